@@ -1,0 +1,34 @@
+# VORTAN: `make` builds into build/, `make test` runs every test,
+# `make demo` runs a call on a demo board.
+
+BUILD      := build
+ASAN_BUILD := build/asan
+FUZZ_BUILD := build/fuzz
+JOBS       ?= $(shell nproc)
+
+.PHONY: all setup configure test unit-test asan-test e2e-test fuzz-short fuzz demo bench soak clean
+
+all: setup configure
+	cmake --build $(BUILD) -j $(JOBS)
+
+setup:
+	@bash scripts/setup
+
+configure:
+	@test -f $(BUILD)/build.ninja || cmake -S . -B $(BUILD) -G Ninja
+
+$(ASAN_BUILD)/build.ninja:
+	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVORTAN_SANITIZE=ON
+
+test: all
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 300
+	$(MAKE) --no-print-directory asan-test
+
+asan-test: setup $(ASAN_BUILD)/build.ninja
+	cmake --build $(ASAN_BUILD) -j $(JOBS)
+	cd $(ASAN_BUILD) && ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=1 \
+	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	  ctest --output-on-failure -j $(JOBS) --timeout 300
+
+clean:
+	rm -rf $(BUILD)

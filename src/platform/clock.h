@@ -1,0 +1,38 @@
+// The clock: the host's local date and time of day, and millisecond delays.
+//
+// Time of day and date come from CLOCK_REALTIME through localtime_r, so that
+// libfaketime can shift them. Delays run on the monotonic clock and never
+// sleep longer than one second at a time, so a step of the wall clock is
+// seen. Under the test platform (testing.h) the clock is the test clock:
+// it moves only when a test moves it or the program waits.
+#pragma once
+
+#include <cstdint>
+
+namespace platform {
+
+struct DosTime {
+  uint8_t hour = 0;        // 0..23
+  uint8_t minute = 0;      // 0..59
+  uint8_t second = 0;      // 0..59
+  uint8_t hundredths = 0;  // 0..99
+};
+
+struct DosDate {
+  uint16_t year = 1980;    // 1980..2099
+  uint8_t month = 1;       // 1..12
+  uint8_t day = 1;         // 1..31
+  uint8_t dayOfWeek = 0;   // 0 = Sunday
+};
+
+DosTime GetTime();  // DOS 2Ch
+DosDate GetDate();  // DOS 2Ah
+
+// Waits `ms` milliseconds. The wait sleeps in the idle wait (wait.h), so
+// interrupts due meanwhile are delivered and lines are served.
+void DelayMs(uint32_t ms);
+
+// Milliseconds on the monotonic clock (the test clock under test).
+uint64_t MonotonicMs();
+
+}  // namespace platform

@@ -1,0 +1,25 @@
+// The program's environment and command tail, and its start.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// Starts the platform: builds the command tail from argv, notes the
+// directory the program started in (drive C: by default), installs the
+// signal handlers and chooses the console. main() calls it first.
+void StartPlatform(int argc, char** argv);
+
+// The command tail as DOS gave it: a leading blank, the arguments joined by
+// one blank as they stand (no quoting added), cut to 127 characters. Empty
+// when there are no arguments.
+std::string CommandTail();
+
+// The value of an environment variable, or "" when it is not set.
+std::string GetEnv(std::string_view name);
+
+// True when the variable is set (possibly to "").
+bool EnvIsSet(std::string_view name);
+
+}  // namespace platform

@@ -1,0 +1,66 @@
+// The test platform: the same platform with a clock, keyboard, console and
+// ending that tests control. Only tests include this header.
+//
+// testing::Reset() puts the platform in test mode and gives every test the
+// same start: the test clock at 12:00:00.00 on Monday 2026-01-05, an empty
+// keyboard at the end of its input, a blank screen with the cursor at 1,1
+// and attribute 7, no exit steps, no service hook, no signal actions, the
+// default heap budget, no environment overrides, an empty command tail, and
+// drive C: at the current directory. In test mode time passes only when a
+// test moves it or the program waits (DelayMs and IdleWait move it by what
+// they would have slept), and EndProgram throws ProgramEnded after running
+// the exit steps.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/clock.h"
+
+namespace platform::testing {
+
+// Thrown by EndProgram under the test platform.
+struct ProgramEnded {
+  int code;
+};
+
+void Reset();
+
+// The test clock.
+void SetTime(uint8_t hour, uint8_t minute, uint8_t second, uint8_t hundredths = 0);
+void SetDate(uint16_t year, uint8_t month, uint8_t day);
+void AdvanceMs(uint64_t ms);
+// Runs `action` once when the test clock reaches `monotonicMs` (a holder
+// that lets go, a key that arrives later); actions run in time order.
+void AtMs(uint64_t monotonicMs, void (*action)(void*), void* context);
+
+// The environment and command tail as the program sees them.
+void SetEnv(std::string_view name, std::string_view value);
+void UnsetEnv(std::string_view name);
+void SetCommandTail(std::string_view tail);
+
+// The keyboard: BIOS keys (character, scan) and plain characters.
+void PushKey(uint8_t character, uint8_t scan);
+void PushKeys(std::string_view characters);
+// What a line read takes, up to and with its Enter.
+void PushLine(std::string_view line);
+
+// Bytes written to the console since the last call.
+std::string TakeConsoleOutput();
+
+// Tones the speaker played since the last call.
+struct Tone {
+  uint16_t hertz;
+  uint64_t durationMs;  // on the test clock
+};
+std::vector<Tone> TakeTones();
+
+// The heap budget in bytes.
+void SetHeapBudget(uint32_t bytes);
+
+// Steps of the program's end, in the order they ran.
+int ExitStepsRun();
+
+}  // namespace platform::testing
