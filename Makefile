@@ -23,6 +23,13 @@ $(ASAN_BUILD)/build.ninja:
 test: all
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 300
 	$(MAKE) --no-print-directory asan-test
+	$(MAKE) --no-print-directory fuzz-short
+
+fuzz-short: setup
+	bash scripts/fuzz 10
+
+fuzz: setup
+	bash scripts/fuzz 600
 
 asan-test: setup $(ASAN_BUILD)/build.ninja
 	cmake --build $(ASAN_BUILD) -j $(JOBS)

@@ -25,14 +25,20 @@ struct DosDate {
   uint8_t dayOfWeek = 0;   // 0 = Sunday
 };
 
-DosTime GetTime();  // DOS 2Ch
-DosDate GetDate();  // DOS 2Ah
+// DOS 2Ch and 2Ah: the local time of day and date. Both are platform calls
+// (they pass through ServicePoint first). They cannot fail: a second of 60
+// reads as 59, a year outside 1980..2099 as the nearest end of that range.
+DosTime GetTime();
+DosDate GetDate();
 
 // Waits `ms` milliseconds. The wait sleeps in the idle wait (wait.h), so
-// interrupts due meanwhile are delivered and lines are served.
+// interrupts due meanwhile are delivered and lines are served; it returns
+// only once the monotonic clock has moved by `ms`. DelayMs(0) runs
+// ServicePoint once and returns.
 void DelayMs(uint32_t ms);
 
-// Milliseconds on the monotonic clock (the test clock under test).
+// Milliseconds on the monotonic clock (the test clock under test, which
+// starts at 0). A plain reading: not a service point.
 uint64_t MonotonicMs();
 
 }  // namespace platform

@@ -8,7 +8,8 @@ namespace platform {
 
 // Starts the platform: builds the command tail from argv, notes the
 // directory the program started in (drive C: by default), installs the
-// signal handlers and chooses the console. main() calls it first.
+// signal handlers and chooses the console. main() calls it first, once.
+// Under the test platform it installs no signal handlers.
 void StartPlatform(int argc, char** argv);
 
 // The command tail as DOS gave it: a leading blank, the arguments joined by
@@ -16,7 +17,10 @@ void StartPlatform(int argc, char** argv);
 // when there are no arguments.
 std::string CommandTail();
 
-// The value of an environment variable, or "" when it is not set.
+// The value of an environment variable, or "" when it is not set. Names are
+// matched exactly (case counts); an empty name, or one holding "=" or NUL,
+// is never set. Under the test platform testing::SetEnv and UnsetEnv
+// override the host's environment.
 std::string GetEnv(std::string_view name);
 
 // True when the variable is set (possibly to "").

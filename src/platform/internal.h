@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/clock.h"
+
 namespace platform::internal {
 
 // True under the test platform (testing::Reset has run).
@@ -24,7 +26,43 @@ void RestoreTerminal();
 const std::string& StartDirectory();
 
 // Test clock hooks used by DelayMs and IdleWait under the test platform.
+// AdvanceTestClock moves the test clock by `ms`, running every AtMs action
+// it reaches (and any already due), in time order, each with the clock at
+// its time.
 void AdvanceTestClock(uint64_t ms);
 uint64_t NextTestEventMs();  // UINT64_MAX when none is due
+
+// The test clock's readings (test_clock.cpp).
+DosTime TestClockTime();
+DosDate TestClockDate();
+uint64_t TestClockMs();
+
+// The command tail DOS would give for these arguments (environment.cpp).
+std::string BuildCommandTail(int argc, char** argv);
+
+// signals.cpp: SIGPIPE and SIGXFSZ ignored, SIGHUP, SIGTERM and SIGINT
+// noted as pending, crash signals restore the terminal and end the process
+// as the signal would. StartPlatform installs them; the test platform does
+// not (tests install them in a forked child).
+void InstallSignalHandlers();
+// Takes a pending signal: true once per arrival (several arrivals before
+// the take count as one).
+bool TakeHangUpSignal();
+bool TakeStopSignal();
+bool SignalPending();  // either of them, without taking it
+void ClearPendingSignals();
+
+// True while EndProgram runs the exit steps: signals are not acted on then.
+bool EndingProgram();
+
+// Test reset steps of the core (testing::Reset runs them).
+void ResetTestClock();    // 12:00:00.00 Monday 2026-01-05, monotonic 0, no actions
+void ResetEnvironment();  // no overrides, empty command tail
+void ResetHeap();         // the default budget, nothing drawn
+void ResetExitSteps();    // no steps, none run
+
+// Tests of the real platform, in a forked child: leaves test mode, so the
+// clock is the host's and EndProgram ends the process.
+void UseRealPlatform();
 
 }  // namespace platform::internal

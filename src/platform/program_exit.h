@@ -9,17 +9,23 @@ namespace platform {
 
 using ExitStep = void (*)();
 
-// Installs a step to run when the program ends, by any path.
+// Installs a step to run when the program ends, by any path. A step
+// installed while the program ends runs next, before the earlier ones.
 void AddExitStep(ExitStep step);
 
-// Runs the exit steps, restores the terminal, and ends with `code` (of
-// which the host keeps the low 8 bits). Under the test platform it throws
-// platform::testing::ProgramEnded after the steps ran.
+// Runs the exit steps, restores the terminal, flushes the host's streams
+// and ends with `code` (of which the host keeps the low 8 bits). Each step
+// is taken off the list before it runs, so a step that itself ends the
+// program (a run-time error while closing, say) runs no step twice: that
+// inner ending runs the remaining steps and ends with its own code. Under
+// the test platform it throws platform::testing::ProgramEnded{code} after
+// the steps ran; the terminal is left alone there.
 [[noreturn]] void EndProgram(int code);
 
-// The run-time error exit: prints "Runtime error CODE at LOCATION." on the
-// standard screen output and ends with CODE. LOCATION names the failing
-// operation for a developer ("ReadFile VORTAN.DAT", say).
+// The run-time error exit: prints "Runtime error CODE at LOCATION." and CR
+// LF on the standard screen output (ConsoleWrite), then ends with CODE as
+// EndProgram does. LOCATION names the failing operation for a developer
+// ("ReadFile VORTAN.DAT", say).
 [[noreturn]] void RuntimeErrorExit(uint16_t code, std::string_view location);
 
 }  // namespace platform

@@ -9,7 +9,8 @@
 // drive C: at the current directory. In test mode time passes only when a
 // test moves it or the program waits (DelayMs and IdleWait move it by what
 // they would have slept), and EndProgram throws ProgramEnded after running
-// the exit steps.
+// the exit steps. The monotonic test clock starts at 0 and moves together
+// with the time of day (which rolls the date over at midnight).
 #pragma once
 
 #include <cstdint>
@@ -28,15 +29,24 @@ struct ProgramEnded {
 
 void Reset();
 
-// The test clock.
+// The test clock. SetTime and SetDate move the time of day and the date
+// only (the monotonic clock stays); the day of the week follows the date.
+// Values out of range are taken modulo a day (time) or are the caller's
+// fault (date: keep to real dates in 1980..2099).
 void SetTime(uint8_t hour, uint8_t minute, uint8_t second, uint8_t hundredths = 0);
 void SetDate(uint16_t year, uint8_t month, uint8_t day);
+// Moves the clock by `ms`, running the AtMs actions it reaches.
 void AdvanceMs(uint64_t ms);
 // Runs `action` once when the test clock reaches `monotonicMs` (a holder
-// that lets go, a key that arrives later); actions run in time order.
+// that lets go, a key that arrives later); actions run in time order, those
+// of one time in the order they were asked for, each with the clock at its
+// time. An action whose time has passed runs at the clock's next move (an
+// AdvanceMs, DelayMs or IdleWait, even of 0 ms). Actions may ask for more.
 void AtMs(uint64_t monotonicMs, void (*action)(void*), void* context);
 
-// The environment and command tail as the program sees them.
+// The environment and command tail as the program sees them. Overrides
+// hide the host's value of that name; other names read the host's
+// environment. The tail is cut to 127 characters, as DOS would have it.
 void SetEnv(std::string_view name, std::string_view value);
 void UnsetEnv(std::string_view name);
 void SetCommandTail(std::string_view tail);
@@ -57,10 +67,11 @@ struct Tone {
 };
 std::vector<Tone> TakeTones();
 
-// The heap budget in bytes.
+// The heap budget in bytes: the whole of it, of which what is drawn now
+// stays drawn (LargestFreeBlock is the budget less what is drawn, or 0).
 void SetHeapBudget(uint32_t bytes);
 
-// Steps of the program's end, in the order they ran.
+// How many exit steps have run since the reset.
 int ExitStepsRun();
 
 }  // namespace platform::testing

@@ -13,28 +13,42 @@
 namespace platform {
 
 // Sleeps until a registered source is ready, a wake-up time comes, or `ms`
-// (at most 1000) passes; then runs ServicePoint. Under the test platform it
-// moves the test clock instead of sleeping.
+// (at most 1000) passes; then runs the ready callbacks and ServicePoint. A
+// signal that arrives meanwhile ends the sleep. Under the test platform it
+// moves the test clock instead of sleeping: up to the earliest of `ms` (at
+// most 1000), a wake-up time and the next AtMs action, running the actions
+// it reaches; a source that is already ready keeps the clock where it is.
 void IdleWait(uint32_t ms);
 
-// Runs the service hooks and, with interrupts allowed, acts on pending
-// signals. Every platform call runs it.
+// Runs the service hook and, with interrupts allowed, acts on pending
+// signals. Every platform call runs it. A call made while the hook runs
+// does not run the hook again; signals are not acted on while a signal
+// action runs or while the program ends.
 void ServicePoint();
 
 // What a backend registers with the idle wait: a host descriptor to poll
-// (events as for poll(2)) and what to run when it is ready.
+// (events as for poll(2)) and what to run when it is ready. `ready` runs
+// for any result poll reports (input, hang-up, error, a closed descriptor).
+// A source that stays ready makes every idle wait return at once: a backend
+// that does not want its input now sets `events` to 0 (or `fd` to -1) until
+// it does. Callbacks may add, update and remove sources.
 struct WaitSource {
   int fd = -1;
   short events = 0;
   void (*ready)(void* context) = nullptr;
   void* context = nullptr;
 };
-int AddWaitSource(const WaitSource& source);  // gives an id
+// Gives an id (1 and up, never used twice in a process, not even across a
+// test reset), so a stale id never reaches another backend's source.
+int AddWaitSource(const WaitSource& source);
+// Both ignore an id that is not registered.
 void UpdateWaitSource(int id, const WaitSource& source);
 void RemoveWaitSource(int id);
 
 // Asks the idle wait to wake by this monotonic time (a paced transmitter,
-// a lone ESC); the earliest request wins and each is used once.
+// a lone ESC); the earliest request wins and each is used once: a wait
+// that ends at or after a request's time drops it. A time already passed
+// makes the next wait return at once.
 void WakeBy(uint64_t monotonicMs);
 
 // The service that runs at every platform call (the simulated PC). Runs
@@ -44,7 +58,9 @@ void SetServiceHook(ServiceHook hook);
 
 // What a signal asks of the program, acted on at the next platform call
 // with interrupts allowed. SIGHUP is a hang-up; SIGTERM and SIGINT a stop.
-// Without a handler both end the program with code 0.
+// Without a handler both end the program with code 0. A signal is acted on
+// once per arrival (several before the next platform call count as one);
+// a hang-up is acted on before a stop. nullptr removes the action.
 using SignalAction = void (*)();
 void SetHangUpAction(SignalAction action);
 void SetStopAction(SignalAction action);

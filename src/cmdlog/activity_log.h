@@ -1,0 +1,40 @@
+// The activity log: one line appended per notable step of a call, each by
+// its own open, write and close, so that every node can share one log.
+//
+// Lines in the log named by /LOG= are indented by eight blanks; when that
+// log cannot be opened (or stays busy with another node past the retry
+// period) the line goes unindented to FallbackLog. /NOLOG turns logging
+// off: no file is touched.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+constexpr std::size_t kLogPathMax = 128;
+constexpr std::string_view FallbackLog = "C:\\PRIVATE.LOG";
+
+// The log file's path as typed after /LOG=, at most 128 characters; set by
+// SetUpLog, empty under /NOLOG without /LOG=.
+extern std::string LogPath;
+
+// The start-up step: without /LOG= (with a value) and without /NOLOG it
+// shows how to name the log, sounds the alarm, waits up to 32 s for a key
+// and ends the program with 0. Otherwise sets LogPath.
+void SetUpLog();
+
+// Appends `text` (at most 255 characters) as one line. A busy log (another
+// node appending: a sharing conflict) is retried as the bounded retrying
+// open does, for the log and then for the fallback. A fallback that cannot
+// be opened, and any failed write or close, ends the program with the
+// run-time error exit.
+void LogLine(std::string_view text);
+
+// `repeats` warbles (0 counts as 1), `pauseMs` apart; with `stopOnKey` a
+// key waiting on the local keyboard ends it early.
+void AlarmSound(uint16_t low, uint16_t high, uint32_t pauseMs, uint8_t repeats, bool stopOnKey);
+
+// Five times: the tone swept from `low` up to `high` in 1 Hz steps, down,
+// up and down again; then silence.
+void Warble(uint16_t low, uint16_t high);

@@ -1,0 +1,68 @@
+// The DOS handle services, one to one onto the platform's file services.
+#include <cstring>
+
+#include "fileio/share_mode.h"
+#include "platform/files.h"
+
+uint16_t LastDosError = 0;
+
+std::string ToAsciiz(std::string_view text) {
+  std::string asciiz(text);
+  asciiz.push_back('\0');
+  return asciiz;
+}
+
+bool NameFitsAsciiz(std::string_view name) { return name.find('\0') == std::string_view::npos; }
+
+int16_t HandleOpen(const char* name, uint8_t mode) {
+  LastDosError = 0;
+  int16_t handle = platform::kNoHandle;
+  const uint16_t rc = platform::OpenFile(std::string_view(name, std::strlen(name)), mode, handle);
+  if (rc != 0) {
+    LastDosError = rc;
+    return platform::kNoHandle;
+  }
+  return handle;
+}
+
+int16_t HandleCreate(const char* name) {
+  int16_t handle = platform::kNoHandle;
+  const uint16_t rc = platform::CreateFile(std::string_view(name, std::strlen(name)), handle);
+  if (rc != 0) {
+    LastDosError = rc;
+    return platform::kNoHandle;
+  }
+  return handle;
+}
+
+int16_t HandleCreateNew(const char* name) {
+  int16_t handle = platform::kNoHandle;
+  const uint16_t rc = platform::CreateNewFile(std::string_view(name, std::strlen(name)), handle);
+  if (rc != 0) {
+    LastDosError = rc;
+    return platform::kNoHandle;
+  }
+  return handle;
+}
+
+uint16_t HandleSeek(int16_t handle, int32_t offset, uint8_t method, uint32_t& position) {
+  return platform::SeekFile(handle, offset, method, position);
+}
+
+uint16_t HandleRead(int16_t handle, void* buffer, uint32_t count, uint32_t& got) {
+  got = 0;
+  return platform::ReadFile(handle, buffer, count, got);
+}
+
+uint16_t HandleWrite(int16_t handle, const void* buffer, uint32_t count) {
+  uint32_t written = 0;
+  const uint16_t rc = platform::WriteFile(handle, buffer, count, written);
+  if (rc != 0) return rc;
+  return written == count ? 0 : 29;  // 29: write fault
+}
+
+uint16_t HandleClose(int16_t handle) { return platform::CloseFile(handle); }
+
+void LockRegion(int16_t handle, uint8_t action, uint32_t offset, uint32_t length) {
+  LastDosError = platform::LockRegion(handle, action == 1, offset, length);
+}

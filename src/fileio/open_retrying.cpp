@@ -1,0 +1,36 @@
+// The retrying open: a busy file is tried again every 500 ms.
+#include "fileio/share_mode.h"
+#include "platform/clock.h"
+
+namespace {
+
+// The retry state, shared by every user of the retrying open.
+double RetryStart = 0;
+uint16_t RetryResult = 0;
+
+}  // namespace
+
+uint16_t OpenRetrying(uint8_t selector, RetryLimit limit, const OpenStep& open,
+                      BusyTest isBusy) {
+  SetShareMode(selector);
+  RetryStart = SecondsOfDay();
+  for (;;) {
+    RetryResult = open();
+    if (!isBusy(RetryResult)) break;
+    platform::DelayMs(kRetryPauseMs);
+    if (limit == RetryBounded && ElapsedAtLeast(RetryStart, kRetrySeconds)) break;
+  }
+  SetShareMode(ShareReadWrite);
+  return RetryResult;
+}
+
+uint16_t OpenHandleRetrying(std::string_view name, uint8_t selector, RetryLimit limit,
+                            int16_t& handle) {
+  handle = -1;
+  if (!NameFitsAsciiz(name)) return kPathNotFound;
+  const std::string asciiz = ToAsciiz(name);
+  return OpenRetrying(selector, limit, [&] {
+    handle = HandleOpen(asciiz.c_str(), OpenMode);
+    return handle == -1 ? LastDosError : uint16_t{0};
+  });
+}

@@ -1,0 +1,91 @@
+// Plain record files: fixed-length records at their numbered places.
+#include "fileio/shared_record.h"
+
+#include <cstdint>
+
+#include "fileio/share_mode.h"
+#include "platform/program_exit.h"
+
+namespace {
+
+constexpr uint16_t kReadFailed = 100;
+constexpr uint16_t kWriteFailed = 101;
+
+[[noreturn]] void RecordStepFailed(uint16_t code, std::string_view step,
+                                   const SharedRecordFile& f) {
+  std::string location(step);
+  location += ' ';
+  location += f.name;
+  platform::RuntimeErrorExit(code, location);
+}
+
+uint32_t Seek(SharedRecordFile& f, int32_t offset, uint8_t method, std::string_view step) {
+  uint32_t position = 0;
+  const uint16_t rc = HandleSeek(f.handle, offset, method, position);
+  if (rc != 0) RecordStepFailed(rc, step, f);
+  return position;
+}
+
+uint16_t OpenResult(SharedRecordFile& f, int16_t handle) {
+  f.handle = handle;
+  return handle == -1 ? LastDosError : uint16_t{0};
+}
+
+}  // namespace
+
+void AssignRecordFile(SharedRecordFile& f, std::string_view name, uint32_t recordSize) {
+  f.handle = -1;
+  f.recordSize = recordSize;
+  f.name.assign(name);
+}
+
+uint16_t OpenRecordFile(SharedRecordFile& f) {
+  f.handle = -1;
+  if (!NameFitsAsciiz(f.name)) return kPathNotFound;
+  return OpenResult(f, HandleOpen(ToAsciiz(f.name).c_str(), OpenMode));
+}
+
+uint16_t CreateRecordFile(SharedRecordFile& f) {
+  f.handle = -1;
+  if (!NameFitsAsciiz(f.name)) return kPathNotFound;
+  return OpenResult(f, HandleCreate(ToAsciiz(f.name).c_str()));
+}
+
+uint32_t RecordCount(SharedRecordFile& f) {
+  const uint32_t here = Seek(f, 0, 1, "RecordCount");
+  const uint32_t size = Seek(f, 0, 2, "RecordCount");
+  Seek(f, static_cast<int32_t>(here), 0, "RecordCount");
+  return f.recordSize == 0 ? 0 : size / f.recordSize;
+}
+
+void SeekRecord(SharedRecordFile& f, uint32_t index) {
+  const uint64_t offset = uint64_t{index} * f.recordSize;
+  if (offset > INT32_MAX) RecordStepFailed(kReadFailed, "SeekRecord", f);
+  Seek(f, static_cast<int32_t>(offset), 0, "SeekRecord");
+}
+
+bool RecordFileAtEnd(SharedRecordFile& f) {
+  const uint32_t here = Seek(f, 0, 1, "RecordFileAtEnd");
+  const uint32_t size = Seek(f, 0, 2, "RecordFileAtEnd");
+  Seek(f, static_cast<int32_t>(here), 0, "RecordFileAtEnd");
+  return here >= size;
+}
+
+void ReadRecord(SharedRecordFile& f, void* record) {
+  uint32_t got = 0;
+  const uint16_t rc = HandleRead(f.handle, record, f.recordSize, got);
+  if (rc != 0 || got != f.recordSize) RecordStepFailed(kReadFailed, "ReadRecord", f);
+}
+
+void WriteRecord(SharedRecordFile& f, const void* record) {
+  if (f.recordSize == 0) return;  // a write of 0 bytes would cut the file
+  if (HandleWrite(f.handle, record, f.recordSize) != 0) {
+    RecordStepFailed(kWriteFailed, "WriteRecord", f);
+  }
+}
+
+void CloseRecordFile(SharedRecordFile& f) {
+  const uint16_t rc = HandleClose(f.handle);
+  f.handle = -1;
+  if (rc != 0) RecordStepFailed(rc, "CloseRecordFile", f);
+}

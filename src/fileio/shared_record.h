@@ -1,0 +1,49 @@
+// Files of fixed-length records, numbered from 0, on a shared disk: the
+// plain record file beneath the account file and the board's node and
+// system files.
+//
+// The opens use the current OpenMode (share_mode.h) and return their
+// result, so that they serve as the open step of OpenRetrying:
+//
+//   SharedRecordFile f;
+//   AssignRecordFile(f, "VORTAN.DAT", 51);
+//   uint16_t rc = OpenRetrying(ShareReadDenyWrite, RetryBounded,
+//                              [&] { return OpenRecordFile(f); });
+//
+// Every operation after a successful open ends the program with the
+// run-time error exit when it fails: 100 for a read that fails or gets
+// less than a whole record, 101 for a failed write, the DOS code for a
+// failed seek or close. The location names the operation and the file.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+struct SharedRecordFile {
+  int16_t handle = -1;      // -1 when not open
+  uint32_t recordSize = 0;  // bytes per record
+  std::string name;
+};
+
+void AssignRecordFile(SharedRecordFile& f, std::string_view name, uint32_t recordSize);
+
+// Opens the existing file with OpenMode: 0, or the DOS code (file closed).
+uint16_t OpenRecordFile(SharedRecordFile& f);
+// Creates the file, or empties it if it exists: 0, or the DOS code.
+uint16_t CreateRecordFile(SharedRecordFile& f);
+
+// The number of whole records in the file.
+uint32_t RecordCount(SharedRecordFile& f);
+// Moves to record `index` (RecordCount moves to the end, for appending).
+void SeekRecord(SharedRecordFile& f, uint32_t index);
+// True when no byte is left after the position (a fragment shorter than a
+// record is not the end: reading it ends the program with 100).
+bool RecordFileAtEnd(SharedRecordFile& f);
+
+// Reads the record at the position and moves past it.
+void ReadRecord(SharedRecordFile& f, void* record);
+// Writes the record at the position and moves past it.
+void WriteRecord(SharedRecordFile& f, const void* record);
+
+void CloseRecordFile(SharedRecordFile& f);

@@ -1,0 +1,49 @@
+// The start-up step that reads the door information file.
+#include "host/door_info.h"
+
+#include "cmdlog/command_line.h"
+#include "host/door_info_reader.h"
+#include "host/door_text.h"
+#include "host/host_directory.h"
+#include "host/local_screen.h"
+#include "host/local_test_file.h"
+#include "host/newest_door_file.h"
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "platform/program_exit.h"
+#include "util/dos_error_text.h"
+#include "util/strings.h"
+
+DoorInfoRecord DoorInfo;
+std::string DoorFileName = "SFDOORS.DAT";
+
+void ReportDoorProblem(std::string_view label) {
+  for (int i = 0; i < 3; ++i) ErrorTone();
+  ShowLocalLine("A problem occurred interpeting the SFDOORS.DAT file");
+  ShowLocalLine("This may be due to someone creating a \"non standard\" file!");
+  ShowLocalLine(label);
+  platform::DelayMs(500);
+}
+
+void LoadDoorInfo() {
+  DoorInfo = DoorInfoRecord{};
+  DoorFileName = "SFDOORS.DAT";
+  if (EnvValue("RK") == "YES" && SwitchPresent("/L")) LocalTestMode();
+
+  if (!SwitchPresent("/DOOR.SYS")) {
+    std::string dat = SwitchText("/DAT");
+    DoorFileName = dat.empty() ? NewestDoorFile("") : dat;
+    DoorText f;
+    uint16_t rc = OpenDoorText(f, DoorFileName, platform::kOpenRead);
+    if (rc != 0) {
+      ShowLocalLine("Unable to find " + DoorFileName);
+      ShowLocalLine(DosErrorText(rc));
+      ErrorTone();
+      platform::EndProgram(0);
+    }
+    ReadDoorInfo(f, DoorInfo);
+    CloseDoorText(f);
+  }
+
+  if (SwitchPresent("/DEBUG")) ShowLocalLine(UpperText(DoorFileName) + " processed!");
+}

@@ -1,0 +1,70 @@
+// The door information file's lines, converted by kind.
+#include "host/door_info_reader.h"
+
+#include "util/strings.h"
+
+namespace {
+
+std::string TextLine(DoorText& f, std::size_t maxLength) {
+  std::string line;
+  ReadDoorLine(f, line, maxLength);
+  return line;
+}
+
+bool FlagLine(DoorText& f) {
+  std::string line = TextLine(f, kDoorNumberLineMax);
+  return !line.empty() && (line[0] == 'T' || line[0] == 't');
+}
+
+// A signed 32-bit number line; 0 and the problem message when it fails.
+int32_t NumberLine(DoorText& f, std::string_view label) {
+  int32_t value = 0;
+  int failPos = 0;
+  if (!ParseNumber(TextLine(f, kDoorNumberLineMax), value, failPos)) {
+    value = 0;
+    ReportDoorProblem(label);
+  }
+  return value;
+}
+
+uint8_t LowByteLine(DoorText& f, std::string_view label) {
+  return static_cast<uint8_t>(NumberLine(f, label));
+}
+
+}  // namespace
+
+void ReadDoorInfo(DoorText& f, DoorInfoRecord& info) {
+  info.userNumber = NumberLine(f, "UserNumber");
+  info.userName = TextLine(f, kDoorNameMax);
+  info.textLine3 = TextLine(f, kDoorNameMax);
+  info.textLine4 = TextLine(f, kDoorNameMax);
+  info.baudRate = NumberLine(f, "Baud Rate");
+  info.comPort = LowByteLine(f, "Com Port");
+  if (info.baudRate == 0) info.comPort = 0;
+  info.timeLeft = NumberLine(f, "Time Left");
+  info.timeMidnight = NumberLine(f, "Time Midnight");
+  info.HostPath = TextLine(f, kDoorPathMax);
+  info.ansiFlag = FlagLine(f);
+  info.securityLevel = NumberLine(f, "Security Level");
+  info.uploads = NumberLine(f, "Uploads");
+  info.downloads = NumberLine(f, "Downloads");
+  info.minutesThisCall = NumberLine(f, "This time");
+  info.logonSeconds = NumberLine(f, "Time On");
+  info.extraSeconds = NumberLine(f, "Extra Time");
+  info.sysopFlag = FlagLine(f);
+  info.frontEndFlag = FlagLine(f);
+  info.dteLocked = FlagLine(f);
+  info.maxBaud = NumberLine(f, "Max Baud");
+  info.flagLine21 = FlagLine(f);
+  info.lastMessageArea = LowByteLine(f, "last message area");
+  info.lastFileArea = LowByteLine(f, "last file area");
+  info.nodeNumber = LowByteLine(f, "Node Number");
+  info.downloadsPerDay = DoorTextAtEnd(f) ? 1 : NumberLine(f, "DLS_per_day");
+  info.downloadsToday = NumberLine(f, "dls_today");
+  info.dailyBytes = NumberLine(f, "daily bytes");
+  info.bytesToday = NumberLine(f, "bytes_today");
+  info.kUploaded = NumberLine(f, "k uploaded");
+  info.kDownloaded = NumberLine(f, "k downloaded");
+  info.phoneNumber = TextLine(f, kDoorPhoneMax);
+  info.city = TextLine(f, kDoorNameMax);
+}

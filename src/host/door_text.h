@@ -1,0 +1,39 @@
+// Reading the board's door information file line by line, the way the
+// board's own files are laid out: a line ends at CR, a LF right after the
+// CR is skipped, a LF anywhere else is an ordinary character, and a byte
+// 26 or the physical end ends the text. Reading past the end gives empty
+// lines and is no error.
+//
+// The file is read in 128-byte blocks through the DOS handles. A read or
+// close that the host fails ends the program with the run-time error exit
+// (100 for a read, the DOS code for a close).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+struct DoorText {
+  int16_t handle = -1;     // DOS handle; -1 when not open
+  std::string name;        // as opened, for the run-time error's location
+  uint8_t block[128] = {};
+  uint16_t position = 0;   // next byte of `block` to take
+  uint16_t end = 0;        // valid bytes in `block`
+  bool physicalEnd = false;  // a block read gave 0 bytes
+};
+
+// Opens `name` for reading with the DOS open mode `mode` (the current
+// OpenMode when used as OpenRetrying's step). Returns 0, or the DOS code
+// with the file left closed.
+uint16_t OpenDoorText(DoorText& f, std::string_view name, uint8_t mode);
+
+// True when no text is left: the physical end or a byte 26 is next.
+bool DoorTextAtEnd(DoorText& f);
+
+// Reads the next line without its end, keeping its first `maxLength`
+// characters and skipping the rest; empty at the end of the text.
+void ReadDoorLine(DoorText& f, std::string& line, std::size_t maxLength);
+
+// Closes the file (nothing happens when it is not open).
+void CloseDoorText(DoorText& f);

@@ -1,0 +1,35 @@
+// The newest door information file.
+#include "host/newest_door_file.h"
+
+#include <cstdint>
+
+#include "host/host_contract.h"
+#include "platform/files.h"
+
+namespace {
+
+constexpr uint8_t kDirectoryAttribute = 0x10;
+
+// The packed DOS date (high word) and time (low word), or 0 when missing.
+int32_t LastWritten(std::string_view dir, std::string_view name) {
+  platform::FoundFile found;
+  std::string pattern = std::string(dir) + std::string(name);
+  if (platform::FindFirst(pattern, found) != 0) return 0;
+  if (found.attributes & kDirectoryAttribute) return 0;  // an archive search skips these
+  return static_cast<int32_t>((uint32_t{found.date} << 16) | found.time);
+}
+
+}  // namespace
+
+std::string NewestDoorFile(std::string_view dir) {
+  std::string_view best = kDoorFileNames[0];
+  int32_t bestStamp = LastWritten(dir, best);
+  for (std::size_t i = 1; i < kDoorFileNames.size(); ++i) {
+    int32_t stamp = LastWritten(dir, kDoorFileNames[i]);
+    if (stamp != 0 && stamp > bestStamp) {
+      best = kDoorFileNames[i];
+      bestStamp = stamp;
+    }
+  }
+  return std::string(best);
+}

@@ -1,0 +1,86 @@
+// The start of the platform, the command tail and the environment.
+#include "platform/environment.h"
+
+#include <stdlib.h>
+#include <time.h>
+
+#include <map>
+#include <optional>
+
+#include "platform/internal.h"
+#include "platform/testing.h"
+
+namespace platform {
+
+namespace {
+
+constexpr size_t kCommandTailMax = 127;  // what the PSP held
+
+std::string Tail;
+// Test overrides: a value, or nullopt for a name the test unset.
+std::map<std::string, std::optional<std::string>, std::less<>> Overrides;
+
+bool PlausibleName(std::string_view name) {
+  return !name.empty() && name.find_first_of(std::string_view("=\0", 2)) == std::string_view::npos;
+}
+
+// The value as the program sees it, or nullopt when not set.
+std::optional<std::string> LookUp(std::string_view name) {
+  if (!PlausibleName(name)) return std::nullopt;
+  if (internal::TestMode()) {
+    auto override = Overrides.find(name);
+    if (override != Overrides.end()) return override->second;
+  }
+  const char* value = getenv(std::string(name).c_str());
+  if (value == nullptr) return std::nullopt;
+  return std::string(value);
+}
+
+}  // namespace
+
+namespace internal {
+
+std::string BuildCommandTail(int argc, char** argv) {
+  std::string tail;
+  for (int i = 1; i < argc && argv[i] != nullptr && tail.size() < kCommandTailMax; ++i) {
+    tail += ' ';
+    tail += argv[i];
+  }
+  if (tail.size() > kCommandTailMax) tail.resize(kCommandTailMax);
+  return tail;
+}
+
+void ResetEnvironment() {
+  Tail.clear();
+  Overrides.clear();
+}
+
+}  // namespace internal
+
+void StartPlatform(int argc, char** argv) {
+  Tail = internal::BuildCommandTail(argc, argv);
+  tzset();
+  internal::StartDirectory();
+  if (!internal::TestMode()) internal::InstallSignalHandlers();
+  internal::StartConsole();
+}
+
+std::string CommandTail() { return Tail; }
+
+std::string GetEnv(std::string_view name) { return LookUp(name).value_or(std::string()); }
+
+bool EnvIsSet(std::string_view name) { return LookUp(name).has_value(); }
+
+namespace testing {
+
+void SetEnv(std::string_view name, std::string_view value) {
+  Overrides.insert_or_assign(std::string(name), std::string(value));
+}
+
+void UnsetEnv(std::string_view name) { Overrides.insert_or_assign(std::string(name), std::nullopt); }
+
+void SetCommandTail(std::string_view tail) { Tail = std::string(tail.substr(0, kCommandTailMax)); }
+
+}  // namespace testing
+
+}  // namespace platform

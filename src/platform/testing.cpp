@@ -1,0 +1,40 @@
+// The switch to the test platform and the reset that gives every test the
+// same start.
+#include "platform/testing.h"
+
+#include "platform/internal.h"
+
+namespace platform {
+
+namespace {
+
+bool InTestMode = false;
+
+}  // namespace
+
+namespace internal {
+
+bool TestMode() { return InTestMode; }
+
+void UseRealPlatform() { InTestMode = false; }
+
+}  // namespace internal
+
+namespace testing {
+
+void Reset() {
+  InTestMode = true;
+  internal::ResetTestClock();
+  internal::ResetEnvironment();
+  internal::ResetHeap();
+  internal::ResetExitSteps();
+  // The wait first: the others may register sources or a hook afresh.
+  internal::ResetWait();
+  internal::ResetConsole();
+  internal::ResetFiles();
+  internal::ResetPc();
+}
+
+}  // namespace testing
+
+}  // namespace platform

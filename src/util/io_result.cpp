@@ -1,0 +1,16 @@
+// The pending result of the last file operation that may fail.
+#include "util/io_result.h"
+
+namespace {
+uint16_t PendingResult = 0;
+}
+
+void SetIOResult(uint16_t code) {
+  if (PendingResult == 0) PendingResult = code;
+}
+
+uint16_t TakeIOResult() {
+  uint16_t code = PendingResult;
+  PendingResult = 0;
+  return code;
+}
