@@ -21,11 +21,11 @@ struct LocalNow {
 
 LocalNow ReadLocalNow() {
   LocalNow now;
-  struct timespec spec {};
-  clock_gettime(CLOCK_REALTIME, &spec);
-  time_t seconds = spec.tv_sec;
+  struct timespec reading {};
+  clock_gettime(CLOCK_REALTIME, &reading);
+  time_t seconds = reading.tv_sec;
   localtime_r(&seconds, &now.fields);
-  now.nanoseconds = spec.tv_nsec;
+  now.nanoseconds = reading.tv_nsec;
   return now;
 }
 
@@ -57,9 +57,9 @@ DosDate GetDate() {
 
 uint64_t MonotonicMs() {
   if (internal::TestMode()) return internal::TestClockMs();
-  struct timespec spec {};
-  clock_gettime(CLOCK_MONOTONIC, &spec);
-  return static_cast<uint64_t>(spec.tv_sec) * 1000 + static_cast<uint64_t>(spec.tv_nsec) / 1'000'000;
+  struct timespec reading {};
+  clock_gettime(CLOCK_MONOTONIC, &reading);
+  return static_cast<uint64_t>(reading.tv_sec) * 1000 + static_cast<uint64_t>(reading.tv_nsec) / 1'000'000;
 }
 
 void DelayMs(uint32_t ms) {

@@ -3,9 +3,11 @@
 
 #include <stdlib.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <map>
 #include <optional>
+#include <set>
 
 #include "platform/internal.h"
 #include "platform/testing.h"
@@ -70,6 +72,30 @@ std::string CommandTail() { return Tail; }
 std::string GetEnv(std::string_view name) { return LookUp(name).value_or(std::string()); }
 
 bool EnvIsSet(std::string_view name) { return LookUp(name).has_value(); }
+
+std::vector<std::string> EnvironmentStrings() {
+  std::vector<std::string> strings;
+  std::set<std::string, std::less<>> replaced;
+  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
+    std::string text(*entry);
+    if (internal::TestMode()) {
+      std::string name = text.substr(0, text.find('='));
+      auto override = Overrides.find(name);
+      if (override != Overrides.end()) {
+        replaced.insert(name);
+        if (!override->second) continue;
+        text = name + "=" + *override->second;
+      }
+    }
+    strings.push_back(std::move(text));
+  }
+  if (internal::TestMode()) {
+    for (const auto& [name, value] : Overrides) {
+      if (value && replaced.count(name) == 0) strings.push_back(name + "=" + *value);
+    }
+  }
+  return strings;
+}
 
 namespace testing {
 

@@ -3,6 +3,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -25,5 +26,11 @@ std::string GetEnv(std::string_view name);
 
 // True when the variable is set (possibly to "").
 bool EnvIsSet(std::string_view name);
+
+// Every environment string ("NAME=value") in the order the environment
+// holds them, as the program sees them (under the test platform with the
+// test's overrides: a set name replaces its string or is added at the end,
+// an unset one is left out).
+std::vector<std::string> EnvironmentStrings();
 
 }  // namespace platform

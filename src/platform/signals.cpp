@@ -19,6 +19,12 @@ volatile sig_atomic_t StopPending = 0;
 // Room for the crash handler when the fault was a stack overflow.
 alignas(16) unsigned char CrashStack[64 * 1024];
 
+constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+// What each crash signal did before: the default action, or the handler a
+// debugging run time (a sanitizer) installed.
+struct sigaction PreviousCrashAction[NSIG];
+bool Installed = false;
+
 void NoteSignal(int number) {
   if (number == SIGHUP) {
     HangUpPending = 1;
@@ -27,10 +33,13 @@ void NoteSignal(int number) {
   }
 }
 
-void Crash(int number) {
+void Crash(int number, siginfo_t* info, void*) {
   internal::RestoreTerminal();
-  // SA_RESETHAND put the default action back and SA_NODEFER lets it act now.
-  raise(number);
+  sigaction(number, &PreviousCrashAction[number], nullptr);
+  // A fault comes back when its instruction runs again, now to the earlier
+  // action; a signal a process sent (abort, kill) is sent again, and acts
+  // when this handler returns.
+  if (info == nullptr || info->si_code <= 0) raise(number);
 }
 
 void Install(int number, void (*handler)(int), int flags) {
@@ -40,6 +49,26 @@ void Install(int number, void (*handler)(int), int flags) {
   action.sa_flags = flags;
   sigemptyset(&action.sa_mask);
   sigaction(number, &action, nullptr);
+}
+
+void InstallCrashHandlers() {
+  // A stack of its own for the handler, unless one is set up already.
+  stack_t current;
+  std::memset(&current, 0, sizeof current);
+  bool haveStack = sigaltstack(nullptr, &current) == 0 && (current.ss_flags & SS_DISABLE) == 0;
+  if (!haveStack) {
+    stack_t crashStack;
+    std::memset(&crashStack, 0, sizeof crashStack);
+    crashStack.ss_sp = CrashStack;
+    crashStack.ss_size = sizeof CrashStack;
+    haveStack = sigaltstack(&crashStack, nullptr) == 0;
+  }
+  struct sigaction action;
+  std::memset(&action, 0, sizeof action);
+  action.sa_sigaction = Crash;
+  action.sa_flags = SA_SIGINFO | (haveStack ? SA_ONSTACK : 0);
+  sigemptyset(&action.sa_mask);
+  for (int number : kCrashSignals) sigaction(number, &action, &PreviousCrashAction[number]);
 }
 
 }  // namespace
@@ -52,14 +81,9 @@ void InstallSignalHandlers() {
   // SA_RESTART keeps file reads and writes whole; poll is never restarted,
   // so an idle wait ends when a signal arrives.
   for (int number : {SIGHUP, SIGTERM, SIGINT}) Install(number, NoteSignal, SA_RESTART);
-
-  stack_t crashStack;
-  std::memset(&crashStack, 0, sizeof crashStack);
-  crashStack.ss_sp = CrashStack;
-  crashStack.ss_size = sizeof CrashStack;
-  const bool haveStack = sigaltstack(&crashStack, nullptr) == 0;
-  const int crashFlags = SA_RESETHAND | SA_NODEFER | (haveStack ? SA_ONSTACK : 0);
-  for (int number : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) Install(number, Crash, crashFlags);
+  // Once: a second time would take this handler for the earlier action.
+  if (!Installed) InstallCrashHandlers();
+  Installed = true;
 }
 
 bool TakeHangUpSignal() {

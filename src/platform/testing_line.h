@@ -25,6 +25,8 @@ void MakeUartAbsent(int port);
 // test clock whether or not the last one was read, so overruns are real).
 void LineSend(int port, std::string_view bytes);
 void LineSetPaced(int port, bool paced);
+// The far end sends a break: a 00h byte that arrives with BI and FE set.
+void LineSendBreak(int port);
 
 // Bytes the UART has put on the wire so far, taken by this call.
 std::string LineTake(int port);

@@ -21,6 +21,10 @@ std::string LibraryErrorText(int32_t code);
 // silence.
 void SoundLibraryAlarm();
 
-// The library's start-up step: answers the hidden version query (the
-// first word of the command tail) with "K_IO version 1.0".
+// The library's start-up step: notes the text attribute the report
+// restores, and answers the hidden version query (the first word of the
+// command tail) with "K_IO version 1.0".
 void InitRecordLibrary();
+
+// The text attribute InitRecordLibrary noted (7 until it runs).
+uint8_t LibraryStartAttribute();

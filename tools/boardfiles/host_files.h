@@ -15,6 +15,13 @@ bool WriteHostFile(const std::string& path, std::string_view bytes);
 // The whole file at `path`; empty when it cannot be read.
 std::string ReadHostFile(const std::string& path);
 
+// Makes a new empty directory under the host's temporary directory, its
+// name beginning with `stem`; "" when the host refuses.
+std::string MakeTempDirectory(std::string_view stem);
+
+// Removes `path` and everything under it.
+void RemoveTree(const std::string& path);
+
 // Sets the file's last-written time to the local date and time given.
 // False when the host refuses.
 bool SetLastWritten(const std::string& path, int year, int month, int day, int hour,

@@ -1,0 +1,71 @@
+// The activity log: set-up and one line per open, write and close.
+#include "cmdlog/activity_log.h"
+
+#include "cmdlog/command_line.h"
+#include "fileio/share_mode.h"
+#include "fileio/shared_text.h"
+#include "platform/console.h"
+#include "platform/files.h"
+#include "platform/program_exit.h"
+#include "util/io_result.h"
+#include "util/keyboard.h"
+#include "util/strings.h"
+
+std::string LogPath;
+
+namespace {
+
+constexpr std::string_view kIndent = "        ";
+constexpr uint16_t kSharingConflict = 32;
+
+void ShowLine(std::string_view text = {}) {
+  std::string line(text);
+  line += "\r\n";
+  platform::ConsoleWrite(line);
+}
+
+// Another node appending at this moment: worth waiting for. A log that is
+// read-only or otherwise refused is not.
+bool HeldByAnotherNode(uint16_t result) {
+  return IsFileBusy(result) && platform::ExtendedError() == kSharingConflict;
+}
+
+uint16_t OpenLogForAppend(SharedText& f, std::string_view name) {
+  AssignSharedText(f, name);
+  return OpenRetrying(ShareReadWrite, RetryBounded, [&] {
+    AppendText(f);
+    return TakeIOResult();
+  }, HeldByAnotherNode);
+}
+
+}  // namespace
+
+void SetUpLog() {
+  if (SwitchText("/LOG").empty() && !SwitchPresent("/nolog")) {
+    ShowLine();
+    ShowLine("/LOG= keyword is missing (or has embedded spaces) !");
+    ShowLine();
+    ShowLine("/LOG= must be used to specify the full drive:\\path\\log");
+    ShowLine("of the log file to be used! See the README.LOG file included...");
+    ShowLine();
+    ShowLine("For example: /LOG=C:\\SF\\CALLERS.TMP");
+    ShowLine();
+    AlarmSound(450, 550, 75, 3, false);
+    PauseUntilKey(32000);
+    platform::EndProgram(0);
+  }
+  LogPath = CutText(SwitchText("/log"), kLogPathMax);
+}
+
+void LogLine(std::string_view text) {
+  if (SwitchPresent("/NOLOG")) return;
+  SharedText f;
+  const bool inLog = OpenLogForAppend(f, LogPath) == 0;
+  if (!inLog) {
+    const uint16_t rc = OpenLogForAppend(f, FallbackLog);
+    if (rc != 0) platform::RuntimeErrorExit(rc, "LogLine " + std::string(FallbackLog));
+  }
+  if (inLog) WriteText(f, kIndent);
+  WriteTextLine(f, CutText(text, kMaxText));
+  CloseText(f);
+}

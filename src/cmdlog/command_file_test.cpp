@@ -1,0 +1,183 @@
+// The command line's start-up step, with command files in a temporary
+// directory that is the current one for the test.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "cmdlog/command_line.h"
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/testing.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace pt = platform::testing;
+
+class CommandFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/vortan-cmdfile-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    fs::create_directories(dir_ / "cwd");
+    fs::create_directories(dir_ / "bin1");
+    fs::create_directories(dir_ / "bin2");
+    oldCwd_ = fs::current_path();
+    fs::current_path(dir_ / "cwd");
+    pt::SetEnv("PATH", "");
+  }
+  void TearDown() override {
+    fs::current_path(oldCwd_);
+    fs::remove_all(dir_);
+  }
+  void Put(const fs::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+  }
+  // Runs the start-up step on `tail` and gives what the local screen got.
+  std::string Start(const std::string& tail) {
+    pt::SetCommandTail(tail);
+    pt::TakeConsoleOutput();
+    InitCommandLine();
+    return pt::TakeConsoleOutput();
+  }
+  std::string Host(const char* sub) const { return (dir_ / sub).string(); }
+
+  fs::path dir_;
+  fs::path oldCwd_;
+};
+
+TEST_F(CommandFile, WithoutCmdlineTheTailIsTheCommandLine) {
+  EXPECT_EQ(Start(" /M=5 'quoted x' -L"), "");
+  EXPECT_EQ(CommandLine, " /M=5 'quoted x' -L");
+  EXPECT_EQ(Start(""), "");
+  EXPECT_EQ(CommandLine, "");
+}
+
+TEST_F(CommandFile, CommentsBlankLinesAndTrailingBlanksContributeNothing) {
+  Put(dir_ / "cwd" / "BANK.CMD", "/M=120 ; maximum\r\n\r\n; just a comment\r\n/NOLOG   \r\n");
+  EXPECT_EQ(Start(" /cmdline=BANK.CMD"), "");
+  EXPECT_EQ(CommandLine, " /cmdline=BANK.CMD /M=120 /NOLOG");
+  EXPECT_EQ(SwitchValue("/M"), 120);
+}
+
+TEST_F(CommandFile, ALeadingBlankStaysAndSwitchesAreStillFound) {
+  Put(dir_ / "cwd" / "bank.cmd", "  /F=3\nlast");  // found whatever its case
+  Start(" /cmdline=BANK.CMD");
+  EXPECT_EQ(CommandLine, " /cmdline=BANK.CMD   /F=3 last");
+  EXPECT_EQ(SwitchValue("/F"), 3);
+}
+
+TEST_F(CommandFile, TheCurrentDirectoryComesBeforeThePath) {
+  Put(dir_ / "bin1" / "BANK.CMD", "/FROM=PATH");
+  pt::SetEnv("PATH", Host("bin1"));
+  Start(" /cmdline=BANK.CMD");
+  EXPECT_EQ(SwitchText("/FROM"), "PATH");
+  Put(dir_ / "cwd" / "BANK.CMD", "/FROM=CWD");
+  Start(" /cmdline=BANK.CMD");
+  EXPECT_EQ(SwitchText("/FROM"), "CWD");
+}
+
+TEST_F(CommandFile, HostPathIsSearchedInOrder) {
+  Put(dir_ / "bin2" / "BANK.CMD", "/FROM=BIN2");
+  pt::SetEnv("PATH", Host("none") + "::" + Host("bin1") + ":" + Host("bin2") + "/");
+  Start(" /cmdline=BANK.CMD");
+  EXPECT_EQ(SwitchText("/FROM"), "BIN2");
+  Put(dir_ / "bin1" / "BANK.CMD", "/FROM=BIN1");
+  Start(" /cmdline=BANK.CMD");
+  EXPECT_EQ(SwitchText("/FROM"), "BIN1");
+}
+
+TEST_F(CommandFile, DosPathIsSearchedThroughTheDrives) {
+  Put(dir_ / "bin2" / "BANK.CMD", "/FROM=DRIVE");
+  pt::SetEnv("VORTAN_DRIVE_D", Host("bin1"));
+  pt::SetEnv("VORTAN_DRIVE_E", dir_.string());
+  pt::SetEnv("PATH", "D:\\;;E:\\BIN2");
+  Start(" /cmdline=BANK.CMD");
+  EXPECT_EQ(SwitchText("/FROM"), "DRIVE");
+  pt::SetEnv("PATH", "E:\\BIN2");  // one entry, told by its drive
+  Start(" /cmdline=BANK.CMD");
+  EXPECT_EQ(SwitchText("/FROM"), "DRIVE");
+}
+
+TEST_F(CommandFile, ANameWithADirectoryIsOpenedByThatPathOnly) {
+  Put(dir_ / "bin1" / "BANK.CMD", "/FROM=PATH");
+  pt::SetEnv("PATH", Host("bin1"));
+  pt::PushLine("");
+  const std::string typed = Host("cwd") + "/BANK.CMD";
+  const std::string shown = Start(" /cmdline=\"" + typed + "\"");
+  EXPECT_EQ(shown.rfind("Unable to find " + typed + " anywhere in your PATH\r\n"
+                        "Press ENTER to continue\r\n", 0), 0u) << shown;
+  EXPECT_EQ(CommandLine, " /cmdline=\"" + typed + "\"");
+  Put(dir_ / "cwd" / "BANK.CMD", "/FROM=GIVEN");
+  Start(" /cmdline=\"" + typed + "\"");
+  EXPECT_EQ(SwitchText("/FROM"), "GIVEN");
+}
+
+TEST_F(CommandFile, AMissingFileShowsTheNameAsTypedAndWaitsForEnter) {
+  pt::SetEnv("PATH", Host("bin1") + ":" + Host("bin2"));
+  pt::PushLine("");
+  const std::string shown = Start(" /cmdline=nothere.cmd /M=1");
+  EXPECT_EQ(shown.rfind("Unable to find nothere.cmd anywhere in your PATH\r\n"
+                        "Press ENTER to continue\r\n", 0), 0u) << shown;
+  EXPECT_FALSE(platform::KeyWaiting()) << "the Enter was taken";
+  EXPECT_EQ(CommandLine, " /cmdline=nothere.cmd /M=1");
+}
+
+TEST_F(CommandFile, TooLongAWarningTheToneAndTheCut) {
+  const std::string tail = " /cmdline=LONG.CMD " + std::string(81, 'x');  // 100 characters
+  const std::string line = "/" + std::string(159, 'y');                  // 160 characters
+  Put(dir_ / "cwd" / "LONG.CMD", line + "\r\n");
+  const uint64_t before = platform::MonotonicMs();
+  const std::string shown = Start(tail);
+  const std::string expected = (tail + " " + line).substr(0, 255);
+  EXPECT_EQ(CommandLine, expected);
+  EXPECT_EQ(shown, "\r\nWARNING - Limit of 255 characters exceeded building command line!\r\n"
+                   "Command line processed is:\r\n" + expected + "\r\n\r\n\r\n");
+  const std::vector<pt::Tone> tones = pt::TakeTones();
+  ASSERT_EQ(tones.size(), 1u);
+  EXPECT_EQ(tones[0].hertz, 900);
+  EXPECT_EQ(tones[0].durationMs, 75u);
+  EXPECT_EQ(platform::MonotonicMs() - before, 5075u);
+}
+
+TEST_F(CommandFile, ManyCommentLinesRaiseNoWarning) {
+  std::string contents;
+  for (int i = 0; i < 500; ++i) contents += "; comment line " + std::to_string(i) + "\r\n";
+  contents += "/OK\r\n";
+  Put(dir_ / "cwd" / "C.CMD", contents);
+  EXPECT_EQ(Start(" /cmdline=C.CMD"), "");
+  EXPECT_EQ(CommandLine, " /cmdline=C.CMD /OK");
+}
+
+TEST_F(CommandFile, DebugFromTheFileShowsTheLengthAfterLoading) {
+  Put(dir_ / "cwd" / "D.CMD", "/DEBUG\r\n");
+  const uint64_t before = platform::MonotonicMs();
+  const std::string shown = Start(" /cmdline=D.CMD");
+  EXPECT_EQ(shown, "\r\nCommand Line Length: 22\r\nCommand Line:  /cmdline=D.CMD /DEBUG\r\n\r\n");
+  EXPECT_EQ(platform::MonotonicMs() - before, 1000u);
+}
+
+TEST_F(CommandFile, ACmdlineInsideTheFileIsNotFollowed) {
+  Put(dir_ / "cwd" / "A.CMD", "/cmdline=B.CMD /A\r\n");
+  Put(dir_ / "cwd" / "B.CMD", "/B\r\n");
+  Start(" /cmdline=A.CMD");
+  EXPECT_EQ(CommandLine, " /cmdline=A.CMD /cmdline=B.CMD /A");
+}
+
+TEST_F(CommandFile, BinaryJunkNeverBreaksTheLine) {
+  std::string junk;
+  for (int i = 0; i < 70000; ++i) junk.push_back(static_cast<char>((i * 7919) % 256));
+  junk += std::string(100000, 'q');
+  Put(dir_ / "cwd" / "J.CMD", junk);
+  Start(" /cmdline=J.CMD");
+  EXPECT_LE(CommandLine.size(), 255u);
+  EXPECT_EQ(CommandLine.rfind(" /cmdline=J.CMD", 0), 0u);
+}
+
+}  // namespace

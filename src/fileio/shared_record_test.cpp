@@ -1,0 +1,94 @@
+#include "fileio/shared_record.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "fileio/share_mode.h"
+#include "platform/testing.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace pt = platform::testing;
+
+class RecordFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/vortan-records-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    name_ = (dir_ / "VORTAN.DAT").string();
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  fs::path dir_;
+  std::string name_;
+};
+
+TEST_F(RecordFiles, WriteSeekAndReadBack) {
+  SharedRecordFile f;
+  AssignRecordFile(f, name_, 4);
+  EXPECT_EQ(OpenRecordFile(f), 2);
+  EXPECT_EQ(f.handle, -1);
+  ASSERT_EQ(CreateRecordFile(f), 0);
+  WriteRecord(f, "AAAA");
+  WriteRecord(f, "BBBB");
+  SeekRecord(f, RecordCount(f));
+  WriteRecord(f, "CCCC");
+  SeekRecord(f, 1);
+  WriteRecord(f, "bbbb");
+  EXPECT_EQ(RecordCount(f), 3u);
+  CloseRecordFile(f);
+
+  ASSERT_EQ(OpenRetrying(ShareReadDenyWrite, RetryBounded, [&] { return OpenRecordFile(f); }), 0);
+  std::string seen;
+  char record[4];
+  while (!RecordFileAtEnd(f)) {
+    ReadRecord(f, record);
+    seen.append(record, 4);
+  }
+  EXPECT_EQ(seen, "AAAAbbbbCCCC");
+  CloseRecordFile(f);
+}
+
+TEST_F(RecordFiles, AFragmentAtTheEndIsAReadError) {
+  std::ofstream(name_, std::ios::binary) << "AAAABB";
+  SharedRecordFile f;
+  AssignRecordFile(f, name_, 4);
+  ASSERT_EQ(OpenRecordFile(f), 0);
+  EXPECT_EQ(RecordCount(f), 1u);
+  char record[4];
+  ReadRecord(f, record);
+  EXPECT_FALSE(RecordFileAtEnd(f));
+  pt::TakeConsoleOutput();
+  try {
+    ReadRecord(f, record);
+    ADD_FAILURE() << "the fragment was taken as a record";
+  } catch (const pt::ProgramEnded& ended) {
+    EXPECT_EQ(ended.code, 100);
+  }
+  EXPECT_EQ(pt::TakeConsoleOutput(), "Runtime error 100 at ReadRecord " + name_ + ".\r\n");
+  HandleClose(f.handle);
+}
+
+TEST_F(RecordFiles, AFailedWriteEndsTheProgramWith101) {
+  std::ofstream(name_, std::ios::binary) << "AAAA";
+  SharedRecordFile f;
+  AssignRecordFile(f, name_, 4);
+  SetShareMode(ShareReadDenyWrite);
+  ASSERT_EQ(OpenRecordFile(f), 0);
+  SetShareMode(ShareReadWrite);
+  try {
+    WriteRecord(f, "ZZZZ");
+    ADD_FAILURE() << "a write on a read-only handle went on";
+  } catch (const pt::ProgramEnded& ended) {
+    EXPECT_EQ(ended.code, 101);
+  }
+  HandleClose(f.handle);
+}
+
+}  // namespace

@@ -1,0 +1,76 @@
+// The node and system file checks.
+#include "host/board_checks.h"
+
+#include <cstdint>
+
+#include "fileio/share_mode.h"
+#include "fileio/shared_record.h"
+#include "host/host_contract.h"
+#include "host/local_screen.h"
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/program_exit.h"
+#include "util/screen.h"
+
+namespace {
+
+constexpr std::size_t kSystemDirOffset = 18;
+
+// Opens `path` as a file of `recordLength`-byte records, read deny-write
+// with busy results retried, reads its first record into `record` and
+// closes it; the installation message when it cannot be opened.
+void ReadFirstRecord(const std::string& path, uint32_t recordLength, void* record) {
+  SharedRecordFile f;
+  AssignRecordFile(f, path, recordLength);
+  uint16_t rc = OpenRetrying(ShareReadDenyWrite, RetryBounded, [&] { return OpenRecordFile(f); });
+  if (rc != 0) InstallProblemMessage(path);
+  ReadRecord(f, record);
+  CloseRecordFile(f);
+}
+
+}  // namespace
+
+std::string SystemDirOfNodeRecord(const unsigned char (&record)[256]) {
+  std::size_t length = record[kSystemDirOffset];
+  std::size_t room = kNodeRecordLength - kSystemDirOffset - 1;
+  if (length > room) length = room;
+  return std::string(reinterpret_cast<const char*>(record) + kSystemDirOffset + 1, length);
+}
+
+void CheckHostFiles(std::string_view hostDir) {
+  unsigned char node[kNodeRecordLength];
+  ReadFirstRecord(std::string(hostDir) + std::string(kNodeFileName), kNodeRecordLength, node);
+  std::string sysDir = SystemDirOfNodeRecord(node);
+  unsigned char system[kSystemRecordLength];
+  ReadFirstRecord(sysDir + std::string(kSystemFileName), kSystemRecordLength, system);
+}
+
+void InstallProblemMessage(std::string_view path) {
+  ShowLocalLine("An error has occurred");
+  ShowLocalLine();
+  ShowLocalLine("BE SURE TO CHECK YOUR INSTALLATION OF THIS PROGRAM!");
+  ShowLocalLine("Attempted to find " + std::string(path));
+  ShowLocalLine();
+  ShowLocalLine("Possible problems are:");
+  ShowLocalLine();
+  ShowLocalLine("There may have been trouble locating the environment variable SFPATH");
+  ShowLocalLine("You may have forgotten to use the /P parameter");
+  ShowLocalLine("You may have a corrupted SFDOORS file");
+  ShowLocalLine();
+  ShowLocalLine("If all else fails:");
+  ShowLocalLine("Contact the author of this program");
+  ShowLocalLine("Let him know internal error K01S occurred for program 003");
+  ShowLocalLine();
+  RestoreNormalCursor();
+  ClickSound();
+  platform::ConsoleWrite("Press ENTER to continue...");  // a prompt: the cursor stays after it
+  platform::ReadLine();
+  platform::EndProgram(0);
+}
+
+void ClickSound() {
+  platform::Sound(900);
+  platform::DelayMs(75);
+  platform::NoSound();
+  platform::DelayMs(75);
+}

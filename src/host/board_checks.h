@@ -1,0 +1,27 @@
+// The check at the start of every call that the board's own files can be
+// reached from the board's directory: SFNODE.DAT there, and SFSYSTEM.DAT in
+// the directory the node file names.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// The directory named by a node record: the length-prefixed text at byte
+// offset 18, only as far as the 256-byte record holds it.
+std::string SystemDirOfNodeRecord(const unsigned char (&record)[256]);
+
+// Reads the first record of hostDir + "SFNODE.DAT" (256 bytes; no backslash
+// is added) and of sysDir + "SFSYSTEM.DAT" (252 bytes), each opened read
+// deny-write with busy results retried for ten seconds. Returns when both
+// were read; a file that cannot be opened gets InstallProblemMessage; a
+// file shorter than one record ends the program with the run-time error
+// exit (100).
+void CheckHostFiles(std::string_view hostDir);
+
+// The installation-problem message naming `path`, the normal cursor, a
+// click, "Press ENTER to continue...", one line read from the local
+// keyboard, and the end of the program with exit code 0.
+[[noreturn]] void InstallProblemMessage(std::string_view path);
+
+// 900 Hz for 75 ms, silence, then a pause of 75 ms.
+void ClickSound();

@@ -1,0 +1,44 @@
+// The minutes to the board's next event.
+#include "host/event_limit.h"
+
+#include <string>
+
+#include "host/event_schedule.h"
+#include "host/host_contract.h"
+#include "platform/clock.h"
+#include "recbuf/library_report.h"
+#include "recbuf/record_file.h"
+#include "util/clock_text.h"
+#include "util/strings.h"
+
+namespace {
+
+constexpr uint8_t kReadDenyNone = 64;
+
+EventScan ScanEventFile(const std::string& path, uint8_t today) {
+  EventScan scan;
+  EventFile events;
+  ReportRecordFileError("Attempted to Init SFEVENTS", events);
+  events.Open(path, false, kReadDenyNone);
+  ReportRecordFileError("Attempted to Open " + path, events);
+  uint8_t record[kEventRecordLength];
+  while (!events.AtEnd()) {
+    events.Read(record);  // a read that fails is tried again by the loop
+    if (events.status == 0) ScanEvent(scan, record, today);
+  }
+  events.Close();
+  ReportRecordFileError("Attempted to Close SFEVENTS", events);
+  // The destructor leaves the status 0, so a report after it ("Attempted
+  // to Done SFEVENTS") could never fire; it is left out.
+  return scan;
+}
+
+}  // namespace
+
+int32_t MinutesToNextEvent(std::string_view dir) {
+  std::string d = CutText(dir);
+  if (d.size() > 3 && d.back() != '\\') d = CutText(d + "\\");
+  uint8_t today = platform::GetDate().dayOfWeek;
+  EventScan scan = ScanEventFile(d + std::string(kEventFileName), today);
+  return MinutesFromScan(scan, StopwatchClock());
+}

@@ -1,0 +1,111 @@
+// Line 16 of the board's door information file.
+#include "host/return_time.h"
+
+#include <algorithm>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "cmdlog/activity_log.h"
+#include "cmdlog/command_line.h"
+#include "fileio/share_mode.h"
+#include "host/door_file_replace.h"
+#include "host/door_text.h"
+#include "host/host_contract.h"
+#include "host/newest_door_file.h"
+#include "util/strings.h"
+
+namespace {
+
+constexpr std::size_t kDoorLineMax = 80;
+
+// hostDir as the rewrite uses it: a trailing "\" added to a text of more
+// than 2 characters that lacks one ("C:" and "" stay as they are).
+std::string DoorDirectory(std::string_view hostDir) {
+  std::string d = CutText(hostDir);
+  if (d.size() > 2 && d.back() != '\\') d = CutText(d + "\\");
+  return d;
+}
+
+// Opens the door information file for reading, read deny-none, retrying
+// busy results for ten seconds.
+uint16_t OpenForReading(DoorText& f, const std::string& path) {
+  return OpenRetrying(ShareReadDenyNone, RetryBounded,
+                      [&] { return OpenDoorText(f, path, OpenMode); });
+}
+
+int32_t ClampToInt32(int64_t value) {
+  return static_cast<int32_t>(std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(),
+                                                  std::numeric_limits<int32_t>::max()));
+}
+
+std::string JoinLines(const std::vector<std::string>& lines) {
+  std::string content;
+  for (const std::string& line : lines) {
+    content += line;
+    content += "\r\n";
+  }
+  return content;
+}
+
+}  // namespace
+
+uint16_t ReturnTimeToHost(int32_t minutes, std::string_view hostDir) {
+  bool debug = SwitchPresent("/debug");
+  if (debug) LogLine(".   Path is " + CutText(hostDir));
+  std::string d = DoorDirectory(hostDir);
+  std::string n = NewestDoorFile(d);
+  if (debug) {
+    LogLine(".   Path is " + d);
+    LogLine(".   DATA is " + n);
+  }
+
+  DoorText f;
+  uint16_t rc = OpenForReading(f, d + n);
+  if (debug) LogLine(".   IOREsult rc = " + NumberText(rc));
+  if (rc != 0) return rc;
+
+  std::vector<std::string> lines;
+  std::string line;
+  while (!DoorTextAtEnd(f)) {
+    ReadDoorLine(f, line, kDoorLineMax);
+    lines.push_back(line);
+  }
+  CloseDoorText(f);
+
+  int64_t delta = ClampToInt32(int64_t{minutes} * 60);
+  int32_t v = 0;
+  int failPos = 0;
+  if (lines.size() < kExtraTimeLine || !ParseNumber(lines[kExtraTimeLine - 1], v, failPos)) v = 0;
+  std::string extra = NumberText(ClampToInt32(v + delta));
+  if (lines.size() >= kExtraTimeLine) lines[kExtraTimeLine - 1] = extra;
+  if (debug) LogLine(".   Rec 16 is " + extra);
+
+  ReplaceDoorFile(d + n, JoinLines(lines));
+  return lines.size() >= kExtraTimeLine ? 0 : kTooFewDoorLines;
+}
+
+uint16_t HostFileReady(std::string_view hostDir) {
+  std::string d = DoorDirectory(hostDir);
+  std::string path = d + NewestDoorFile(d);
+
+  DoorText f;
+  uint16_t rc = OpenForReading(f, path);
+  if (rc != 0) return rc;
+  std::size_t count = 0;
+  std::string line;
+  while (count < kExtraTimeLine && !DoorTextAtEnd(f)) {
+    ReadDoorLine(f, line, 0);
+    ++count;
+  }
+  CloseDoorText(f);
+  if (count < kExtraTimeLine) return kTooFewDoorLines;
+
+  int16_t claim = -1;
+  rc = OpenRetrying(ShareReadWrite, RetryBounded, [&] {
+    claim = HandleOpen(ToAsciiz(path).c_str(), OpenMode);
+    return claim < 0 ? LastDosError : uint16_t{0};
+  });
+  if (rc != 0) return rc;
+  return HandleClose(claim);
+}

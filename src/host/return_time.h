@@ -1,0 +1,30 @@
+// Returning time to the board: line 16 ("Extra Time", seconds) of the
+// newest door information file in the board's directory, which the board
+// reads back when the door ends.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+// The result when the door information file has fewer than 16 lines
+// ("Data Invalid").
+constexpr uint16_t kTooFewDoorLines = 13;
+
+// Changes line 16 of the newest door information file in `hostDir` by
+// `minutes` * 60 seconds (+N after a withdrawal, -N after a deposit). A
+// hostDir of more than 2 characters gets a trailing "\" when it lacks one.
+// The file is read (read deny-none, busy results retried for ten seconds),
+// every line cut to 80 characters and carried through, and replaced whole
+// (ReplaceDoorFile). A line 16 that is not a number counts as 0; sums are
+// kept within the signed 32-bit range.
+// Returns 0 when line 16 was rewritten; the open's DOS code when the file
+// could not be opened (nothing changed); 13 when it has fewer than 16 lines
+// (written back unchanged). Under /debug the steps go to the activity log.
+uint16_t ReturnTimeToHost(int32_t minutes, std::string_view hostDir);
+
+// Whether ReturnTimeToHost could move minutes now: 0 when the newest door
+// information file in `hostDir` is found, has at least 16 lines and could
+// be claimed for the rewrite under the sharing rules; otherwise the DOS
+// code, or 13 for fewer than 16 lines. Busy results are retried as the
+// bounded retrying open does. Changes nothing and logs nothing.
+uint16_t HostFileReady(std::string_view hostDir);

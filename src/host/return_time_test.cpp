@@ -1,0 +1,336 @@
+// ReturnTimeToHost and HostFileReady: line 16 of the newest door
+// information file in the board's directory, replaced whole.
+#include "host/return_time.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "boardfiles/door_file.h"
+#include "cmdlog/activity_log.h"
+#include "host/board_dir_fixture.h"
+#include "host/file_holder.h"
+#include "platform/clock.h"
+#include "platform/testing.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using boardfiles::CallerValues;
+using boardfiles::DoorFileLines;
+using boardfiles::DoorFileText;
+
+class ReturnTimeTest : public BoardDirTest {
+ protected:
+  std::vector<std::string> Lines(std::string_view line16 = "0") const {
+    std::vector<std::string> lines = DoorFileLines(CallerValues{});
+    lines[15] = std::string(line16);
+    return lines;
+  }
+  // Logs to C:\VORTAN.LOG, with /debug when `debug`.
+  void UseLog(bool debug) {
+    CommandLine = debug ? " /debug /LOG=C:\\VORTAN.LOG" : " /LOG=C:\\VORTAN.LOG";
+    SetUpLog();
+  }
+  std::vector<std::string> LogLines() const {
+    std::vector<std::string> lines = boardfiles::SplitDoorLines(Read("VORTAN.LOG"));
+    for (std::string& line : lines) {
+      EXPECT_EQ(line.substr(0, 8), "        ");
+      line.erase(0, 8);
+    }
+    return lines;
+  }
+  ino_t Inode(std::string_view relative) const {
+    struct stat info {};
+    stat(HostPath(relative).c_str(), &info);
+    return info.st_ino;
+  }
+  std::vector<std::string> Entries(std::string_view relative = "") const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(HostPath(relative))) {
+      names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+};
+
+TEST_F(ReturnTimeTest, LineSixteenChangesByTheMinutesTimesSixty) {
+  struct Case {
+    const char* line16;
+    int32_t minutes;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"0", 10, "600"},
+      {"600", -10, "0"},
+      {"0", -15, "-900"},
+      {" 300", 1, "360"},
+      {"300 ", 1, "60"},  // not a number: counts as 0
+      {"abc", 1, "60"},
+      {"", 2, "120"},
+      {"40000", 1, "40060"},
+      {"$10", 0, "16"},
+      {"+5", 0, "5"},
+      {"2147483000", 20, "2147483647"},  // kept within the signed 32-bit range
+      {"-2147483000", -20, "-2147483648"},
+      {"0", std::numeric_limits<int32_t>::max(), "2147483647"},
+      {"-100", std::numeric_limits<int32_t>::min(), "-2147483648"},
+  };
+  for (const Case& c : cases) {
+    Write("SF/SFDOORS.DAT", DoorFileText(Lines(c.line16)));
+    EXPECT_EQ(ReturnTimeToHost(c.minutes, "C:\\SF\\"), 0) << c.line16;
+    EXPECT_EQ(Read("SF/SFDOORS.DAT"), DoorFileText(Lines(c.expected)))
+        << "'" << c.line16 << "' " << c.minutes;
+  }
+}
+
+TEST_F(ReturnTimeTest, TwoTransactionsChangeTheLineTwice) {
+  Write("SF/SFDOORS.DAT", DoorFileText(Lines("0")));
+  EXPECT_EQ(ReturnTimeToHost(10, "C:\\SF"), 0);
+  EXPECT_EQ(ReturnTimeToHost(-10, "C:\\SF"), 0);
+  EXPECT_EQ(Read("SF/SFDOORS.DAT"), DoorFileText(Lines("0")));
+}
+
+TEST_F(ReturnTimeTest, TheDirectoryGetsABackslashWhenLongerThanTwoCharacters) {
+  struct Case {
+    const char* hostDir;
+    const char* file;      // where the door file lies, host separators
+    const char* usedAs;    // the second ".   Path is " line
+  };
+  const Case cases[] = {
+      {"C:\\SF", "SF/SFDOORS.DAT", "C:\\SF\\"},
+      {"C:\\SF\\", "SF/SFDOORS.DAT", "C:\\SF\\"},
+      {"", "SFDOORS.DAT", ""},
+      {"C:", "SFDOORS.DAT", "C:"},
+      {"SF", "SFSFDOORS.DAT", "SF"},
+      {"ABC", "ABC/SFDOORS.DAT", "ABC\\"},
+  };
+  for (const Case& c : cases) {
+    boardfiles::RemoveTree(HostPath("SF"));
+    boardfiles::RemoveTree(HostPath("ABC"));
+    fs::remove(HostPath("SFDOORS.DAT"));
+    fs::remove(HostPath("SFSFDOORS.DAT"));
+    fs::remove(HostPath("VORTAN.LOG"));
+    Write(c.file, DoorFileText(Lines("0")));
+    UseLog(true);
+    EXPECT_EQ(ReturnTimeToHost(1, c.hostDir), 0) << c.hostDir;
+    EXPECT_EQ(Read(c.file), DoorFileText(Lines("60"))) << c.hostDir;
+    std::vector<std::string> expected = {
+        std::string(".   Path is ") + c.hostDir, std::string(".   Path is ") + c.usedAs,
+        ".   DATA is SFDOORS.DAT", ".   IOREsult rc = 0", ".   Rec 16 is 60"};
+    EXPECT_EQ(LogLines(), expected) << c.hostDir;
+  }
+}
+
+TEST_F(ReturnTimeTest, TheNewestDoorFileInTheDirectoryIsTheOneRewritten) {
+  Write("SF/SFDOORS.DAT", DoorFileText(Lines("0")));
+  Write("SF/SFFILE.DAT", DoorFileText(Lines("100")));
+  ASSERT_TRUE(boardfiles::SetLastWritten(HostPath("SF/SFDOORS.DAT"), 2026, 1, 5, 9, 0, 0));
+  ASSERT_TRUE(boardfiles::SetLastWritten(HostPath("SF/SFFILE.DAT"), 2026, 1, 5, 9, 5, 0));
+  EXPECT_EQ(ReturnTimeToHost(1, "C:\\SF\\"), 0);
+  EXPECT_EQ(Read("SF/SFFILE.DAT"), DoorFileText(Lines("160")));
+  EXPECT_EQ(Read("SF/SFDOORS.DAT"), DoorFileText(Lines("0")));
+}
+
+TEST_F(ReturnTimeTest, FewerThanSixteenLinesComeBackUnchanged) {
+  std::vector<std::string> lines = Lines();
+  lines.resize(15);
+  Write("SF/SFDOORS.DAT", DoorFileText(lines));
+  UseLog(true);
+  EXPECT_EQ(ReturnTimeToHost(3, "C:\\SF\\"), kTooFewDoorLines);
+  EXPECT_EQ(Read("SF/SFDOORS.DAT"), DoorFileText(lines));
+  EXPECT_EQ(LogLines().back(), ".   Rec 16 is 180");  // the change alone
+}
+
+TEST_F(ReturnTimeTest, LinesAreCutToEightyAndGetTheirLineEnds) {
+  std::vector<std::string> lines = Lines("0");
+  lines[1] = std::string(100, 'N');
+  std::string text = DoorFileText(lines);
+  text.resize(text.size() - 2);  // the last line without its CR LF
+  Write("SF/SFDOORS.DAT", text);
+  EXPECT_EQ(ReturnTimeToHost(1, "C:\\SF\\"), 0);
+  lines[1] = std::string(80, 'N');
+  lines[15] = "60";
+  EXPECT_EQ(Read("SF/SFDOORS.DAT"), DoorFileText(lines));
+}
+
+TEST_F(ReturnTimeTest, TheEndOfTextMarkEndsTheFileAndLoneLineFeedsStayInTheirLine) {
+  std::vector<std::string> lines = Lines("0");
+  lines[2] = "A\nB";
+  Write("SF/SFDOORS.DAT", DoorFileText(lines) + "\x1a" + "junk after the mark\r\n");
+  EXPECT_EQ(ReturnTimeToHost(1, "C:\\SF\\"), 0);
+  lines[15] = "60";
+  EXPECT_EQ(Read("SF/SFDOORS.DAT"), DoorFileText(lines));
+}
+
+TEST_F(ReturnTimeTest, EveryLineOfALongFileIsCarriedThrough) {
+  std::vector<std::string> lines = Lines("0");
+  for (int i = 33; i <= 75; ++i) lines.push_back("extra line " + std::to_string(i));
+  Write("SF/SFDOORS.DAT", DoorFileText(lines));
+  EXPECT_EQ(ReturnTimeToHost(2, "C:\\SF\\"), 0);
+  lines[15] = "120";
+  EXPECT_EQ(Read("SF/SFDOORS.DAT"), DoorFileText(lines));
+}
+
+TEST_F(ReturnTimeTest, AMissingFileChangesNothingAndLogsItsCodeUnderDebug) {
+  MakeDirectory("SF");
+  UseLog(true);
+  EXPECT_EQ(ReturnTimeToHost(5, "C:\\SF\\"), 2);
+  std::vector<std::string> expected = {".   Path is C:\\SF\\", ".   Path is C:\\SF\\",
+                                       ".   DATA is SFDOORS.DAT", ".   IOREsult rc = 2"};
+  EXPECT_EQ(LogLines(), expected);
+  EXPECT_EQ(Entries("SF"), std::vector<std::string>{});
+  EXPECT_EQ(ReturnTimeToHost(5, "C:\\NODIR\\"), 3);
+}
+
+TEST_F(ReturnTimeTest, WithoutDebugNothingIsLogged) {
+  Write("SF/SFDOORS.DAT", DoorFileText(Lines("0")));
+  UseLog(false);
+  EXPECT_EQ(ReturnTimeToHost(5, "C:\\SF\\"), 0);
+  EXPECT_FALSE(Exists("VORTAN.LOG"));
+}
+
+TEST_F(ReturnTimeTest, TheFileIsReplacedWholeUnderItsOwnNameModeAndCase) {
+  Write("SF/sfdoors.dat", DoorFileText(Lines("0")));
+  Write("SF/sfdoors.$$$", "stale from an earlier run");
+  fs::permissions(HostPath("SF/sfdoors.dat"), fs::perms(0640));
+  ino_t before = Inode("SF/sfdoors.dat");
+  EXPECT_EQ(ReturnTimeToHost(1, "C:\\SF\\"), 0);
+  EXPECT_EQ(Entries("SF"), std::vector<std::string>{"sfdoors.dat"});
+  EXPECT_EQ(Read("SF/sfdoors.dat"), DoorFileText(Lines("60")));
+  EXPECT_NE(Inode("SF/sfdoors.dat"), before);  // a new file took the name
+  EXPECT_EQ(fs::status(HostPath("SF/sfdoors.dat")).permissions() & fs::perms::all,
+            fs::perms(0640));
+}
+
+TEST_F(ReturnTimeTest, ASymbolicLinkIsRewrittenInPlaceAndStaysALink) {
+  Write("REAL/DOORFILE.TXT", DoorFileText(Lines("0")));
+  MakeDirectory("SF");
+  fs::create_symlink(HostPath("REAL/DOORFILE.TXT"), HostPath("SF/SFDOORS.DAT"));
+  EXPECT_EQ(ReturnTimeToHost(1, "C:\\SF\\"), 0);
+  EXPECT_TRUE(fs::is_symlink(HostPath("SF/SFDOORS.DAT")));
+  EXPECT_EQ(Read("REAL/DOORFILE.TXT"), DoorFileText(Lines("60")));
+  EXPECT_EQ(Entries("SF"), std::vector<std::string>{"SFDOORS.DAT"});
+}
+
+TEST_F(ReturnTimeTest, WhereNoWorkingFileCanBeMadeTheFileIsRewrittenInPlace) {
+  std::vector<std::string> lines = Lines("0");
+  lines[1] = std::string(200, 'L');  // the longer original is cut back
+  Write("SF/SFDOORS.DAT", DoorFileText(lines));
+  MakeDirectory("SF/SFDOORS.$$$");
+  ino_t before = Inode("SF/SFDOORS.DAT");
+  EXPECT_EQ(ReturnTimeToHost(1, "C:\\SF\\"), 0);
+  lines[1] = std::string(80, 'L');
+  lines[15] = "60";
+  EXPECT_EQ(Read("SF/SFDOORS.DAT"), DoorFileText(lines));
+  EXPECT_EQ(Inode("SF/SFDOORS.DAT"), before);
+}
+
+TEST_F(ReturnTimeTest, AFileHeldAgainstWritersEndsTheProgramAsAFailedCreateWould) {
+  std::string original = DoorFileText(Lines("0"));
+  Write("SF/SFDOORS.DAT", original);
+  FileHolder holder = HoldFile("C:\\SF\\SFDOORS.DAT", 32);  // read, deny write
+  ASSERT_EQ(holder.openResult, 0);
+  uint64_t before = platform::MonotonicMs();
+  EXPECT_EQ(ExitCodeOf([] { ReturnTimeToHost(1, "C:\\SF\\"); }), 163);
+  EXPECT_GE(platform::MonotonicMs() - before, 10000u);
+  ReleaseFile(holder);
+  EXPECT_EQ(Read("SF/SFDOORS.DAT"), original);
+  EXPECT_EQ(Entries("SF"), std::vector<std::string>{"SFDOORS.DAT"});
+}
+
+TEST_F(ReturnTimeTest, AFileHeldBusyIsWaitedForAndThenRewritten) {
+  Write("SF/SFDOORS.DAT", DoorFileText(Lines("0")));
+  for (uint8_t mode : {uint8_t{1}, uint8_t{32}}) {  // blocks the read, the claim
+    FileHolder holder = HoldFile("C:\\SF\\SFDOORS.DAT", mode);
+    ASSERT_EQ(holder.openResult, 0);
+    platform::testing::AtMs(platform::MonotonicMs() + 3000, ReleaseFileAction, &holder);
+    EXPECT_EQ(ReturnTimeToHost(1, "C:\\SF\\"), 0) << int{mode};
+    ReleaseFile(holder);
+  }
+  EXPECT_EQ(Read("SF/SFDOORS.DAT"), DoorFileText(Lines("120")));
+}
+
+TEST_F(ReturnTimeTest, AFileHeldAgainstReadersIsGivenUpAfterTenSeconds) {
+  std::string original = DoorFileText(Lines("0"));
+  Write("SF/SFDOORS.DAT", original);
+  FileHolder holder = HoldFile("C:\\SF\\SFDOORS.DAT", 1);  // compatibility write
+  ASSERT_EQ(holder.openResult, 0);
+  EXPECT_EQ(ReturnTimeToHost(1, "C:\\SF\\"), 5);
+  ReleaseFile(holder);
+  EXPECT_EQ(Read("SF/SFDOORS.DAT"), original);
+}
+
+class HostFileReadyTest : public ReturnTimeTest {};
+
+TEST_F(HostFileReadyTest, GivesZeroTheDosCodeOrDataInvalid) {
+  EXPECT_EQ(HostFileReady("C:\\SF\\"), 3);
+  MakeDirectory("SF");
+  EXPECT_EQ(HostFileReady("C:\\SF\\"), 2);
+  std::vector<std::string> lines = Lines();
+  lines.resize(15);
+  Write("SF/SFDOORS.DAT", DoorFileText(lines));
+  EXPECT_EQ(HostFileReady("C:\\SF\\"), 13);
+  lines.resize(16);
+  Write("SF/SFDOORS.DAT", DoorFileText(lines));
+  EXPECT_EQ(HostFileReady("C:\\SF"), 0);
+  Write("SF/SFDOORS.DAT", std::string(15, '\r') + "\x1a\r\r\r");
+  EXPECT_EQ(HostFileReady("C:\\SF\\"), 13);
+}
+
+TEST_F(HostFileReadyTest, ChoosesTheFileAsTheRewriteDoes) {
+  std::vector<std::string> shortFile = Lines();
+  shortFile.resize(3);
+  Write("SF/SFDOORS.DAT", DoorFileText(Lines()));
+  Write("SF/SFMESS.DAT", DoorFileText(shortFile));
+  ASSERT_TRUE(boardfiles::SetLastWritten(HostPath("SF/SFDOORS.DAT"), 2026, 1, 5, 9, 0, 0));
+  ASSERT_TRUE(boardfiles::SetLastWritten(HostPath("SF/SFMESS.DAT"), 2026, 1, 5, 9, 0, 30));
+  EXPECT_EQ(HostFileReady("C:\\SF\\"), 13);
+  EXPECT_EQ(ReturnTimeToHost(1, "C:\\SF\\"), 13);
+}
+
+TEST_F(HostFileReadyTest, AnotherNodesHoldGivesItsBusyCodeAfterTheRetry) {
+  struct Case {
+    uint8_t heldMode;
+    uint16_t expected;
+  };
+  const Case cases[] = {
+      {32, 163},  // read deny-write: readable, but no claim to replace it
+      {1, 5},     // compatibility write: not even readable
+      {64, 163},  // read deny-none: the claim still conflicts
+  };
+  std::string original = DoorFileText(Lines("42"));
+  Write("SF/SFDOORS.DAT", original);
+  for (const Case& c : cases) {
+    FileHolder holder = HoldFile("C:\\SF\\SFDOORS.DAT", c.heldMode);
+    ASSERT_EQ(holder.openResult, 0);
+    uint64_t before = platform::MonotonicMs();
+    EXPECT_EQ(HostFileReady("C:\\SF\\"), c.expected) << int{c.heldMode};
+    EXPECT_GE(platform::MonotonicMs() - before, 10000u);
+    ReleaseFile(holder);
+  }
+  EXPECT_EQ(HostFileReady("C:\\SF\\"), 0);
+  EXPECT_EQ(Read("SF/SFDOORS.DAT"), original);
+}
+
+TEST_F(HostFileReadyTest, ChangesNothingAndLogsNothing) {
+  std::string original = DoorFileText(Lines("42"));
+  Write("SF/SFDOORS.DAT", original);
+  ASSERT_TRUE(boardfiles::SetLastWritten(HostPath("SF/SFDOORS.DAT"), 2026, 1, 5, 9, 0, 0));
+  auto written = fs::last_write_time(HostPath("SF/SFDOORS.DAT"));
+  ino_t inode = Inode("SF/SFDOORS.DAT");
+  UseLog(true);
+  EXPECT_EQ(HostFileReady("C:\\SF\\"), 0);
+  EXPECT_EQ(Read("SF/SFDOORS.DAT"), original);
+  EXPECT_EQ(fs::last_write_time(HostPath("SF/SFDOORS.DAT")), written);
+  EXPECT_EQ(Inode("SF/SFDOORS.DAT"), inode);
+  EXPECT_FALSE(Exists("VORTAN.LOG"));
+  EXPECT_EQ(Entries("SF"), std::vector<std::string>{"SFDOORS.DAT"});
+}
+
+}  // namespace

@@ -1,0 +1,216 @@
+// The local console: every byte written goes through the escape
+// interpreter onto the cells; the chosen console then shows the bytes
+// (transcript), draws the cells (tty) or shows nothing (none). Under the
+// test platform the bytes are kept for the test instead.
+#include "platform/console.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <string>
+#include <vector>
+
+#include "platform/console/ansi.h"
+#include "platform/console/capture.h"
+#include "platform/console/cell_screen.h"
+#include "platform/console/console_choice.h"
+#include "platform/console/keyboard.h"
+#include "platform/console/speaker.h"
+#include "platform/console/terminal.h"
+#include "platform/console/tty_renderer.h"
+#include "platform/environment.h"
+#include "platform/internal.h"
+#include "platform/wait.h"
+
+namespace platform {
+
+namespace {
+
+using console::ConsoleMode;
+
+constexpr size_t kLongestLine = 255;
+
+ConsoleMode Mode = ConsoleMode::kNone;
+console::CellScreen Screen;
+console::AnsiState Ansi;
+console::TtyRenderer Renderer;
+uint8_t CursorFirstLine = 6;
+uint8_t CursorLastLine = 7;
+// Set once the terminal is put back: later output is written through.
+std::atomic<bool> TerminalRestored{false};
+
+bool Drawing() { return Mode == ConsoleMode::kTty && !TerminalRestored.load() && !internal::TestMode(); }
+
+// The BIOS hides the cursor for bit 5 of the first line, or a first line
+// below the last.
+bool CursorVisible() { return !(CursorFirstLine & 0x20) && (CursorFirstLine & 0x1f) <= (CursorLastLine & 0x1f); }
+
+void Render() {
+  if (!Drawing()) return;
+  int columns = kScreenColumns;
+  int rows = kScreenRows;
+  console::TerminalSize(STDOUT_FILENO, columns, rows);
+  std::string out;
+  console::RenderScreen(Renderer, Screen, columns, rows, CursorVisible(), out);
+  console::WriteAll(STDOUT_FILENO, out);
+  console::SetFinishText(console::FinishText(Renderer, Screen));
+}
+
+bool InRange(int column, int row) {
+  return column >= 1 && column <= kScreenColumns && row >= 1 && row <= kScreenRows;
+}
+
+uint16_t BiosCode(console::BiosKey key) { return static_cast<uint16_t>(key.scan << 8 | key.character); }
+
+}  // namespace
+
+void ConsoleWrite(std::string_view bytes) {
+  ServicePoint();
+  if (internal::TestMode()) {
+    console::CaptureConsoleOutput(bytes);
+  } else if (Mode == ConsoleMode::kTranscript || (Mode == ConsoleMode::kTty && TerminalRestored.load())) {
+    console::WriteAll(STDOUT_FILENO, bytes);
+  }
+  console::AnsiWrite(Ansi, Screen, bytes);
+  Render();
+}
+
+Cell ReadCell(int column, int row) {
+  ServicePoint();
+  if (!InRange(column, row)) return Cell{};
+  return Screen.cells[row - 1][column - 1];
+}
+
+void WriteCell(int column, int row, Cell cell) {
+  ServicePoint();
+  if (!InRange(column, row)) return;
+  console::SetCell(Screen, column - 1, row - 1, cell);
+  Render();
+}
+
+int CursorColumn() {
+  ServicePoint();
+  return Screen.column + 1;
+}
+
+int CursorRow() {
+  ServicePoint();
+  return Screen.row + 1;
+}
+
+void MoveCursor(int column, int row) {
+  ServicePoint();
+  Screen.column = std::clamp(column, 1, kScreenColumns) - 1;
+  Screen.row = std::clamp(row, 1, kScreenRows) - 1;
+  Render();
+}
+
+uint8_t TextAttribute() {
+  ServicePoint();
+  return Screen.attribute;
+}
+
+void SetTextAttribute(uint8_t attribute) {
+  ServicePoint();
+  Screen.attribute = attribute;
+}
+
+uint8_t VideoMode() {
+  ServicePoint();
+  return 3;
+}
+
+void SetCursorShape(uint8_t firstLine, uint8_t lastLine) {
+  ServicePoint();
+  CursorFirstLine = firstLine;
+  CursorLastLine = lastLine;
+  Render();
+}
+
+bool KeyWaiting() {
+  ServicePoint();
+  if (Mode == ConsoleMode::kNone && !internal::TestMode()) return false;
+  return console::PollKeyboard();
+}
+
+uint16_t ReadKey() {
+  for (;;) {
+    console::BiosKey key;
+    if (KeyWaiting() && console::TakeKey(key)) return BiosCode(key);
+    IdleWait(1000);
+  }
+}
+
+void FlushKeyboard() {
+  ServicePoint();
+  console::FlushKeys();
+}
+
+std::string ReadLine() {
+  std::string line;
+  for (;;) {
+    while (!KeyWaiting()) {
+      if (console::KeyboardInputEnded()) return line;
+      IdleWait(1000);
+    }
+    const auto character = static_cast<uint8_t>(ReadKey() & 0xff);
+    if (character == '\r' || character == '\n') {
+      // A line that came as CR LF ends once.
+      console::BiosKey next;
+      if (character == '\r' && KeyWaiting() && console::PeekKey(next) && next.character == '\n') {
+        console::TakeKey(next);
+      }
+      ConsoleWrite("\r\n");
+      return line;
+    }
+    if (character == '\b') {
+      if (!line.empty()) {
+        line.pop_back();
+        ConsoleWrite("\b \b");
+      }
+    } else if (character != 0 && line.size() < kLongestLine) {
+      line += static_cast<char>(character);
+      ConsoleWrite(std::string_view(&line.back(), 1));
+    }
+  }
+}
+
+namespace internal {
+
+void StartConsole() {
+  if (TestMode()) return;
+  std::vector<std::string> backends;
+  for (int port = 1; port <= 4; ++port) {
+    const std::string value = GetEnv("VORTAN_COM" + std::to_string(port));
+    backends.push_back(value.empty() ? "/dev/ttyS" + std::to_string(port - 1) : value);
+  }
+  Mode = console::ChooseConsoleMode(GetEnv("VORTAN_CONSOLE"), backends, STDIN_FILENO, STDOUT_FILENO);
+  if (Mode == ConsoleMode::kNone) return;
+  if (console::IsTerminal(STDIN_FILENO)) console::EnterRawInput(STDIN_FILENO);
+  console::StartStdinKeyboard();
+  if (Mode == ConsoleMode::kTty) {
+    console::StartRenderer(Renderer, Screen);
+    Render();
+  }
+}
+
+void ResetConsole() {
+  console::ResetScreen(Screen);
+  Screen.dirtyRows = 0;
+  console::ResetAnsi(Ansi);
+  console::ResetKeyboard();
+  console::ResetSpeaker();
+  console::ClearConsoleCapture();
+  CursorFirstLine = 6;
+  CursorLastLine = 7;
+}
+
+void RestoreTerminal() {
+  TerminalRestored.store(true);
+  console::RestoreHostTerminal();
+}
+
+}  // namespace internal
+
+}  // namespace platform

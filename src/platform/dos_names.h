@@ -1,0 +1,52 @@
+// DOS names to host paths: drives, separators, "..", case-blind lookup and
+// the devices NUL and CON.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace platform::internal {
+
+enum class Device { kNone, kNul, kCon };
+
+struct HostName {
+  std::string path;       // the host path; existing components in their on-disk case
+  std::string directory;  // the host directory that holds the last component
+  std::string leaf;       // the last component as on disk, or as spelled when missing
+  std::string spelled;    // the last component as the DOS name spells it
+  bool exists = false;    // the last component is in the directory (a dangling link counts)
+  Device device = Device::kNone;  // NUL or CON, in any directory, any extension
+};
+
+// Resolves a DOS name. Every directory on the way must exist (else 3); the
+// last component need not. Gives 3 for an unmapped drive, an empty name, a
+// NUL byte or a component longer than the host stores; 5 when a directory
+// on the way cannot be searched.
+uint16_t ResolveDosName(std::string_view name, HostName& out);
+
+// The host directory of drive `letter` (A..Z): VORTAN_DRIVE_X, or for C:
+// the start directory; with symbolic links resolved where it exists. "" for
+// an unmapped drive.
+std::string DriveDirectory(char letter);
+
+// The drive whose directory holds `hostDirectory` most closely (the longest
+// drive directory; ties to the lowest letter), and the rest of the path
+// below it ("" at its root). Gives '\0' when no mapped drive holds it.
+char DriveHolding(const std::string& hostDirectory, std::string& below);
+
+// Notes the host's current directory as the start directory (StartDirectory
+// does this at its first call; ResetFiles again).
+void CaptureStartDirectory();
+
+// The host's current directory, "" when it cannot be read.
+std::string HostCurrentDirectory();
+
+// `directory` + "/" + `component`, without doubling the root's "/".
+std::string JoinPath(const std::string& directory, const std::string& component);
+
+// ASCII case folding: only the letters a to z have a case.
+char FoldCase(char c);
+bool SameNameIgnoringCase(std::string_view a, std::string_view b);
+
+}  // namespace platform::internal

@@ -1,0 +1,86 @@
+// Delete, rename, mode and group, symbolic links.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "platform/files.h"
+#include "platform/files_test_support.h"
+
+namespace platform {
+namespace {
+
+using filetest::HostFileExists;
+using filetest::ReadHostFile;
+using filetest::WriteHostFile;
+
+class FileNames : public filetest::TempDrive {};
+
+TEST_F(FileNames, DeleteRemovesTheFileFoundInAnyCase) {
+  WriteHostFile(Path("Old.Log"), "x");
+  EXPECT_EQ(DeleteFile("OLD.LOG"), 0);
+  EXPECT_FALSE(HostFileExists(Path("Old.Log")));
+  EXPECT_EQ(DeleteFile("OLD.LOG"), 2);
+  EXPECT_EQ(ExtendedError(), 2);
+  EXPECT_EQ(DeleteFile("NOSUCH\\OLD.LOG"), 3);
+  EXPECT_EQ(DeleteFile("NUL"), 5);
+  ASSERT_EQ(mkdir(Path("DOORS").c_str(), 0777), 0);
+  EXPECT_EQ(DeleteFile("DOORS"), 5);
+}
+
+TEST_F(FileNames, RenameReplacesAnExistingFileOrChangesCase) {
+  ASSERT_EQ(mkdir(Path("DOORS").c_str(), 0777), 0);
+  WriteHostFile(Path("new.tmp"), "new");
+  WriteHostFile(Path("DOORS/Sfdoors.Dat"), "old");
+  EXPECT_EQ(RenameFile("NEW.TMP", "doors\\SFDOORS.DAT"), 0);
+  EXPECT_EQ(ReadHostFile(Path("DOORS/Sfdoors.Dat")), "new");  // the name it had
+  EXPECT_FALSE(HostFileExists(Path("new.tmp")));
+
+  // Onto its own name in another case: the file takes that case.
+  EXPECT_EQ(RenameFile("DOORS\\SFDOORS.DAT", "DOORS\\SFDOORS.DAT"), 0);
+  EXPECT_FALSE(HostFileExists(Path("DOORS/Sfdoors.Dat")));
+  EXPECT_EQ(ReadHostFile(Path("DOORS/SFDOORS.DAT")), "new");
+  EXPECT_EQ(RenameFile("DOORS\\sfdoors.dat", "DOORS\\SFDOORS.DAT"), 0);
+  EXPECT_EQ(ReadHostFile(Path("DOORS/SFDOORS.DAT")), "new");
+
+  EXPECT_EQ(RenameFile("MISSING", "OTHER"), 2);
+  EXPECT_EQ(RenameFile("DOORS\\SFDOORS.DAT", "NOSUCH\\X"), 3);
+  EXPECT_EQ(RenameFile("DOORS\\SFDOORS.DAT", "NUL"), 5);
+}
+
+TEST_F(FileNames, CopyModeAndGroupCopiesThePermissionsAndTheGroup) {
+  WriteHostFile(Path("door.dat"), "x");
+  WriteHostFile(Path("door.new"), "y");
+  ASSERT_EQ(chmod(Path("door.dat").c_str(), 0640), 0);
+  ASSERT_EQ(chmod(Path("door.new").c_str(), 0600), 0);
+  struct stat original;
+  ASSERT_EQ(stat(Path("door.dat").c_str(), &original), 0);
+  // Where this process may give the file another group, give it one.
+  const gid_t group = original.st_gid + 1;
+  const bool groupChanged = chown(Path("door.dat").c_str(), static_cast<uid_t>(-1), group) == 0;
+  ASSERT_EQ(stat(Path("door.dat").c_str(), &original), 0);
+
+  EXPECT_EQ(CopyModeAndGroup("DOOR.DAT", "DOOR.NEW"), 0);
+  struct stat copied;
+  ASSERT_EQ(stat(Path("door.new").c_str(), &copied), 0);
+  EXPECT_EQ(copied.st_mode & 07777, 0640u);
+  if (groupChanged) {
+    EXPECT_EQ(copied.st_gid, group);
+  }
+  EXPECT_EQ(CopyModeAndGroup("MISSING", "DOOR.NEW"), 2);
+  EXPECT_EQ(CopyModeAndGroup("DOOR.DAT", "MISSING"), 2);
+}
+
+TEST_F(FileNames, IsSymbolicLinkTellsALinkFromAFile) {
+  WriteHostFile(Path("target.dat"), "x");
+  ASSERT_EQ(symlink(Path("target.dat").c_str(), Path("Link.Dat").c_str()), 0);
+  ASSERT_EQ(symlink(Path("gone").c_str(), Path("dangling").c_str()), 0);
+  EXPECT_TRUE(IsSymbolicLink("LINK.DAT"));
+  EXPECT_TRUE(IsSymbolicLink("DANGLING"));
+  EXPECT_FALSE(IsSymbolicLink("TARGET.DAT"));
+  EXPECT_FALSE(IsSymbolicLink("MISSING"));
+  EXPECT_FALSE(IsSymbolicLink("NOSUCH\\LINK.DAT"));
+}
+
+}  // namespace
+}  // namespace platform

@@ -1,0 +1,55 @@
+// The file layer's state: the table of open handles and the extended error.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace platform::internal {
+
+enum class HandleKind { kFile, kNul, kCon };
+
+struct LockedRegion {
+  uint32_t offset = 0;  // first byte
+  uint32_t length = 0;  // bytes, at least 1
+};
+
+struct OpenHandle {
+  HandleKind kind = HandleKind::kFile;
+  int fd = -1;              // the handle's own descriptor (files only)
+  bool canRead = false;     // the DOS access mode allows reading
+  bool canWrite = false;    // ... and writing
+  bool fdWritable = false;  // the descriptor is open read-write
+  uint8_t markers = 0;      // the sharing markers its description holds
+  uint64_t device = 0;      // st_dev and st_ino of the file
+  uint64_t inode = 0;
+  std::vector<LockedRegion> regions;  // its region locks, none overlapping
+};
+
+// Handles 0 to 4 are DOS's standard handles (0 reads the console, 1 and 2
+// write it, 3 and 4 are the null device); the table hands out 5 and up.
+constexpr int16_t kFirstFileHandle = 5;
+constexpr int16_t kHandleLimit = 255;  // as FILES=255
+
+bool TableFull();
+// Adds an open handle; gives its number, or -1 when the table is full.
+int16_t AddHandle(OpenHandle entry);
+// The open handle, a standard one included; nullptr when not open.
+OpenHandle* FindHandle(int16_t handle);
+bool IsStandardHandle(int16_t handle);
+// Takes the handle out of the table (its descriptor is the caller's).
+void RemoveHandle(int16_t handle);
+// The table's file handles on the file `device`/`inode`.
+std::vector<OpenHandle*> HandlesOnFile(uint64_t device, uint64_t inode);
+
+// Notes a failed operation for ExtendedError and gives `code`: Failed for
+// a plain failure, SharingRefused for a refusal by the sharing rules (whose
+// extended error is 32 whatever the code).
+uint16_t Failed(uint16_t code);
+uint16_t SharingRefused(uint16_t code);
+uint16_t LastExtendedError();
+
+// The console device's pending input (device_files.cpp).
+uint32_t ReadConsoleBytes(void* buffer, uint32_t count);
+void ForgetConsoleInput();
+
+}  // namespace platform::internal

@@ -1,0 +1,320 @@
+// DOS handle services: open, create, close, read, write, seek, region locks
+// and the extended error.
+//
+// Every handle has its own host descriptor, opened read-write where the
+// host allows it whatever the DOS access mode (so that its sharing markers
+// can always be placed); the access mode is kept here and enforced on each
+// read and write.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include "platform/console.h"
+#include "platform/dos_errors.h"
+#include "platform/dos_names.h"
+#include "platform/file_faults.h"
+#include "platform/file_table.h"
+#include "platform/files.h"
+#include "platform/share_locks.h"
+#include "platform/wait.h"
+
+namespace platform {
+namespace {
+
+using internal::Failed;
+using internal::HandleKind;
+using internal::HostStep;
+using internal::OpenHandle;
+using internal::ShareOutcome;
+
+constexpr uint8_t kCompatibilityReadWrite = 2;  // how a create opens
+constexpr int64_t kLargestPosition = 0xFFFFFFFF;
+
+bool ModeIsValid(uint8_t mode) {
+  const uint8_t access = mode & 7;
+  const uint8_t sharing = (mode >> 4) & 7;
+  return access <= 2 && sharing <= 4 && !(mode & 0x08);
+}
+
+bool ModeReads(uint8_t mode) { return (mode & 7) != 1; }
+bool ModeWrites(uint8_t mode) { return (mode & 7) != 0; }
+
+uint16_t OpenDevice(internal::Device device, uint8_t mode, int16_t& handle) {
+  if (internal::TableFull()) return Failed(4);
+  OpenHandle entry;
+  entry.kind = device == internal::Device::kNul ? HandleKind::kNul : HandleKind::kCon;
+  entry.canRead = ModeReads(mode);
+  entry.canWrite = ModeWrites(mode);
+  handle = internal::AddHandle(std::move(entry));
+  return 0;
+}
+
+int OpenRetryingInterrupts(const std::string& path, int flags) {
+  for (;;) {
+    int fd = open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY, 0666);
+    if (fd >= 0 || errno != EINTR) return fd;
+  }
+}
+
+enum class Creation { kNone, kCreate, kCreateNew };
+
+// Opens the host file for a handle of `mode` and claims its sharing
+// markers. A create empties the file only once the claim is granted, so a
+// refused create leaves it as it was.
+uint16_t OpenHostFile(const std::string& path, uint8_t mode, Creation creation,
+                      int16_t& handle) {
+  if (internal::TableFull()) return Failed(4);
+  int flags = O_RDWR;
+  if (creation == Creation::kCreate) flags |= O_CREAT;
+  if (creation == Creation::kCreateNew) flags |= O_CREAT | O_EXCL;
+  int fd = OpenRetryingInterrupts(path, flags);
+  bool writable = fd >= 0;
+  if (fd < 0 && creation == Creation::kNone && !ModeWrites(mode) &&
+      (errno == EACCES || errno == EPERM || errno == EROFS || errno == ETXTBSY)) {
+    fd = OpenRetryingInterrupts(path, O_RDONLY);
+  }
+  if (fd < 0) return Failed(internal::DosErrorFromErrno(errno));
+  struct stat st;
+  const int statError = fstat(fd, &st) != 0 ? errno : (S_ISDIR(st.st_mode) ? EISDIR : 0);
+  if (statError != 0) {
+    close(fd);
+    return Failed(internal::DosErrorFromErrno(statError));
+  }
+  const uint8_t markers = internal::MarkersForMode(mode);
+  const internal::ShareResult claim = internal::ClaimShare(fd, writable, markers);
+  if (claim.outcome != ShareOutcome::kGranted) {
+    close(fd);
+    switch (claim.outcome) {
+      case ShareOutcome::kRefused: {
+        const bool compatibility = ((mode >> 4) & 7) == 0 || creation != Creation::kNone;
+        return internal::SharingRefused(compatibility ? 163 : 5);
+      }
+      case ShareOutcome::kNoLocks: return Failed(50);
+      default: return Failed(internal::DosErrorFromErrno(claim.error));
+    }
+  }
+  if (creation == Creation::kCreate && ftruncate(fd, 0) != 0) {
+    const int error = errno;
+    close(fd);
+    return Failed(internal::DosErrorFromErrno(error, HostStep::kWrite));
+  }
+  OpenHandle entry;
+  entry.fd = fd;
+  entry.canRead = ModeReads(mode);
+  entry.canWrite = ModeWrites(mode);
+  entry.fdWritable = writable;
+  entry.markers = markers;
+  entry.device = st.st_dev;
+  entry.inode = st.st_ino;
+  handle = internal::AddHandle(std::move(entry));
+  return 0;
+}
+
+uint16_t OpenNamed(std::string_view name, uint8_t mode, Creation creation, int16_t& handle) {
+  ServicePoint();
+  handle = kNoHandle;
+  if (!ModeIsValid(mode)) return Failed(12);
+  internal::HostName host;
+  if (uint16_t code = internal::ResolveDosName(name, host)) return Failed(code);
+  if (host.device != internal::Device::kNone) return OpenDevice(host.device, mode, handle);
+  return OpenHostFile(host.path, mode, creation, handle);
+}
+
+// The file's host writes, through the disk-full switch.
+ssize_t HostWrite(int fd, const uint8_t* bytes, size_t count) {
+  int64_t& left = internal::ActiveFileFaults().writeBytesLeft;
+  if (left >= 0) {
+    if (left == 0) {
+      errno = ENOSPC;
+      return -1;
+    }
+    if (static_cast<int64_t>(count) > left) count = static_cast<size_t>(left);
+  }
+  ssize_t done = write(fd, bytes, count);
+  if (done > 0 && left >= 0) left -= done;
+  return done;
+}
+
+// Writes all of `count` bytes, or puts the file back as it was: its old
+// bytes where the write went over them, its old length, its position.
+uint16_t WriteAllOrNothing(int fd, const uint8_t* bytes, uint32_t count) {
+  struct stat st;
+  const off_t position = lseek(fd, 0, SEEK_CUR);
+  if (position < 0 || fstat(fd, &st) != 0) return Failed(29);
+  const off_t oldLength = st.st_size;
+  std::vector<uint8_t> overwritten;
+  if (position < oldLength) {
+    overwritten.resize(static_cast<size_t>(std::min<off_t>(count, oldLength - position)));
+    ssize_t got = pread(fd, overwritten.data(), overwritten.size(), position);
+    overwritten.resize(got > 0 ? static_cast<size_t>(got) : 0);
+  }
+  uint32_t done = 0;
+  while (done < count) {
+    ssize_t n = HostWrite(fd, bytes + done, count - done);
+    if (n > 0) {
+      done += static_cast<uint32_t>(n);
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else {
+      break;
+    }
+  }
+  if (done == count) return 0;
+  // Best effort: where putting back fails as well, nothing more can be done.
+  bool restored = overwritten.empty() ||
+                  pwrite(fd, overwritten.data(), overwritten.size(), position) ==
+                      static_cast<ssize_t>(overwritten.size());
+  restored = ftruncate(fd, oldLength) == 0 && restored;
+  restored = lseek(fd, position, SEEK_SET) == position && restored;
+  static_cast<void>(restored);
+  return Failed(29);
+}
+
+}  // namespace
+
+uint16_t OpenFile(std::string_view name, uint8_t mode, int16_t& handle) {
+  return OpenNamed(name, mode, Creation::kNone, handle);
+}
+
+uint16_t CreateFile(std::string_view name, int16_t& handle) {
+  return OpenNamed(name, kCompatibilityReadWrite, Creation::kCreate, handle);
+}
+
+uint16_t CreateNewFile(std::string_view name, int16_t& handle) {
+  return OpenNamed(name, kCompatibilityReadWrite, Creation::kCreateNew, handle);
+}
+
+uint16_t CloseFile(int16_t handle) {
+  ServicePoint();
+  OpenHandle* entry = internal::FindHandle(handle);
+  if (entry == nullptr) return Failed(6);
+  if (internal::IsStandardHandle(handle)) return 0;
+  const int fd = entry->fd;
+  internal::RemoveHandle(handle);
+  // The descriptor is gone whatever close says; an error is a delayed write
+  // that failed (as NFS reports it).
+  if (fd >= 0 && close(fd) != 0 && errno != EINTR) {
+    const bool full = errno == ENOSPC || errno == EDQUOT;
+    return Failed(full ? 29 : internal::DosErrorFromErrno(errno, HostStep::kWrite));
+  }
+  return 0;
+}
+
+uint16_t ReadFile(int16_t handle, void* buffer, uint32_t count, uint32_t& got) {
+  ServicePoint();
+  got = 0;
+  OpenHandle* entry = internal::FindHandle(handle);
+  if (entry == nullptr) return Failed(6);
+  if (!entry->canRead) return Failed(5);
+  if (entry->kind == HandleKind::kNul) return 0;
+  if (entry->kind == HandleKind::kCon) {
+    got = internal::ReadConsoleBytes(buffer, count);
+    return 0;
+  }
+  uint8_t* bytes = static_cast<uint8_t*>(buffer);
+  uint32_t done = 0;
+  while (done < count) {
+    ssize_t n = read(entry->fd, bytes + done, count - done);
+    if (n > 0) {
+      done += static_cast<uint32_t>(n);
+    } else if (n == 0) {
+      break;
+    } else if (errno != EINTR) {
+      return Failed(internal::DosErrorFromErrno(errno, HostStep::kRead));
+    }
+  }
+  got = done;
+  return 0;
+}
+
+uint16_t WriteFile(int16_t handle, const void* buffer, uint32_t count, uint32_t& written) {
+  ServicePoint();
+  written = 0;
+  OpenHandle* entry = internal::FindHandle(handle);
+  if (entry == nullptr) return Failed(6);
+  if (!entry->canWrite) return Failed(5);
+  if (entry->kind == HandleKind::kNul) {
+    written = count;
+    return 0;
+  }
+  if (entry->kind == HandleKind::kCon) {
+    ConsoleWrite(std::string_view(static_cast<const char*>(buffer), count));
+    written = count;
+    return 0;
+  }
+  if (count == 0) {
+    const off_t position = lseek(entry->fd, 0, SEEK_CUR);
+    if (position < 0 || ftruncate(entry->fd, position) != 0) {
+      return Failed(internal::DosErrorFromErrno(errno, HostStep::kWrite));
+    }
+    return 0;
+  }
+  if (uint16_t code = WriteAllOrNothing(entry->fd, static_cast<const uint8_t*>(buffer), count)) {
+    return code;
+  }
+  written = count;
+  return 0;
+}
+
+uint16_t SeekFile(int16_t handle, int32_t offset, uint8_t method, uint32_t& position) {
+  ServicePoint();
+  position = 0;
+  OpenHandle* entry = internal::FindHandle(handle);
+  if (entry == nullptr) return Failed(6);
+  if (method > 2) return Failed(1);
+  if (entry->kind != HandleKind::kFile) return 0;
+  int64_t base = 0;
+  if (method == 1) {
+    base = lseek(entry->fd, 0, SEEK_CUR);
+  } else if (method == 2) {
+    struct stat st;
+    base = fstat(entry->fd, &st) == 0 ? st.st_size : -1;
+  }
+  if (base < 0) return Failed(internal::DosErrorFromErrno(errno));
+  const int64_t target = base + offset;
+  if (target < 0 || target > kLargestPosition) return Failed(25);
+  if (lseek(entry->fd, target, SEEK_SET) < 0) return Failed(internal::DosErrorFromErrno(errno));
+  position = static_cast<uint32_t>(target);
+  return 0;
+}
+
+uint16_t LockRegion(int16_t handle, bool unlock, uint32_t offset, uint32_t length) {
+  ServicePoint();
+  OpenHandle* entry = internal::FindHandle(handle);
+  if (entry == nullptr) return Failed(6);
+  if (entry->kind != HandleKind::kFile || length == 0) return 0;
+  auto& regions = entry->regions;
+  if (unlock) {
+    for (auto it = regions.begin(); it != regions.end(); ++it) {
+      if (it->offset == offset && it->length == length) {
+        internal::UnlockBytes(entry->fd, offset, length);
+        regions.erase(it);
+        return 0;
+      }
+    }
+    return Failed(33);  // DOS unlocks only a region exactly as it was locked
+  }
+  const uint64_t end = uint64_t{offset} + length;
+  for (const internal::LockedRegion& held : regions) {
+    if (offset < uint64_t{held.offset} + held.length && held.offset < end) return Failed(33);
+  }
+  const internal::ShareResult result =
+      internal::LockBytes(entry->fd, entry->fdWritable, offset, length);
+  switch (result.outcome) {
+    case ShareOutcome::kGranted: regions.push_back({offset, length}); return 0;
+    case ShareOutcome::kRefused: return Failed(33);
+    case ShareOutcome::kNoLocks: return Failed(50);
+    default: return Failed(internal::DosErrorFromErrno(result.error));
+  }
+}
+
+uint16_t ExtendedError() {
+  ServicePoint();
+  return internal::LastExtendedError();
+}
+
+}  // namespace platform

@@ -1,0 +1,259 @@
+// Sharing modes between processes and between handles of one process.
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/file_faults.h"
+#include "platform/files.h"
+#include "platform/files_test_support.h"
+#include "platform/share_locks.h"
+
+namespace platform {
+namespace {
+
+using filetest::Holder;
+using filetest::ReadHostFile;
+using filetest::WriteHostFile;
+
+// The binding table, typed from the foundation issue: rows are the open
+// held, columns the new open. kOk is success; other cells are the result
+// the new open gets.
+constexpr uint16_t kOk = 0;
+constexpr uint8_t kModes[] = {0, 1, 2, 17, 32, 64, 65};
+struct Column {
+  uint8_t mode;
+  bool create;
+};
+constexpr Column kColumns[] = {{0, false},  {1, false},  {2, false},  {2, true},
+                               {17, false}, {32, false}, {64, false}, {65, false}};
+constexpr uint16_t kTable[7][8] = {
+    //          0    1    2   create 17   32   64   65
+    /*  0 */ {kOk, 163, 163, 163, 5, kOk, kOk, 5},
+    /*  1 */ {163, 163, 163, 163, 5, 5, 5, 5},
+    /*  2 */ {163, 163, 163, 163, 5, 5, 5, 5},
+    /* 17 */ {163, 163, 163, 163, 5, 5, 5, 5},
+    /* 32 */ {kOk, 163, 163, 163, 5, kOk, kOk, 5},
+    /* 64 */ {kOk, 163, 163, 163, 5, kOk, kOk, kOk},
+    /* 65 */ {163, 163, 163, 163, 5, 5, kOk, kOk},
+};
+
+std::string CellName(int row, int column) {
+  return "held " + std::to_string(kModes[row]) + ", new " +
+         (kColumns[column].create ? std::string("create")
+                                  : std::to_string(kColumns[column].mode));
+}
+
+uint16_t OpenAs(const Column& column, int16_t& handle) {
+  return column.create ? CreateFile("SHARED.DAT", handle)
+                       : OpenFile("SHARED.DAT", column.mode, handle);
+}
+
+// The new open against the held one: its result, the extended error of a
+// refusal, and a file left as it was by a refused create.
+void CheckCell(int row, int column) {
+  const Column& wanted = kColumns[column];
+  int16_t handle = kNoHandle;
+  const uint16_t result = OpenAs(wanted, handle);
+  EXPECT_EQ(result, kTable[row][column]) << CellName(row, column);
+  if (result == 0) {
+    EXPECT_GE(handle, 5);
+    EXPECT_EQ(CloseFile(handle), 0);
+  } else {
+    EXPECT_EQ(handle, kNoHandle);
+    EXPECT_EQ(ExtendedError(), 32) << CellName(row, column);
+  }
+}
+
+class Sharing : public filetest::TempDrive {
+ protected:
+  void SetUp() override {
+    TempDrive::SetUp();
+    WriteHostFile(Path("shared.dat"), "account records");
+  }
+};
+
+TEST(ShareDecision, CompatibilityCountsAsDenyModesForEveryPair) {
+  for (int row = 0; row < 7; ++row) {
+    for (int column = 0; column < 8; ++column) {
+      const bool refused = internal::ShareConflict(internal::MarkersForMode(kModes[row]),
+                                                   internal::MarkersForMode(kColumns[column].mode));
+      EXPECT_EQ(refused, kTable[row][column] != kOk) << CellName(row, column);
+    }
+  }
+}
+
+TEST_F(Sharing, EveryCellWithTheHolderInAnotherProcess) {
+  for (int row = 0; row < 7; ++row) {
+    for (int column = 0; column < 8; ++column) {
+      Holder holder("shared.dat", kModes[row]);
+      ASSERT_EQ(holder.result(), 0) << CellName(row, column);
+      CheckCell(row, column);
+      holder.Release();
+      const bool emptied = kColumns[column].create && kTable[row][column] == kOk;
+      EXPECT_EQ(ReadHostFile(Path("shared.dat")), emptied ? "" : "account records")
+          << CellName(row, column);
+      WriteHostFile(Path("shared.dat"), "account records");
+    }
+  }
+}
+
+TEST_F(Sharing, EveryCellWithTheHolderInThisProcess) {
+  for (int row = 0; row < 7; ++row) {
+    for (int column = 0; column < 8; ++column) {
+      int16_t held = kNoHandle;
+      ASSERT_EQ(OpenFile("Shared.Dat", kModes[row], held), 0);
+      CheckCell(row, column);
+      EXPECT_EQ(CloseFile(held), 0);
+    }
+  }
+}
+
+TEST_F(Sharing, CreateAgainstAHeldFileIsRefusedAndLeavesItUnchanged) {
+  Holder holder("SHARED.DAT", 32);
+  ASSERT_EQ(holder.result(), 0);
+  int16_t handle = kNoHandle;
+  EXPECT_EQ(CreateFile("shared.dat", handle), 163);
+  EXPECT_EQ(ExtendedError(), 32);
+  EXPECT_EQ(CreateNewFile("SHARED.DAT", handle), 80);
+  EXPECT_EQ(handle, kNoHandle);
+  EXPECT_EQ(ReadHostFile(Path("shared.dat")), "account records");
+}
+
+TEST_F(Sharing, AKilledHolderReleasesAtOnce) {
+  Holder holder("SHARED.DAT", 17);
+  ASSERT_EQ(holder.result(), 0);
+  int16_t handle = kNoHandle;
+  ASSERT_EQ(OpenFile("SHARED.DAT", 17, handle), 5);
+  holder.Kill();
+  EXPECT_EQ(OpenFile("SHARED.DAT", 17, handle), 0);
+  EXPECT_EQ(CloseFile(handle), 0);
+}
+
+TEST_F(Sharing, AFileStaysHeldUntilItsLastHolderLetsGo) {
+  auto first = std::make_unique<Holder>("SHARED.DAT", 64);
+  auto second = std::make_unique<Holder>("SHARED.DAT", 64);
+  ASSERT_EQ(first->result(), 0);
+  ASSERT_EQ(second->result(), 0);
+  int16_t handle = kNoHandle;
+  EXPECT_EQ(OpenFile("SHARED.DAT", 17, handle), 5);
+  first.reset();
+  EXPECT_EQ(OpenFile("SHARED.DAT", 17, handle), 5);
+  second.reset();
+  EXPECT_EQ(OpenFile("SHARED.DAT", 17, handle), 0);
+  EXPECT_EQ(CloseFile(handle), 0);
+}
+
+TEST_F(Sharing, OfRacingDenyAllOpensExactlyOneWins) {
+  constexpr int kRacers = 16;
+  for (int round = 0; round < 10; ++round) {
+    int start[2];
+    int results[2];
+    int end[2];
+    ASSERT_EQ(pipe(start), 0);
+    ASSERT_EQ(pipe(results), 0);
+    ASSERT_EQ(pipe(end), 0);
+    std::vector<pid_t> racers;
+    for (int i = 0; i < kRacers; ++i) {
+      const pid_t pid = fork();
+      if (pid == 0) {
+        close(start[1]);
+        close(results[0]);
+        close(end[1]);
+        char byte;
+        while (read(start[0], &byte, 1) < 0) {
+        }
+        int16_t handle = kNoHandle;
+        const uint16_t result = OpenFile("SHARED.DAT", 17, handle);
+        if (write(results[1], &result, sizeof result) != sizeof result) _exit(2);
+        while (read(end[0], &byte, 1) < 0) {  // hold until every racer has tried
+        }
+        _exit(0);
+      }
+      racers.push_back(pid);
+    }
+    close(start[0]);
+    close(results[1]);
+    close(end[0]);
+    close(start[1]);  // all racers go at once
+    int winners = 0;
+    int refused = 0;
+    for (int i = 0; i < kRacers; ++i) {
+      uint16_t result = 0xFFFF;
+      ASSERT_EQ(read(results[0], &result, sizeof result), static_cast<ssize_t>(sizeof result));
+      if (result == 0) ++winners;
+      if (result == 5) ++refused;
+    }
+    close(end[1]);
+    close(results[0]);
+    for (pid_t pid : racers) waitpid(pid, nullptr, 0);
+    EXPECT_EQ(winners, 1) << "round " << round;
+    EXPECT_EQ(refused, kRacers - 1) << "round " << round;
+  }
+}
+
+TEST_F(Sharing, RenameAndDeleteAreRefusedWhileAnotherProcessHoldsTheFile) {
+  WriteHostFile(Path("new.dat"), "new records");
+  {
+    Holder holder("SHARED.DAT", 64);
+    ASSERT_EQ(holder.result(), 0);
+    EXPECT_EQ(RenameFile("NEW.DAT", "SHARED.DAT"), 5);
+    EXPECT_EQ(ExtendedError(), 32);
+    EXPECT_EQ(DeleteFile("SHARED.DAT"), 5);
+    EXPECT_EQ(ReadHostFile(Path("shared.dat")), "account records");
+    EXPECT_EQ(ReadHostFile(Path("new.dat")), "new records");
+  }
+  {
+    Holder holder("NEW.DAT", 0);
+    ASSERT_EQ(holder.result(), 0);
+    EXPECT_EQ(RenameFile("NEW.DAT", "SHARED.DAT"), 5);
+  }
+  EXPECT_EQ(RenameFile("NEW.DAT", "SHARED.DAT"), 0);
+  EXPECT_EQ(ReadHostFile(Path("shared.dat")), "new records");
+  EXPECT_FALSE(filetest::HostFileExists(Path("new.dat")));
+}
+
+TEST_F(Sharing, ThisProcessMayRenameOntoAFileItHoldsItself) {
+  WriteHostFile(Path("new.dat"), "new records");
+  int16_t claim = kNoHandle;
+  ASSERT_EQ(OpenFile("SHARED.DAT", 2, claim), 0);
+  EXPECT_EQ(RenameFile("NEW.DAT", "SHARED.DAT"), 0);
+  EXPECT_EQ(ReadHostFile(Path("shared.dat")), "new records");
+  EXPECT_EQ(CloseFile(claim), 0);
+
+  ASSERT_EQ(OpenFile("SHARED.DAT", 64, claim), 0);
+  EXPECT_EQ(DeleteFile("SHARED.DAT"), 0);
+  EXPECT_EQ(CloseFile(claim), 0);
+}
+
+TEST_F(Sharing, OwnHandlesKeepTheirMarkersAfterARefusedRename) {
+  int16_t claim = kNoHandle;
+  ASSERT_EQ(OpenFile("SHARED.DAT", 32, claim), 0);
+  {
+    Holder other("SHARED.DAT", 64);
+    ASSERT_EQ(other.result(), 0);
+    EXPECT_EQ(DeleteFile("SHARED.DAT"), 5);
+  }
+  Holder writer("SHARED.DAT", 65);
+  EXPECT_EQ(writer.result(), 5);  // this process's deny-write still holds
+  writer.Release();
+  EXPECT_EQ(CloseFile(claim), 0);
+}
+
+TEST_F(Sharing, AMountWithoutLockSupportGives50AndIsNotUsed) {
+  internal::SimulateMountWithoutLocks(true);
+  int16_t handle = kNoHandle;
+  EXPECT_EQ(OpenFile("SHARED.DAT", 32, handle), 50);
+  EXPECT_EQ(ExtendedError(), 50);
+  EXPECT_EQ(CreateFile("SHARED.DAT", handle), 50);
+  EXPECT_EQ(handle, kNoHandle);
+  EXPECT_EQ(ReadHostFile(Path("shared.dat")), "account records");
+  EXPECT_EQ(RenameFile("SHARED.DAT", "OTHER.DAT"), 50);
+  EXPECT_TRUE(filetest::HostFileExists(Path("shared.dat")));
+}
+
+}  // namespace
+}  // namespace platform

@@ -1,0 +1,363 @@
+// The handle services on real files: open, create, read, write, seek,
+// region locks, devices and the extended error.
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+
+#include "platform/console.h"
+#include "platform/file_faults.h"
+#include "platform/files.h"
+#include "platform/files_test_support.h"
+#include "platform/testing.h"
+#include "platform/wait.h"
+
+namespace platform {
+namespace {
+
+using filetest::HostFileExists;
+using filetest::ReadHostFile;
+using filetest::WriteHostFile;
+
+class Files : public filetest::TempDrive {
+ protected:
+  // Opens `name`, failing the test when it cannot.
+  int16_t Open(std::string_view name, uint8_t mode) {
+    int16_t handle = kNoHandle;
+    EXPECT_EQ(OpenFile(name, mode, handle), 0) << name;
+    return handle;
+  }
+
+  std::string ReadAll(int16_t handle) {
+    std::string text;
+    char buffer[7];
+    uint32_t got = 0;
+    while (ReadFile(handle, buffer, sizeof buffer, got) == 0 && got > 0) text.append(buffer, got);
+    return text;
+  }
+
+  uint16_t Write(int16_t handle, std::string_view bytes) {
+    uint32_t written = 0;
+    return WriteFile(handle, bytes.data(), static_cast<uint32_t>(bytes.size()), written);
+  }
+
+  uint32_t Position(int16_t handle) {
+    uint32_t position = 0;
+    EXPECT_EQ(SeekFile(handle, 0, 1, position), 0);
+    return position;
+  }
+};
+
+TEST_F(Files, CreateWriteSeekAndReadBack) {
+  umask(027);
+  int16_t handle = kNoHandle;
+  ASSERT_EQ(CreateFile("Vortan.Dat", handle), 0);
+  EXPECT_GE(handle, 5);
+  EXPECT_EQ(Write(handle, "0123456789"), 0);
+  uint32_t position = 0;
+  EXPECT_EQ(SeekFile(handle, 0, 0, position), 0);
+  EXPECT_EQ(ReadAll(handle), "0123456789");
+  EXPECT_EQ(CloseFile(handle), 0);
+
+  EXPECT_EQ(ReadHostFile(Path("Vortan.Dat")), "0123456789");
+  struct stat st;
+  ASSERT_EQ(stat(Path("Vortan.Dat").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);  // 0666 less the umask
+}
+
+TEST_F(Files, CreateEmptiesTheFileFoundInAnyCase) {
+  WriteHostFile(Path("vortan.dat"), "old records");
+  int16_t handle = kNoHandle;
+  ASSERT_EQ(CreateFile("VORTAN.DAT", handle), 0);
+  EXPECT_EQ(CloseFile(handle), 0);
+  EXPECT_EQ(ReadHostFile(Path("vortan.dat")), "");
+  EXPECT_FALSE(HostFileExists(Path("VORTAN.DAT")));
+}
+
+TEST_F(Files, CreateNewRefusesAnExistingFile) {
+  WriteHostFile(Path("log.txt"), "first line");
+  int16_t handle = kNoHandle;
+  EXPECT_EQ(CreateNewFile("LOG.TXT", handle), 80);
+  EXPECT_EQ(handle, kNoHandle);
+  EXPECT_EQ(ExtendedError(), 80);
+  EXPECT_EQ(ReadHostFile(Path("log.txt")), "first line");
+  ASSERT_EQ(CreateNewFile("NEW.TXT", handle), 0);
+  EXPECT_EQ(CloseFile(handle), 0);
+  EXPECT_TRUE(HostFileExists(Path("NEW.TXT")));
+}
+
+TEST_F(Files, OpenFailuresGiveTheirDosCodes) {
+  ASSERT_EQ(mkdir(Path("DOORS").c_str(), 0777), 0);
+  WriteHostFile(Path("data.txt"), "x");
+  struct Case {
+    std::string_view name;
+    uint8_t mode;
+    uint16_t code;
+  };
+  const Case cases[] = {
+      {"MISSING.DAT", 0, 2},
+      {"NOSUCH\\VORTAN.DAT", 0, 3},
+      {"DATA.TXT\\VORTAN.DAT", 0, 3},
+      {"Q:\\VORTAN.DAT", 0, 3},
+      {std::string_view("DATA\0.TXT", 9), 0, 3},
+      {"DOORS", 2, 5},   // a directory is not a file
+      {"DOORS", 0, 5},
+      {"DATA.TXT", 3, 12},     // no such access
+      {"DATA.TXT", 0x50, 12},  // no such sharing mode
+  };
+  for (const Case& c : cases) {
+    int16_t handle = 99;
+    EXPECT_EQ(OpenFile(c.name, c.mode, handle), c.code) << c.name;
+    EXPECT_EQ(handle, kNoHandle);
+    EXPECT_EQ(ExtendedError(), c.code) << c.name;
+  }
+}
+
+TEST_F(Files, TheAccessModeIsEnforcedOnEachHandle) {
+  WriteHostFile(Path("data.txt"), "abc");
+  const int16_t reader = Open("DATA.TXT", 64);
+  const int16_t writer = Open("DATA.TXT", 65);
+  char buffer[4];
+  uint32_t got = 9;
+  EXPECT_EQ(ReadFile(writer, buffer, sizeof buffer, got), 5);
+  EXPECT_EQ(got, 0u);
+  EXPECT_EQ(ExtendedError(), 5);
+  EXPECT_EQ(Write(reader, "x"), 5);
+  EXPECT_EQ(Write(writer, "XY"), 0);
+  EXPECT_EQ(ReadAll(reader), "XYc");
+  EXPECT_EQ(CloseFile(reader), 0);
+  EXPECT_EQ(CloseFile(writer), 0);
+}
+
+TEST_F(Files, AClosedHandleIsInvalid) {
+  WriteHostFile(Path("data.txt"), "abc");
+  const int16_t handle = Open("DATA.TXT", 0);
+  ASSERT_EQ(CloseFile(handle), 0);
+  char buffer[4];
+  uint32_t count = 0;
+  EXPECT_EQ(ReadFile(handle, buffer, sizeof buffer, count), 6);
+  EXPECT_EQ(WriteFile(handle, buffer, 1, count), 6);
+  EXPECT_EQ(SeekFile(handle, 0, 0, count), 6);
+  EXPECT_EQ(LockRegion(handle, false, 0, 1), 6);
+  EXPECT_EQ(CloseFile(handle), 6);
+  EXPECT_EQ(CloseFile(kNoHandle), 6);
+  EXPECT_EQ(CloseFile(300), 6);
+}
+
+TEST_F(Files, TheHandleTableHoldsWhatFiles255Held) {
+  int opened = 0;
+  int16_t handle = kNoHandle;
+  uint16_t result = 0;
+  while ((result = OpenFile("NUL", 2, handle)) == 0) ++opened;
+  EXPECT_EQ(result, 4);
+  EXPECT_EQ(opened, 250);  // handles 5 to 254
+  ASSERT_EQ(CloseFile(100), 0);
+  EXPECT_EQ(OpenFile("NUL", 2, handle), 0);
+  EXPECT_EQ(handle, 100);
+}
+
+TEST_F(Files, SeekMovesThePositionByEachMethod) {
+  WriteHostFile(Path("data.txt"), std::string(100, 'x'));
+  const int16_t handle = Open("DATA.TXT", 2);
+  struct Case {
+    int32_t offset;
+    uint8_t method;
+    uint16_t code;
+    uint32_t position;  // after the seek
+  };
+  const Case cases[] = {
+      {10, 0, 0, 10},  {5, 1, 0, 15},  {-3, 1, 0, 12},     {0, 2, 0, 100},
+      {-1, 2, 0, 99},  {50, 2, 0, 150}, {-151, 1, 25, 150}, {0, 3, 1, 150},
+  };
+  for (const Case& c : cases) {
+    uint32_t position = 0;
+    EXPECT_EQ(SeekFile(handle, c.offset, c.method, position), c.code)
+        << c.offset << " by " << int{c.method};
+    EXPECT_EQ(Position(handle), c.position) << c.offset << " by " << int{c.method};
+  }
+  EXPECT_EQ(CloseFile(handle), 0);
+}
+
+TEST_F(Files, AWriteOfNothingCutsOrExtendsTheFileAtThePosition) {
+  WriteHostFile(Path("data.txt"), "0123456789");
+  const int16_t handle = Open("DATA.TXT", 2);
+  uint32_t position = 0;
+  ASSERT_EQ(SeekFile(handle, 4, 0, position), 0);
+  EXPECT_EQ(Write(handle, ""), 0);
+  EXPECT_EQ(ReadHostFile(Path("data.txt")), "0123");
+  ASSERT_EQ(SeekFile(handle, 6, 0, position), 0);
+  EXPECT_EQ(Write(handle, ""), 0);
+  EXPECT_EQ(ReadHostFile(Path("data.txt")), std::string("0123\0\0", 6));
+  EXPECT_EQ(CloseFile(handle), 0);
+}
+
+TEST_F(Files, AWriteTheDiskTakesOnlyInPartIsUndone) {
+  WriteHostFile(Path("data.txt"), "AAAAAAAA");
+  const int16_t handle = Open("DATA.TXT", 2);
+  uint32_t position = 0;
+  ASSERT_EQ(SeekFile(handle, 2, 0, position), 0);
+  internal::SimulateDiskFullAfter(3);
+  uint32_t written = 9;
+  EXPECT_EQ(WriteFile(handle, "BBBBBBBBBB", 10, written), 29);
+  EXPECT_EQ(written, 0u);
+  EXPECT_EQ(ExtendedError(), 29);
+  EXPECT_EQ(ReadHostFile(Path("data.txt")), "AAAAAAAA");
+  EXPECT_EQ(Position(handle), 2u);
+  internal::SimulateDiskFullAfter(-1);
+  EXPECT_EQ(Write(handle, "BB"), 0);
+  EXPECT_EQ(CloseFile(handle), 0);
+  EXPECT_EQ(ReadHostFile(Path("data.txt")), "AABBAAAA");
+}
+
+TEST_F(Files, AWritePastTheFileSizeLimitIsUndone) {
+  WriteHostFile(Path("data.txt"), std::string(100, 'r'));
+  // The limit is the whole process's: the write runs in a child.
+  const pid_t child = fork();
+  if (child == 0) {
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit limit;
+    getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = 150;
+    setrlimit(RLIMIT_FSIZE, &limit);
+    int16_t handle = kNoHandle;
+    if (OpenFile("DATA.TXT", 2, handle) != 0) _exit(1);
+    uint32_t position = 0;
+    if (SeekFile(handle, 0, 2, position) != 0) _exit(2);
+    const std::string record(100, 'w');
+    uint32_t written = 0;
+    if (WriteFile(handle, record.data(), 100, written) != 29 || written != 0) _exit(3);
+    if (SeekFile(handle, 0, 1, position) != 0 || position != 100) _exit(4);
+    _exit(0);
+  }
+  int status = -1;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(ReadHostFile(Path("data.txt")), std::string(100, 'r'));
+}
+
+TEST_F(Files, RegionLocksConflictBetweenHandles) {
+  WriteHostFile(Path("data.txt"), std::string(100, 'x'));
+  const int16_t first = Open("DATA.TXT", 66);  // read-write, deny none
+  const int16_t second = Open("DATA.TXT", 66);
+  EXPECT_EQ(LockRegion(first, false, 10, 20), 0);
+  EXPECT_EQ(LockRegion(second, false, 29, 1), 33);
+  EXPECT_EQ(ExtendedError(), 33);
+  EXPECT_EQ(LockRegion(second, false, 30, 5), 0);
+  EXPECT_EQ(LockRegion(first, false, 15, 2), 33);  // overlaps its own lock
+  EXPECT_EQ(LockRegion(first, true, 10, 5), 33);   // not the region as locked
+  EXPECT_EQ(LockRegion(first, true, 10, 20), 0);
+  EXPECT_EQ(LockRegion(second, false, 10, 20), 0);
+  EXPECT_EQ(CloseFile(first), 0);
+  EXPECT_EQ(CloseFile(second), 0);
+}
+
+TEST_F(Files, NulSwallowsWritesAndReadsNothingInAnyDirectory) {
+  ASSERT_EQ(mkdir(Path("DOORS").c_str(), 0777), 0);
+  for (std::string_view name : {"NUL", "nul.txt", "DOORS\\NUL.LOG", "C:\\doors\\Nul"}) {
+    int16_t handle = kNoHandle;
+    ASSERT_EQ(OpenFile(name, 2, handle), 0) << name;
+    EXPECT_EQ(Write(handle, "vanishes"), 0);
+    char buffer[4];
+    uint32_t got = 9;
+    EXPECT_EQ(ReadFile(handle, buffer, sizeof buffer, got), 0);
+    EXPECT_EQ(got, 0u);
+    EXPECT_EQ(CloseFile(handle), 0);
+  }
+  int16_t handle = kNoHandle;
+  EXPECT_EQ(OpenFile("NOSUCH\\NUL", 2, handle), 3);
+  EXPECT_EQ(CreateFile("NUL.DAT", handle), 0);
+  EXPECT_EQ(CloseFile(handle), 0);
+  EXPECT_FALSE(HostFileExists(Path("NUL.DAT")));
+  EXPECT_FALSE(HostFileExists(Path("nul.txt")));
+}
+
+TEST_F(Files, ConWritesToTheConsoleAndReadsALine) {
+  testing::TakeConsoleOutput();
+  int16_t handle = kNoHandle;
+  ASSERT_EQ(OpenFile("con.txt", 2, handle), 0);
+  EXPECT_EQ(Write(handle, "Hello\r\n"), 0);
+  EXPECT_EQ(testing::TakeConsoleOutput(), "Hello\r\n");
+  EXPECT_EQ(Write(1, "standard"), 0);
+  EXPECT_EQ(testing::TakeConsoleOutput(), "standard");
+
+  testing::PushLine("BANK\r");
+  char buffer[4];
+  uint32_t got = 0;
+  ASSERT_EQ(ReadFile(handle, buffer, 3, got), 0);
+  EXPECT_EQ(std::string(buffer, got), "BAN");
+  ASSERT_EQ(ReadFile(handle, buffer, 4, got), 0);
+  EXPECT_EQ(std::string(buffer, got), "K\r\n");
+  EXPECT_EQ(CloseFile(handle), 0);
+  EXPECT_FALSE(HostFileExists(Path("con.txt")));
+}
+
+int ServiceCalls = 0;
+void CountService() { ++ServiceCalls; }
+
+TEST_F(Files, EveryCallPassesTheServicePoint) {
+  WriteHostFile(Path("data.txt"), "abc");
+  int16_t handle = Open("DATA.TXT", 2);
+  SetServiceHook(CountService);
+  char buffer[4];
+  uint32_t count = 0;
+  FoundFile found;
+  std::string path;
+  struct Step {
+    const char* name;
+    std::function<void()> call;
+  };
+  const Step steps[] = {
+      {"ReadFile", [&] { ReadFile(handle, buffer, 1, count); }},
+      {"WriteFile", [&] { WriteFile(handle, "x", 1, count); }},
+      {"SeekFile", [&] { SeekFile(handle, 0, 0, count); }},
+      {"LockRegion", [&] { LockRegion(handle, false, 0, 1); }},
+      {"ExtendedError", [&] { ExtendedError(); }},
+      {"FindFirst", [&] { FindFirst("*.TXT", found); }},
+      {"ResolveName", [&] { ResolveName("DATA.TXT", path); }},
+      {"IsSymbolicLink", [&] { IsSymbolicLink("DATA.TXT"); }},
+      {"CopyModeAndGroup", [&] { CopyModeAndGroup("DATA.TXT", "DATA.TXT"); }},
+      {"RenameFile", [&] { RenameFile("MISSING", "OTHER"); }},
+      {"DeleteFile", [&] { DeleteFile("MISSING"); }},
+      {"OpenFile", [&] { int16_t h; OpenFile("MISSING", 0, h); }},
+      {"CreateFile", [&] { int16_t h; CreateFile("NOSUCH\\NEW", h); }},
+      {"CreateNewFile", [&] { int16_t h; CreateNewFile("DATA.TXT", h); }},
+      {"CurrentDirectory", [&] { CurrentDirectory(); }},
+      {"DosVersion", [&] { DosVersion(); }},
+      {"CloseFile", [&] { CloseFile(handle); }},
+  };
+  for (const Step& step : steps) {
+    const int before = ServiceCalls;
+    step.call();
+    EXPECT_GE(ServiceCalls, before + 1) << step.name;
+  }
+  SetServiceHook(nullptr);
+}
+
+struct VersionCase {
+  const char* setting;  // nullptr: not set
+  uint16_t version;
+};
+
+TEST(DosVersion, Is330UnlessTheTestSettingSaysOtherwise) {
+  const VersionCase cases[] = {
+      {nullptr, 0x031E}, {"2.11", 0x020B}, {"3.3", 0x031E}, {"5.00", 0x0500},
+      {"6", 0x0600},     {"junk", 0x031E}, {"3.", 0x031E},  {"", 0x031E},
+  };
+  for (const VersionCase& c : cases) {
+    if (c.setting == nullptr) {
+      testing::UnsetEnv("VORTAN_TEST_DOS_VERSION");
+    } else {
+      testing::SetEnv("VORTAN_TEST_DOS_VERSION", c.setting);
+    }
+    EXPECT_EQ(DosVersion(), c.version) << (c.setting ? c.setting : "(not set)");
+  }
+}
+
+}  // namespace
+}  // namespace platform

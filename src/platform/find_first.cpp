@@ -1,0 +1,122 @@
+// Find-first (4Eh): the first entry of a directory that a name or a
+// wildcard pattern matches, with its last-written date and time.
+#include <dirent.h>
+#include <sys/stat.h>
+#include <time.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <string>
+
+#include "platform/dos_errors.h"
+#include "platform/dos_names.h"
+#include "platform/file_table.h"
+#include "platform/files.h"
+#include "platform/wait.h"
+
+namespace platform {
+namespace {
+
+using internal::Failed;
+using internal::FoldCase;
+
+// "*" matches any run of characters, "?" any one, without regard to case.
+bool Matches(std::string_view pattern, std::string_view name) {
+  size_t p = 0;
+  size_t n = 0;
+  size_t starAt = std::string_view::npos;  // the last "*" seen, to back up to
+  size_t starName = 0;
+  while (n < name.size()) {
+    if (p < pattern.size() && (pattern[p] == '?' || FoldCase(pattern[p]) == FoldCase(name[n]))) {
+      ++p;
+      ++n;
+    } else if (p < pattern.size() && pattern[p] == '*') {
+      starAt = p++;
+      starName = n;
+    } else if (starAt != std::string_view::npos) {
+      p = starAt + 1;
+      n = ++starName;
+    } else {
+      return false;
+    }
+  }
+  while (p < pattern.size() && pattern[p] == '*') ++p;
+  return p == pattern.size();
+}
+
+// As DOS matches: a pattern ending in ".*" also takes a name without an
+// extension, so "*.*" finds every name.
+bool DosMatches(std::string_view pattern, std::string_view name) {
+  if (Matches(pattern, name)) return true;
+  if (pattern.size() >= 2 && pattern.substr(pattern.size() - 2) == ".*" &&
+      name.find('.') == std::string_view::npos) {
+    return Matches(pattern.substr(0, pattern.size() - 2), name);
+  }
+  return false;
+}
+
+void PackDateTime(time_t when, uint16_t& date, uint16_t& time) {
+  struct tm local = {};
+  localtime_r(&when, &local);
+  int year = local.tm_year + 1900;
+  if (year < 1980) {  // before DOS's epoch: its first moment
+    date = (1 << 5) | 1;
+    time = 0;
+    return;
+  }
+  if (year > 2107) {  // past what the packed year holds: its last moment
+    date = static_cast<uint16_t>((127 << 9) | (12 << 5) | 31);
+    time = static_cast<uint16_t>((23 << 11) | (59 << 5) | 29);
+    return;
+  }
+  date = static_cast<uint16_t>(((year - 1980) << 9) | ((local.tm_mon + 1) << 5) | local.tm_mday);
+  time = static_cast<uint16_t>((local.tm_hour << 11) | (local.tm_min << 5) |
+                               (std::min(local.tm_sec, 59) / 2));
+}
+
+uint16_t Describe(const std::string& directory, const std::string& name, FoundFile& found) {
+  const std::string path = internal::JoinPath(directory, name);
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0 && lstat(path.c_str(), &st) != 0) {
+    return Failed(internal::DosErrorFromErrno(errno));
+  }
+  found.name = name;
+  PackDateTime(st.st_mtime, found.date, found.time);
+  found.size = st.st_size > 0xFFFFFFFF ? 0xFFFFFFFF : static_cast<uint32_t>(st.st_size);
+  found.attributes = 0;
+  if (S_ISDIR(st.st_mode)) found.attributes |= 0x10;
+  if ((st.st_mode & 0222) == 0) found.attributes |= 0x01;
+  return 0;
+}
+
+}  // namespace
+
+uint16_t FindFirst(std::string_view pattern, FoundFile& found) {
+  ServicePoint();
+  found = FoundFile{};
+  internal::HostName host;
+  if (uint16_t code = internal::ResolveDosName(pattern, host)) return Failed(code);
+  const std::string& wanted = host.spelled;
+  if (wanted.find_first_of("*?") == std::string::npos) {
+    if (wanted.empty() || !host.exists) return Failed(2);
+    return Describe(host.directory, host.leaf, found);
+  }
+  DIR* listing = opendir(host.directory.c_str());
+  if (listing == nullptr) return Failed(internal::DosErrorFromErrno(errno));
+  // Directory order means nothing on the host: the first in byte order.
+  std::string first;
+  bool matched = false;
+  while (const dirent* entry = readdir(listing)) {
+    std::string_view name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    if (DosMatches(wanted, name) && (!matched || name < first)) {
+      first = name;
+      matched = true;
+    }
+  }
+  closedir(listing);
+  if (!matched) return Failed(18);
+  return Describe(host.directory, first, found);
+}
+
+}  // namespace platform

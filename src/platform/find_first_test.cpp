@@ -1,0 +1,102 @@
+// Find-first: names and wildcards, the packed date and time, size and
+// attributes.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "platform/files.h"
+#include "platform/files_test_support.h"
+
+namespace platform {
+namespace {
+
+using filetest::WriteHostFile;
+
+class FindFirstTest : public filetest::TempDrive {
+ protected:
+  void SetUp() override {
+    TempDrive::SetUp();
+    ASSERT_EQ(mkdir(Path("DOORS").c_str(), 0777), 0);
+    WriteHostFile(Path("Sfdoors.Dat"), "12345");
+    WriteHostFile(Path("sfmain.dat"), "");
+    WriteHostFile(Path("README"), "");
+    WriteHostFile(Path("DOORS/bank.cmd"), "");
+  }
+};
+
+struct FindCase {
+  const char* pattern;
+  uint16_t code;
+  const char* name;  // the first match, as on disk
+};
+
+TEST_F(FindFirstTest, FindsTheFirstMatchInItsOwnCase) {
+  const FindCase cases[] = {
+      {"SFDOORS.DAT", 0, "Sfdoors.Dat"},
+      {"C:\\sfdoors.dat", 0, "Sfdoors.Dat"},
+      {"SF*.DAT", 0, "Sfdoors.Dat"},   // "S" sorts before "s"
+      {"sfm???.*", 0, "sfmain.dat"},
+      {"*.CMD", 18, ""},
+      {"DOORS\\*.CMD", 0, "bank.cmd"},
+      {"README.*", 0, "README"},       // ".*" takes a name without an extension
+      {"*.*", 0, "DOORS"},
+      {"SF?.DAT", 18, ""},
+      {"SFNODE.DAT", 2, ""},
+      {"NOSUCH\\*.*", 3, ""},
+      {"Q:\\*.*", 3, ""},
+  };
+  for (const FindCase& c : cases) {
+    FoundFile found;
+    EXPECT_EQ(FindFirst(c.pattern, found), c.code) << c.pattern;
+    EXPECT_EQ(found.name, c.name) << c.pattern;
+    if (c.code != 0) {
+      EXPECT_EQ(ExtendedError(), c.code) << c.pattern;
+    }
+  }
+}
+
+TEST_F(FindFirstTest, GivesTheLastWrittenDateAndTimePacked) {
+  struct Stamp {
+    int year, month, day, hour, minute, second;
+    uint16_t date, time;
+  };
+  const Stamp stamps[] = {
+      {2024, 3, 15, 13, 45, 31, (44 << 9) | (3 << 5) | 15, (13 << 11) | (45 << 5) | 15},
+      {1980, 1, 1, 0, 0, 0, (1 << 5) | 1, 0},
+      {2107, 12, 31, 23, 59, 58, (127 << 9) | (12 << 5) | 31, (23 << 11) | (59 << 5) | 29},
+      {1979, 6, 1, 12, 0, 0, (1 << 5) | 1, 0},  // before DOS's first day: that day
+  };
+  for (const Stamp& s : stamps) {
+    struct tm local = {};
+    local.tm_year = s.year - 1900;
+    local.tm_mon = s.month - 1;
+    local.tm_mday = s.day;
+    local.tm_hour = s.hour;
+    local.tm_min = s.minute;
+    local.tm_sec = s.second;
+    local.tm_isdst = -1;
+    const struct timespec times[2] = {{mktime(&local), 0}, {mktime(&local), 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, Path("Sfdoors.Dat").c_str(), times, 0), 0);
+    FoundFile found;
+    ASSERT_EQ(FindFirst("SFDOORS.DAT", found), 0);
+    EXPECT_EQ(found.date, s.date) << s.year;
+    EXPECT_EQ(found.time, s.time) << s.year;
+    EXPECT_EQ(found.size, 5u);
+    EXPECT_EQ(found.attributes, 0);
+  }
+}
+
+TEST_F(FindFirstTest, MarksDirectoriesAndReadOnlyFiles) {
+  ASSERT_EQ(chmod(Path("README").c_str(), 0444), 0);
+  FoundFile found;
+  ASSERT_EQ(FindFirst("DOORS", found), 0);
+  EXPECT_EQ(found.attributes, 0x10);
+  ASSERT_EQ(FindFirst("readme", found), 0);
+  EXPECT_EQ(found.attributes, 0x01);
+}
+
+}  // namespace
+}  // namespace platform

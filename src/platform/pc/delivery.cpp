@@ -1,0 +1,111 @@
+// The service point: pump the lines, compute the interrupt lines, deliver.
+#include "platform/pc/delivery.h"
+
+#include "platform/pc/machine.h"
+#include "platform/wait.h"
+
+namespace platform::pc {
+
+namespace {
+
+// Bounds that keep one platform call finite even for a handler that never
+// clears its source: the rest waits for the next call.
+constexpr int kMostPumpSteps = 1'000'000;
+constexpr int kMostDeliveries = 64;
+constexpr int kDeepestNesting = 8;
+
+// A handler's run: the flags pushed and IF cleared on entry, popped on the
+// way out (also when a test's ProgramEnded passes through).
+struct HandlerScope {
+  explicit HandlerScope(Machine& machine) : machine(machine) {
+    machine.interruptFlag = false;
+    ++machine.handlerDepth;
+  }
+  ~HandlerScope() {
+    --machine.handlerDepth;
+    machine.interruptFlag = true;
+  }
+  HandlerScope(const HandlerScope&) = delete;
+  HandlerScope& operator=(const HandlerScope&) = delete;
+  Machine& machine;
+};
+
+struct PumpScope {
+  explicit PumpScope(Machine& machine) : machine(machine) { machine.pumping = true; }
+  ~PumpScope() { machine.pumping = false; }
+  PumpScope(const PumpScope&) = delete;
+  PumpScope& operator=(const PumpScope&) = delete;
+  Machine& machine;
+};
+
+bool PumpLines(Machine& machine) {
+  PumpScope scope(machine);
+  bool more = false;
+  for (Com& com : machine.coms) {
+    if (LineAnswers(com)) more = PumpLine(com) || more;
+  }
+  return more;
+}
+
+uint8_t HookedIrqs(const Machine& machine) {
+  uint8_t hooked = 0;
+  for (int irq = 0; irq < 8; ++irq) {
+    if (machine.vectors[kPicFirstVector + irq] != nullptr) hooked |= static_cast<uint8_t>(1u << irq);
+  }
+  return hooked;
+}
+
+void Deliver(Machine& machine) {
+  for (int delivered = 0; delivered < kMostDeliveries; ++delivered) {
+    if (!machine.interruptFlag || machine.handlerDepth >= kDeepestNesting) return;
+    UpdateInterruptLines();
+    const int irq = PicNextInterrupt(machine.pic, HookedIrqs(machine));
+    if (irq < 0) return;
+    PicAcknowledge(machine.pic, irq);
+    const InterruptHandler handler = machine.vectors[kPicFirstVector + irq];
+    if (!machine.interruptFlag) ++machine.deliveredWhileHeld;
+    HandlerScope scope(machine);
+    handler();
+  }
+}
+
+}  // namespace
+
+void EnsureServiceHook() {
+  Machine& machine = ThePc();
+  if (machine.hookInstalled) return;
+  SetServiceHook(&RunService);
+  machine.hookInstalled = true;
+}
+
+void UpdateInterruptLines() {
+  Machine& machine = ThePc();
+  uint8_t lines = 0;
+  for (const Com& com : machine.coms) {
+    if (LineAnswers(com) && UartInterruptLine(com.uart)) lines |= static_cast<uint8_t>(1u << com.irq);
+  }
+  PicSetLines(machine.pic, lines);
+}
+
+void RunService() {
+  Machine& machine = ThePc();
+  if (machine.pumping) return;
+  if (machine.handlerDepth == 0) ++machine.serviceRuns;  // nested runs belong to the outer one
+  bool deliver = true;
+  if (machine.callsUntilDelivery > 0) deliver = --machine.callsUntilDelivery == 0;
+  for (int step = 0; step < kMostPumpSteps; ++step) {
+    const bool more = PumpLines(machine);
+    if (deliver) Deliver(machine);
+    if (!more) return;
+  }
+}
+
+void ServiceAtCall() {
+  if (ThePc().handlerDepth > 0) {
+    RunService();
+  } else {
+    ServicePoint();
+  }
+}
+
+}  // namespace platform::pc

@@ -1,0 +1,71 @@
+// The steps of a line whatever its backend: when the UART is programmed,
+// what MCR drives, when it hangs up, and which backend moves the bytes.
+#include "platform/pc/line.h"
+
+namespace platform::pc {
+
+namespace {
+
+bool HangsUp(uint8_t before, uint8_t after) {
+  constexpr uint8_t kUp = kMcrDtr | kMcrOut2;
+  return (before & kUp) != 0 && (after & kUp) == 0;
+}
+
+void ApplyModemOutputs(Com& com) {
+  if (com.line.kind == LineKind::Device) DeviceApplyModemOutputs(com.line);
+}
+
+void ApplyLineControl(Com& com) {
+  if (com.line.kind == LineKind::Device) DeviceApplyLineControl(com);
+}
+
+}  // namespace
+
+bool LineAnswers(const Com& com) {
+  return com.line.kind != LineKind::Unopened && com.line.kind != LineKind::Absent;
+}
+
+bool PumpLine(Com& com) {
+  switch (com.line.kind) {
+    case LineKind::Scripted:
+      return ScriptedPump(com);
+    case LineKind::Device:
+    case LineKind::Socket:
+      return StreamPump(com);
+    default:
+      return false;
+  }
+}
+
+void ModemControlWritten(Com& com, uint8_t mcrBefore) {
+  Line& line = com.line;
+  const uint8_t mcr = com.uart.mcr;
+  if (!line.programmed) {
+    if (!(mcr & kMcrOut2)) return;
+    line.programmed = true;
+    ApplyLineControl(com);
+  }
+  line.dtr = (mcr & kMcrDtr) != 0;
+  line.rts = (mcr & kMcrRts) != 0;
+  ApplyModemOutputs(com);
+  if (HangsUp(mcrBefore, mcr)) {
+    ++line.hangUps;
+    if (line.kind == LineKind::Device || line.kind == LineKind::Socket) StreamHangUp(com);
+  }
+}
+
+void LineControlWritten(Com& com) {
+  if (com.line.programmed) ApplyLineControl(com);
+}
+
+void RefreshModemInputs(Com& com) {
+  Line& line = com.line;
+  if (line.kind == LineKind::Device && line.modemLines) UartSetModemInputs(com.uart, StreamModemInputs(line));
+}
+
+void CloseLine(Com& com) {
+  if (com.line.kind == LineKind::Device || com.line.kind == LineKind::Socket) StreamClose(com);
+  com.line = Line{};
+}
+
+}  // namespace platform::pc

@@ -1,0 +1,167 @@
+// A tty behind a UART: a device path (/dev/ttyS0, /dev/ttyUSB0, a pty's
+// slave) or a tty handed over as fd:N.
+//
+// A path is opened with O_NONBLOCK and O_NOCTTY; a handed-over tty is left
+// as the board opened it (its reads and writes poll first if it blocks).
+// Either way HUPCL is cleared at once, so a port closed with DTR up keeps
+// the call, and CLOCAL set. Once the UART is programmed the tty is raw,
+// with the speed the divisor latch gives and the frame LCR gives. Where
+// the device reports its modem lines (TIOCMGET), DTR and RTS follow MCR
+// (TIOCMBIS, TIOCMBIC) and CTS, DSR and DCD come from it; a pty reports
+// none, and reads CTS, DSR and DCD high while it is open.
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/pc/line.h"
+
+namespace platform::pc {
+
+namespace {
+
+struct Speed {
+  uint32_t bitsPerSecond;
+  speed_t code;
+};
+
+constexpr Speed kSpeeds[] = {
+    {50, B50},       {75, B75},       {110, B110},     {134, B134},     {150, B150},
+    {200, B200},     {300, B300},     {600, B600},     {1200, B1200},   {1800, B1800},
+    {2400, B2400},   {4800, B4800},   {9600, B9600},   {19200, B19200}, {38400, B38400},
+    {57600, B57600}, {115200, B115200},
+};
+
+speed_t NearestSpeed(uint32_t bitsPerSecond) {
+  speed_t best = B115200;
+  uint32_t bestGap = UINT32_MAX;
+  for (const Speed& speed : kSpeeds) {
+    const uint32_t gap = speed.bitsPerSecond > bitsPerSecond ? speed.bitsPerSecond - bitsPerSecond
+                                                              : bitsPerSecond - speed.bitsPerSecond;
+    if (gap < bestGap) {
+      bestGap = gap;
+      best = speed.code;
+    }
+  }
+  return best;
+}
+
+bool Ready(int fd, short events) {
+  pollfd descriptor{fd, events, 0};
+  return poll(&descriptor, 1, 0) > 0;
+}
+
+// Takes the tty as found, with the two flags the door's line needs.
+bool StartDevice(Line& line, int fd) {
+  struct termios settings {};
+  if (!isatty(fd) || tcgetattr(fd, &settings) != 0) return false;
+  settings.c_cflag &= ~static_cast<tcflag_t>(HUPCL);
+  settings.c_cflag |= CLOCAL;
+  tcsetattr(fd, TCSANOW, &settings);
+  int lines = 0;
+  line.modemLines = ioctl(fd, TIOCMGET, &lines) == 0;
+  line.fd = fd;
+  line.kind = LineKind::Device;
+  return true;
+}
+
+}  // namespace
+
+bool DeviceOpenPath(Line& line, const std::string& path) {
+  const int fd = open(path.c_str(), O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return false;
+  if (!StartDevice(line, fd)) {
+    close(fd);
+    return false;
+  }
+  line.ownsFd = true;
+  return true;
+}
+
+bool DeviceOpenDescriptor(Line& line, int fd) {
+  const int flags = fcntl(fd, F_GETFL);
+  if (flags < 0 || (flags & O_ACCMODE) != O_RDWR) return false;
+  if (!StartDevice(line, fd)) return false;
+  line.blockingFd = (flags & O_NONBLOCK) == 0;
+  return true;
+}
+
+void DeviceApplyLineControl(Com& com) {
+  const Line& line = com.line;
+  const uint8_t lcr = com.uart.lcr;
+  struct termios settings {};
+  if (tcgetattr(line.fd, &settings) != 0) return;
+  cfmakeraw(&settings);
+  settings.c_cflag &= ~static_cast<tcflag_t>(HUPCL | CSIZE | CSTOPB | PARENB | PARODD | CMSPAR);
+  settings.c_cflag |= CLOCAL | CREAD;
+  constexpr tcflag_t kSizes[4] = {CS5, CS6, CS7, CS8};
+  settings.c_cflag |= kSizes[lcr & 0x03];
+  if (lcr & 0x04) settings.c_cflag |= CSTOPB;
+  if (lcr & 0x08) {
+    settings.c_cflag |= PARENB;
+    if (!(lcr & 0x10)) settings.c_cflag |= PARODD;  // odd, or mark when sticky
+    if (lcr & 0x20) settings.c_cflag |= CMSPAR;
+  }
+  settings.c_cc[VMIN] = 1;
+  settings.c_cc[VTIME] = 0;
+  const speed_t speed = NearestSpeed(kUartClock / UartDivisor(com.uart));
+  cfsetispeed(&settings, speed);
+  cfsetospeed(&settings, speed);
+  tcsetattr(line.fd, TCSANOW, &settings);
+}
+
+void DeviceApplyModemOutputs(Line& line) {
+  if (!line.open || !line.modemLines) return;
+  int raise = 0;
+  int lower = 0;
+  (line.dtr ? raise : lower) |= TIOCM_DTR;
+  (line.rts ? raise : lower) |= TIOCM_RTS;
+  if (raise != 0) ioctl(line.fd, TIOCMBIS, &raise);
+  if (lower != 0) ioctl(line.fd, TIOCMBIC, &lower);
+}
+
+uint8_t DeviceModemInputs(Line& line) {
+  int lines = 0;
+  if (ioctl(line.fd, TIOCMGET, &lines) != 0) return 0;
+  uint8_t msr = 0;
+  if (lines & TIOCM_CTS) msr |= kMsrCts;
+  if (lines & TIOCM_DSR) msr |= kMsrDsr;
+  if (lines & TIOCM_RI) msr |= kMsrRi;
+  if (lines & TIOCM_CAR) msr |= kMsrDcd;
+  return msr;
+}
+
+long DeviceOutputQueued(Line& line) {
+  int queued = 0;
+  if (ioctl(line.fd, TIOCOUTQ, &queued) != 0) return 0;
+  return queued;
+}
+
+long DeviceRead(Line& line, uint8_t& byte) {
+  if (line.blockingFd && !Ready(line.fd, POLLIN)) return kIoWouldBlock;
+  const ssize_t got = read(line.fd, &byte, 1);
+  if (got == 1) return 1;
+  if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return kIoWouldBlock;
+  return kIoEnded;  // end of file, or EIO once a pty's other side has closed
+}
+
+long DeviceWrite(Line& line, const uint8_t* bytes, size_t length) {
+  if (line.blockingFd) {
+    if (!Ready(line.fd, POLLOUT)) return kIoWouldBlock;
+    length = 1;  // one byte never blocks a tty that polled writable
+  }
+  const ssize_t written = write(line.fd, bytes, length);
+  if (written >= 0) return written;
+  if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) return kIoWouldBlock;
+  return kIoEnded;
+}
+
+void DeviceClose(Line& line) {
+  if (line.fd >= 0) close(line.fd);
+  line.fd = -1;
+}
+
+}  // namespace platform::pc

@@ -1,0 +1,48 @@
+// A connected stream socket behind a UART, handed over as fd:N.
+//
+// The socket is used as the board left it: every read and write asks not
+// to block (MSG_DONTWAIT) and a write to a closed peer raises no SIGPIPE.
+// It is not paced at the programmed speed. The hang-up shuts it down and
+// closes it; a port closed with DTR up leaves it to the board.
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/pc/line.h"
+
+namespace platform::pc {
+
+bool SocketOpenDescriptor(Line& line, int fd) {
+  int type = 0;
+  socklen_t length = sizeof type;
+  if (getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &length) != 0 || type != SOCK_STREAM) return false;
+  struct sockaddr_storage peer {};
+  socklen_t peerLength = sizeof peer;
+  if (getpeername(fd, reinterpret_cast<struct sockaddr*>(&peer), &peerLength) != 0) return false;
+  line.fd = fd;
+  line.kind = LineKind::Socket;
+  return true;
+}
+
+long SocketRead(Line& line, uint8_t& byte) {
+  const ssize_t got = recv(line.fd, &byte, 1, MSG_DONTWAIT);
+  if (got == 1) return 1;
+  if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return kIoWouldBlock;
+  return kIoEnded;  // the peer closed (0), or the connection broke
+}
+
+long SocketWrite(Line& line, const uint8_t* bytes, size_t length) {
+  const ssize_t written = send(line.fd, bytes, length, MSG_DONTWAIT | MSG_NOSIGNAL);
+  if (written >= 0) return written;
+  if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) return kIoWouldBlock;
+  return kIoEnded;
+}
+
+void SocketHangUp(Line& line) {
+  shutdown(line.fd, SHUT_RDWR);
+  close(line.fd);
+  line.fd = -1;
+}
+
+}  // namespace platform::pc

@@ -1,0 +1,95 @@
+// The 16450 UART (an 8250 with a scratch register, no FIFOs): one plain
+// record per chip, its reset, its register reads and writes as the CPU
+// sees them, and the line side that the simulated PC's backends drive.
+//
+// Registers by offset: 0 RBR (read) / THR (write), or the divisor latch's
+// low byte while LCR bit 7 (DLAB) is set; 1 IER, or the latch's high byte
+// under DLAB; 2 IIR (read; writes, a 16550's FCR, are ignored); 3 LCR;
+// 4 MCR; 5 LSR; 6 MSR; 7 SCR.
+//
+// Interrupt sources, highest first, each counted only when its IER bit is
+// on: line status (IIR 06h: OE, PE, FE or BI in LSR; cleared by reading
+// LSR), received data (04h: DR; cleared by reading RBR), transmitter empty
+// (02h: raised when THR moves on to the shift register, and when IER bit 1
+// goes from 0 to 1 while THR is empty; cleared by reading IIR while it
+// shows 02h, or by writing THR), modem status (00h: a delta bit in MSR;
+// cleared by reading MSR). IIR reads 01h when nothing is pending; bits 4
+// to 7 always read 0. The chip drives its interrupt line only while MCR's
+// OUT2 is on, as on a PC. MCR's LOOP bit is kept but not modelled.
+#pragma once
+
+#include <cstdint>
+
+namespace platform::pc {
+
+// Register offsets.
+constexpr int kRbr = 0, kThr = 0, kDll = 0, kIer = 1, kDlm = 1, kIir = 2, kLcr = 3, kMcr = 4,
+              kLsr = 5, kMsr = 6, kScr = 7;
+
+// Bits.
+constexpr uint8_t kLcrDlab = 0x80;
+constexpr uint8_t kMcrDtr = 0x01, kMcrRts = 0x02, kMcrOut2 = 0x08;
+constexpr uint8_t kLsrDr = 0x01, kLsrOe = 0x02, kLsrPe = 0x04, kLsrFe = 0x08, kLsrBi = 0x10,
+                  kLsrThre = 0x20, kLsrTemt = 0x40;
+constexpr uint8_t kLsrErrors = kLsrOe | kLsrPe | kLsrFe | kLsrBi;
+constexpr uint8_t kMsrCts = 0x10, kMsrDsr = 0x20, kMsrRi = 0x40, kMsrDcd = 0x80;
+constexpr uint8_t kMsrLines = 0xF0;
+
+constexpr uint32_t kUartClock = 115200;  // the divisor latch divides this
+
+struct Uart16450 {
+  uint8_t rbr = 0;             // the last byte received
+  uint8_t thr = 0;             // the byte waiting to be sent (while LSR THRE is clear)
+  uint8_t tsr = 0;             // the byte being shifted out (while shifting)
+  bool shifting = false;       // the shift register holds a byte
+  bool thrInterrupt = false;   // the transmitter-empty source is pending
+  uint8_t ier = 0;
+  uint8_t lcr = 0;
+  uint8_t mcr = 0;
+  uint8_t lsr = kLsrThre | kLsrTemt;
+  uint8_t msr = 0;             // lines in bits 4-7, their deltas in bits 0-3
+  uint8_t scr = 0;
+  uint8_t dll = 0;
+  uint8_t dlm = 0;
+};
+
+// The state after a hardware reset; the modem inputs stay as the line has
+// them, without deltas.
+void UartReset(Uart16450& uart);
+
+// The CPU's side: register `offset` (0..7) read or written.
+uint8_t UartRead(Uart16450& uart, int offset);
+void UartWrite(Uart16450& uart, int offset, uint8_t value);
+
+// IIR as a read would show it, without the read's effect.
+uint8_t UartIdentification(const Uart16450& uart);
+// True while the chip drives its interrupt line (OUT2 on and a source
+// pending).
+bool UartInterruptLine(const Uart16450& uart);
+
+// The line's side: receiving. A byte that arrives while DR is still set
+// overruns (OE) and takes RBR's place. A break arrives as a 00h byte with
+// BI and FE.
+bool UartReceiverFull(const Uart16450& uart);
+void UartReceive(Uart16450& uart, uint8_t byte);
+void UartReceiveBreak(Uart16450& uart);
+
+// The line's side: sending. While THR holds a byte and the shift register
+// is free, UartStartShift moves it on (THRE rises) and gives it; once the
+// line has sent it, UartEndShift frees the shift register (TEMT rises).
+bool UartTransmitWaiting(const Uart16450& uart);
+uint8_t UartStartShift(Uart16450& uart);
+void UartEndShift(Uart16450& uart);
+
+// The modem inputs (kMsrCts | kMsrDsr | kMsrRi | kMsrDcd as the line has
+// them). A change sets its delta bit (RI's only on 1 to 0) until MSR is
+// read; UartInitModemInputs sets them without deltas.
+void UartSetModemInputs(Uart16450& uart, uint8_t lines);
+void UartInitModemInputs(Uart16450& uart, uint8_t lines);
+
+// The divisor latch (0 divides by 65536, as the chip does) and the time one
+// character takes at it with the frame LCR sets, in microseconds.
+uint32_t UartDivisor(const Uart16450& uart);
+uint32_t UartCharacterMicros(const Uart16450& uart);
+
+}  // namespace platform::pc

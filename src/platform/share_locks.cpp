@@ -1,0 +1,162 @@
+// The sharing decision and its OFD locks.
+#include "platform/share_locks.h"
+
+#include <fcntl.h>
+#include <sys/types.h>
+
+#include <cerrno>
+
+#include "platform/file_faults.h"
+
+namespace platform::internal {
+namespace {
+
+static_assert(sizeof(off_t) == 8, "the markers lie beyond 2^32 and need a 64-bit off_t");
+
+constexpr off_t kGuardByte = off_t{1} << 62;
+constexpr int kMarkerCount = 4;
+
+off_t MarkerByte(int index) { return kGuardByte + 1 + index; }
+
+// One lock call; 0 or the errno. The fault switch stands in for a mount
+// without lock support.
+int LockCall(int fd, int command, struct flock& lock) {
+  if (ActiveFileFaults().noLocks) return EOPNOTSUPP;
+  for (;;) {
+    if (fcntl(fd, command, &lock) == 0) return 0;
+    if (errno != EINTR) return errno;
+  }
+}
+
+struct flock Range(short type, off_t start, off_t length) {
+  struct flock lock = {};
+  lock.l_type = type;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = start;
+  lock.l_len = length;
+  lock.l_pid = 0;
+  return lock;
+}
+
+ShareResult FromError(int error) {
+  if (error == 0) return {};
+  if (error == EAGAIN || error == EACCES) return {ShareOutcome::kRefused, error};
+  if (error == EINVAL || error == ENOLCK || error == EOPNOTSUPP) {
+    return {ShareOutcome::kNoLocks, error};
+  }
+  return {ShareOutcome::kFailed, error};
+}
+
+}  // namespace
+
+uint8_t MarkersForMode(uint8_t mode) {
+  const uint8_t access = mode & 7;
+  const uint8_t sharing = (mode >> 4) & 7;
+  uint8_t markers = 0;
+  if (access == 0 || access == 2) markers |= kMarkRead;
+  if (access == 1 || access == 2) markers |= kMarkWrite;
+  switch (sharing) {
+    case 0:  // compatibility, as a file server counts it
+      markers |= kMarkDenyWrite;
+      if (markers & kMarkWrite) markers |= kMarkDenyRead;
+      break;
+    case 1: markers |= kMarkDenyRead | kMarkDenyWrite; break;
+    case 2: markers |= kMarkDenyWrite; break;
+    case 3: markers |= kMarkDenyRead; break;
+    default: break;  // deny-none
+  }
+  return markers;
+}
+
+bool ShareConflict(uint8_t held, uint8_t wanted) {
+  return ((wanted & kMarkRead) && (held & kMarkDenyRead)) ||
+         ((wanted & kMarkWrite) && (held & kMarkDenyWrite)) ||
+         ((wanted & kMarkDenyRead) && (held & kMarkRead)) ||
+         ((wanted & kMarkDenyWrite) && (held & kMarkWrite));
+}
+
+ShareResult TakeGuard(int fd) {
+  for (;;) {
+    struct flock lock = Range(F_WRLCK, kGuardByte, 1);
+    int error = LockCall(fd, F_OFD_SETLK, lock);
+    if (error != EAGAIN && error != EACCES) return FromError(error);
+    // Another process's guard is held for a few calls only: wait for it.
+    // Any other lock here is a foreign program's, which may stay.
+    struct flock holder = Range(F_WRLCK, kGuardByte, 1);
+    if (int probe = LockCall(fd, F_OFD_GETLK, holder)) return FromError(probe);
+    if (holder.l_type == F_UNLCK) continue;
+    if (holder.l_start != kGuardByte || holder.l_len != 1) return {ShareOutcome::kRefused, EAGAIN};
+    lock = Range(F_WRLCK, kGuardByte, 1);
+    return FromError(LockCall(fd, F_OFD_SETLKW, lock));
+  }
+}
+
+void DropGuard(int fd) {
+  struct flock lock = Range(F_UNLCK, kGuardByte, 1);
+  LockCall(fd, F_OFD_SETLK, lock);
+}
+
+ShareResult HeldMarkers(int fd, uint8_t which, uint8_t& held) {
+  held = 0;
+  for (int i = 0; i < kMarkerCount; ++i) {
+    const uint8_t bit = static_cast<uint8_t>(1 << i);
+    if (!(which & bit)) continue;
+    struct flock probe = Range(F_WRLCK, MarkerByte(i), 1);
+    if (int error = LockCall(fd, F_OFD_GETLK, probe)) {
+      ShareResult result = FromError(error);
+      // A refused probe cannot happen; anything but "no locks" is a failure.
+      if (result.outcome == ShareOutcome::kRefused) result.outcome = ShareOutcome::kFailed;
+      return result;
+    }
+    if (probe.l_type != F_UNLCK) held |= bit;
+  }
+  return {};
+}
+
+ShareResult PlaceMarkers(int fd, uint8_t markers) {
+  for (int i = 0; i < kMarkerCount; ++i) {
+    if (!(markers & (1 << i))) continue;
+    struct flock lock = Range(F_RDLCK, MarkerByte(i), 1);
+    if (int error = LockCall(fd, F_OFD_SETLK, lock)) return FromError(error);
+  }
+  return {};
+}
+
+void RemoveMarkers(int fd, uint8_t markers) {
+  for (int i = 0; i < kMarkerCount; ++i) {
+    if (!(markers & (1 << i))) continue;
+    struct flock lock = Range(F_UNLCK, MarkerByte(i), 1);
+    LockCall(fd, F_OFD_SETLK, lock);
+  }
+}
+
+ShareResult ClaimShare(int fd, bool writable, uint8_t wanted) {
+  if (writable) {
+    ShareResult guard = TakeGuard(fd);
+    if (guard.outcome != ShareOutcome::kGranted) return guard;
+  }
+  // Claim first, then look: see ClaimShare in the header.
+  ShareResult result = PlaceMarkers(fd, wanted);
+  if (result.outcome == ShareOutcome::kGranted) {
+    uint8_t held = 0;
+    result = HeldMarkers(fd, kMarkRead | kMarkWrite | kMarkDenyRead | kMarkDenyWrite, held);
+    if (result.outcome == ShareOutcome::kGranted && ShareConflict(held, wanted)) {
+      result = {ShareOutcome::kRefused, 0};
+    }
+  }
+  if (result.outcome != ShareOutcome::kGranted) RemoveMarkers(fd, wanted);
+  if (writable) DropGuard(fd);
+  return result;
+}
+
+ShareResult LockBytes(int fd, bool writable, uint32_t offset, uint32_t length) {
+  struct flock lock = Range(writable ? F_WRLCK : F_RDLCK, offset, length);
+  return FromError(LockCall(fd, F_OFD_SETLK, lock));
+}
+
+ShareResult UnlockBytes(int fd, uint32_t offset, uint32_t length) {
+  struct flock lock = Range(F_UNLCK, offset, length);
+  return FromError(LockCall(fd, F_OFD_SETLK, lock));
+}
+
+}  // namespace platform::internal

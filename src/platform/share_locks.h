@@ -1,0 +1,72 @@
+// DOS sharing modes between processes, kept with open file description
+// (OFD) locks on the file itself.
+//
+// Far beyond any DOS offset, at 2^62, byte 0 is the guard and bytes 1 to 4
+// are markers: each handle's own open file description holds a read lock on
+// the markers of what it does (reads, writes) and what it denies (reading,
+// writing). Another description holds a marker when a test write lock on
+// that byte meets a lock. Locks of a description go when its last
+// descriptor closes or its process dies, so nothing is left behind.
+#pragma once
+
+#include <cstdint>
+
+namespace platform::internal {
+
+// What an open does and denies, one marker each.
+constexpr uint8_t kMarkRead = 1;       // open for reading
+constexpr uint8_t kMarkWrite = 2;      // open for writing
+constexpr uint8_t kMarkDenyRead = 4;   // denies reading to others
+constexpr uint8_t kMarkDenyWrite = 8;  // denies writing to others
+constexpr uint8_t kMarkOpen = kMarkRead | kMarkWrite;  // held by every open
+
+// The markers of a valid DOS open mode (access in bits 0-2: 0 read, 1 write,
+// 2 both; sharing in bits 4-6: 0 compatibility, 1 deny-all, 2 deny-write,
+// 3 deny-read, 4 deny-none). A compatibility open counts as deny-write when
+// it only reads and as deny-all when it writes.
+uint8_t MarkersForMode(uint8_t mode);
+
+// True when an open with the markers `wanted` may not join opens that hold
+// the markers `held`.
+bool ShareConflict(uint8_t held, uint8_t wanted);
+
+enum class ShareOutcome {
+  kGranted,  // done
+  kRefused,  // another open's markers, or a foreign program's lock, refuse it
+  kNoLocks,  // the file system cannot hold the locks (EINVAL, ENOLCK, EOPNOTSUPP)
+  kFailed,   // another host error
+};
+
+struct ShareResult {
+  ShareOutcome outcome = ShareOutcome::kGranted;
+  int error = 0;  // the errno of kFailed and kNoLocks
+};
+
+// Checks the markers other descriptions hold against `wanted` and, when
+// they allow it, places `wanted` on `fd`, as one step for every process
+// that uses this scheme. With a writable `fd` the step runs under the
+// guard; a read-only descriptor cannot take the guard and places its
+// markers before it checks, so that of two racing opens at least one sees
+// the other (both may then be refused, and retry).
+ShareResult ClaimShare(int fd, bool writable, uint8_t wanted);
+
+// The guard, which makes check-and-claim one step across processes. Needs a
+// writable descriptor; waits while another process holds it for its claim,
+// and gives kRefused when a foreign program's lock covers it.
+ShareResult TakeGuard(int fd);
+void DropGuard(int fd);
+
+// Which of the markers `which` other open file descriptions hold.
+ShareResult HeldMarkers(int fd, uint8_t which, uint8_t& held);
+
+// Places or takes away markers of `fd`'s own description.
+ShareResult PlaceMarkers(int fd, uint8_t markers);
+void RemoveMarkers(int fd, uint8_t markers);
+
+// A DOS region lock (5Ch) of `fd`'s description: exclusive where the
+// descriptor is writable, shared otherwise. kRefused when another
+// description's lock meets it.
+ShareResult LockBytes(int fd, bool writable, uint32_t offset, uint32_t length);
+ShareResult UnlockBytes(int fd, uint32_t offset, uint32_t length);
+
+}  // namespace platform::internal

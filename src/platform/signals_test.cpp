@@ -1,0 +1,165 @@
+// Signals change the whole process, so each case runs in a forked child.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <string>
+
+#include "platform/clock.h"
+#include "platform/forked_child_test.h"
+#include "platform/internal.h"
+#include "platform/pc.h"
+#include "platform/program_exit.h"
+#include "platform/testing.h"
+#include "platform/wait.h"
+
+namespace platform {
+namespace {
+
+int Out = -1;
+void NoteStop() { forked::Write(Out, "[stop]"); }
+void NoteHangUp() { forked::Write(Out, "[hangup]"); }
+void StepOne() { forked::Write(Out, "[step 1]"); }
+void StepTwo() { forked::Write(Out, "[step 2]"); }
+
+struct SignalCase {
+  int number;
+  const char* expected;
+};
+
+TEST(Signals, ActionRunsAtTheNextPlatformCallNotInTheHandler) {
+  const SignalCase cases[] = {
+      {SIGTERM, "before|[stop]|after"},
+      {SIGINT, "before|[stop]|after"},
+      {SIGHUP, "before|[hangup]|after"},
+  };
+  for (const SignalCase& c : cases) {
+    const forked::ChildEnd end = forked::RunInChild([&](int out) {
+      Out = out;
+      internal::InstallSignalHandlers();
+      SetStopAction(NoteStop);
+      SetHangUpAction(NoteHangUp);
+      kill(getpid(), c.number);
+      forked::Write(out, "before|");
+      DelayMs(0);
+      forked::Write(out, "|after");
+      DelayMs(0);  // acted on once
+    });
+    EXPECT_EQ(end.output, c.expected) << c.number;
+    EXPECT_TRUE(end.exited && end.exitCode == 0) << c.number;
+  }
+}
+
+TEST(Signals, WithoutAnActionTheProgramEndsWithZeroAfterItsExitSteps) {
+  for (int number : {SIGTERM, SIGINT, SIGHUP}) {
+    const forked::ChildEnd end = forked::RunInChild([&](int out) {
+      Out = out;
+      internal::UseRealPlatform();
+      internal::InstallSignalHandlers();
+      AddExitStep(StepOne);
+      AddExitStep(StepTwo);
+      kill(getpid(), number);
+      DelayMs(0);
+      forked::Write(out, "[went on]");
+      _exit(9);
+    });
+    EXPECT_EQ(end.output, "[step 2][step 1]") << number;
+    EXPECT_TRUE(end.exited) << number;
+    EXPECT_EQ(end.exitCode, 0) << number;
+  }
+}
+
+TEST(Signals, HeldInterruptsPutTheActionOffUntilTheyAreAllowed) {
+  const forked::ChildEnd end = forked::RunInChild([](int out) {
+    Out = out;
+    internal::InstallSignalHandlers();
+    SetStopAction(NoteStop);
+    const bool previous = HoldInterrupts();
+    kill(getpid(), SIGTERM);
+    DelayMs(0);
+    forked::Write(out, "held|");
+    RestoreInterrupts(previous);
+    DelayMs(0);
+    forked::Write(out, "|allowed");
+  });
+  EXPECT_EQ(end.output, "held|[stop]|allowed");
+}
+
+void StepThatGetsStopped() {
+  kill(getpid(), SIGTERM);
+  DelayMs(0);  // a platform call while the program ends
+  forked::Write(Out, "[step stopped]");
+}
+
+TEST(Signals, NotActedOnWhileTheProgramEnds) {
+  const forked::ChildEnd end = forked::RunInChild([](int out) {
+    Out = out;
+    internal::UseRealPlatform();
+    internal::InstallSignalHandlers();
+    AddExitStep(StepOne);
+    AddExitStep(StepThatGetsStopped);
+    EndProgram(5);
+  });
+  EXPECT_EQ(end.output, "[step stopped][step 1]");
+  EXPECT_EQ(end.exitCode, 5);
+}
+
+TEST(Signals, BrokenPipeAndFileSizeLimitAreErrorsOfTheWrite) {
+  const forked::ChildEnd pipeEnd = forked::RunInChild([](int out) {
+    internal::InstallSignalHandlers();
+    int ends[2];
+    if (pipe(ends) != 0) return;
+    close(ends[0]);
+    const ssize_t n = write(ends[1], "x", 1);
+    forked::Write(out, n < 0 && errno == EPIPE ? "EPIPE" : "other");
+  });
+  EXPECT_EQ(pipeEnd.output, "EPIPE");
+  EXPECT_TRUE(pipeEnd.exited);
+
+  const forked::ChildEnd sizeEnd = forked::RunInChild([](int out) {
+    internal::InstallSignalHandlers();
+    FILE* file = tmpfile();
+    if (file == nullptr) return;
+    const int fd = fileno(file);
+    const rlimit small{16, 16};
+    setrlimit(RLIMIT_FSIZE, &small);
+    const std::string bytes(32, 'x');
+    if (write(fd, bytes.data(), 16) != 16) return;
+    const ssize_t n = write(fd, bytes.data(), 16);
+    forked::Write(out, n < 0 && errno == EFBIG ? "EFBIG" : "other");
+  });
+  EXPECT_EQ(sizeEnd.output, "EFBIG");
+  EXPECT_TRUE(sizeEnd.exited);
+}
+
+TEST(Signals, FaultEndsTheProcessByItsSignalAfterTheHandler) {
+  const forked::ChildEnd end = forked::RunInChild([](int out) {
+    signal(SIGSEGV, SIG_DFL);  // what a sanitizer may have put there
+    internal::InstallSignalHandlers();
+    void* page = mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (page == MAP_FAILED) return;
+    *static_cast<volatile int*>(page) = 1;
+    forked::Write(out, "survived");
+  });
+  EXPECT_EQ(end.signal, SIGSEGV);
+  EXPECT_EQ(end.output, "");
+}
+
+TEST(Signals, CrashEndsTheProcessByThatSignal) {
+  for (int number : {SIGILL, SIGABRT, SIGFPE}) {
+    const forked::ChildEnd end = forked::RunInChild([&](int out) {
+      internal::InstallSignalHandlers();
+      raise(number);
+      forked::Write(out, "survived");
+    });
+    EXPECT_EQ(end.signal, number);
+    EXPECT_EQ(end.output, "");
+  }
+}
+
+}  // namespace
+}  // namespace platform

@@ -1,0 +1,223 @@
+// Scripted far ends for tests (testing_line.h), and the simulated PC's
+// checks that tests read.
+#include "platform/testing_line.h"
+
+#include <array>
+#include <deque>
+
+#include "platform/clock.h"
+#include "platform/pc/delivery.h"
+#include "platform/pc/machine.h"
+#include "platform/wait.h"
+
+namespace platform {
+
+namespace pc {
+
+namespace {
+
+constexpr int kBreak = 256;  // a break on the wire, among the bytes
+
+struct ScriptedLine {
+  std::deque<int> wire;  // bytes (and breaks) sent by the far end, not yet received
+  std::string sent;      // bytes the UART has put on the wire, not yet taken
+  bool paced = false;
+  bool transmitPaced = false;
+  uint64_t nextArrivalUs = 0;  // paced: when the next byte arrives; 0 while not timed
+  uint64_t shiftEndsUs = 0;    // paced transmit: when the byte being sent is out
+  uint64_t lastEndUs = 0;      // paced transmit: when the byte before was out
+  uint64_t lastEndRun = 0;     // and in which service point that was seen
+  bool closing = false;        // DCD falls once the wire is read empty
+  uint8_t lines = kMsrCts | kMsrDsr | kMsrDcd;
+};
+
+std::array<ScriptedLine, 4> Scripted;
+
+uint64_t CeilMs(uint64_t micros) { return (micros + 999) / 1000; }
+
+// The scripted line of COM `port`, or nullptr when none is attached.
+Com* ScriptedCom(int port) {
+  Com* com = ComNumber(port);
+  if (com == nullptr || com->line.kind != LineKind::Scripted) return nullptr;
+  return com;
+}
+
+ScriptedLine& ScriptOf(const Com& com) { return Scripted[com.number - 1]; }
+
+bool Transmit(Com& com, ScriptedLine& script, uint64_t now) {
+  Uart16450& uart = com.uart;
+  const uint64_t run = ThePc().serviceRuns;
+  if (uart.shifting && (!script.transmitPaced || now >= script.shiftEndsUs)) {
+    script.sent.push_back(static_cast<char>(uart.tsr));
+    UartEndShift(uart);
+    script.lastEndUs = script.shiftEndsUs;
+    script.lastEndRun = run;
+  }
+  if (UartTransmitWaiting(uart) && !uart.shifting) {
+    const uint8_t byte = UartStartShift(uart);
+    if (!com.line.programmed) {
+      UartEndShift(uart);  // not connected yet: dropped
+    } else if (!script.transmitPaced) {
+      script.sent.push_back(static_cast<char>(byte));
+      UartEndShift(uart);
+    } else {
+      // Back to back with the byte before when THR was refilled in the
+      // same service point (by the transmit interrupt), else from now.
+      const bool backToBack = script.lastEndRun == run && script.lastEndUs != 0;
+      script.shiftEndsUs = (backToBack ? script.lastEndUs : now) + UartCharacterMicros(uart);
+    }
+  }
+  if (!uart.shifting || !script.transmitPaced) return false;
+  if (script.shiftEndsUs <= now) return true;
+  WakeBy(CeilMs(script.shiftEndsUs));
+  return false;
+}
+
+void Arrive(Uart16450& uart, int entry) {
+  if (entry == kBreak) {
+    UartReceiveBreak(uart);
+  } else {
+    UartReceive(uart, static_cast<uint8_t>(entry));
+  }
+}
+
+bool Receive(Com& com, ScriptedLine& script, uint64_t now) {
+  Uart16450& uart = com.uart;
+  const bool connected = com.line.programmed && (uart.ier & 0x01);
+  bool more = false;
+  if (!connected || script.wire.empty()) {
+    script.nextArrivalUs = 0;
+  } else if (!script.paced) {
+    if (!UartReceiverFull(uart)) {
+      Arrive(uart, script.wire.front());
+      script.wire.pop_front();
+    }
+  } else {
+    const uint64_t character = UartCharacterMicros(uart);
+    if (script.nextArrivalUs == 0) script.nextArrivalUs = now + character;
+    if (script.nextArrivalUs <= now) {
+      Arrive(uart, script.wire.front());
+      script.wire.pop_front();
+      script.nextArrivalUs += character;
+    }
+    if (script.wire.empty()) {
+      script.nextArrivalUs = 0;
+    } else if (script.nextArrivalUs <= now) {
+      more = true;
+    } else {
+      WakeBy(CeilMs(script.nextArrivalUs));
+    }
+  }
+  if (script.closing && script.wire.empty() && !UartReceiverFull(uart)) {
+    script.closing = false;
+    script.lines &= static_cast<uint8_t>(~kMsrDcd);
+    UartSetModemInputs(uart, script.lines);
+  }
+  return more;
+}
+
+}  // namespace
+
+bool ScriptedPump(Com& com) {
+  ScriptedLine& script = ScriptOf(com);
+  const uint64_t now = MonotonicMs() * 1000;
+  const bool moreOut = Transmit(com, script, now);
+  const bool moreIn = Receive(com, script, now);
+  return moreOut || moreIn;
+}
+
+void ResetScriptedLines() { Scripted.fill(ScriptedLine{}); }
+
+}  // namespace pc
+
+namespace testing {
+
+namespace {
+
+void SetLine(int port, uint8_t line, bool high) {
+  pc::Com* com = pc::ScriptedCom(port);
+  if (com == nullptr) return;
+  pc::ScriptedLine& script = pc::ScriptOf(*com);
+  script.lines = static_cast<uint8_t>(high ? script.lines | line : script.lines & ~line);
+  pc::UartSetModemInputs(com->uart, script.lines);
+}
+
+}  // namespace
+
+void AttachScriptedLine(int port) {
+  pc::EnsureServiceHook();
+  pc::Com* com = pc::ComNumber(port);
+  if (com == nullptr) return;
+  pc::CloseLine(*com);
+  com->line.kind = pc::LineKind::Scripted;
+  pc::ScriptedLine& script = pc::ScriptOf(*com);
+  script = pc::ScriptedLine{};
+  pc::UartInitModemInputs(com->uart, script.lines);
+}
+
+void MakeUartAbsent(int port) {
+  pc::Com* com = pc::ComNumber(port);
+  if (com == nullptr) return;
+  pc::CloseLine(*com);
+  com->line.kind = pc::LineKind::Absent;
+}
+
+void LineSend(int port, std::string_view bytes) {
+  pc::Com* com = pc::ScriptedCom(port);
+  if (com == nullptr) return;
+  for (char c : bytes) pc::ScriptOf(*com).wire.push_back(static_cast<uint8_t>(c));
+}
+
+void LineSendBreak(int port) {
+  pc::Com* com = pc::ScriptedCom(port);
+  if (com != nullptr) pc::ScriptOf(*com).wire.push_back(pc::kBreak);
+}
+
+void LineSetPaced(int port, bool paced) {
+  if (pc::Com* com = pc::ScriptedCom(port)) pc::ScriptOf(*com).paced = paced;
+}
+
+std::string LineTake(int port) {
+  pc::Com* com = pc::ScriptedCom(port);
+  if (com == nullptr) return {};
+  std::string sent;
+  sent.swap(pc::ScriptOf(*com).sent);
+  return sent;
+}
+
+void LineSetTransmitPaced(int port, bool paced) {
+  if (pc::Com* com = pc::ScriptedCom(port)) pc::ScriptOf(*com).transmitPaced = paced;
+}
+
+void LineSetCts(int port, bool high) { SetLine(port, pc::kMsrCts, high); }
+void LineSetDsr(int port, bool high) { SetLine(port, pc::kMsrDsr, high); }
+void LineSetDcd(int port, bool high) { SetLine(port, pc::kMsrDcd, high); }
+
+void LineCloseFarEnd(int port) {
+  if (pc::Com* com = pc::ScriptedCom(port)) pc::ScriptOf(*com).closing = true;
+}
+
+bool LineDtr(int port) {
+  const pc::Com* com = pc::ComNumber(port);
+  return com != nullptr && com->line.dtr;
+}
+
+bool LineRts(int port) {
+  const pc::Com* com = pc::ComNumber(port);
+  return com != nullptr && com->line.rts;
+}
+
+int LineHangUps(int port) {
+  const pc::Com* com = pc::ComNumber(port);
+  return com == nullptr ? 0 : com->line.hangUps;
+}
+
+void DeliverInterruptsOnlyAtCall(uint32_t n) { pc::ThePc().callsUntilDelivery = n; }
+
+uint32_t InterruptsDeliveredWhileHeld() { return pc::ThePc().deliveredWhileHeld; }
+
+bool AnyIrqInService() { return pc::ThePc().pic.isr != 0; }
+
+}  // namespace testing
+
+}  // namespace platform

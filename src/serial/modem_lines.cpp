@@ -1,0 +1,27 @@
+// PortSetDtr, PortSetRts and PortCarrier.
+#include "serial/modem_lines.h"
+
+#include "platform/pc.h"
+#include "serial/serial_port.h"
+#include "serial/uart_registers.h"
+
+namespace {
+
+// Read, change, write back, with interrupts held off so that a flow-control
+// change the service routine makes in between is not written over.
+void SetModemControlBit(uint16_t port, uint8_t bit, bool on) {
+  const SerialPort& p = PortTable[port];
+  bool previous = platform::HoldInterrupts();
+  uint8_t mcr = UartRead(p, RegMcr);
+  mcr = on ? static_cast<uint8_t>(mcr | bit) : static_cast<uint8_t>(mcr & ~bit);
+  UartWrite(p, RegMcr, mcr);
+  platform::RestoreInterrupts(previous);
+}
+
+}  // namespace
+
+void PortSetDtr(uint16_t port, bool on) { SetModemControlBit(port, McrDtr, on); }
+
+void PortSetRts(uint16_t port, bool on) { SetModemControlBit(port, McrRts, on); }
+
+bool PortCarrier(uint16_t port) { return (UartRead(PortTable[port], RegMsr) & MsrDcd) != 0; }

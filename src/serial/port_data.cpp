@@ -1,0 +1,87 @@
+// PortWrite, PortRead, PortRxReady, PortTxCount and PortFlushRx.
+#include "serial/port_data.h"
+
+#include "platform/clock.h"
+#include "platform/pc.h"
+#include "platform/wait.h"
+#include "serial/port_flow.h"
+#include "serial/serial_port.h"
+#include "serial/uart_registers.h"
+
+namespace {
+
+// Waits while the transmit ring is full (the index after TxHead is
+// TxTail), at most TxTimeoutMs. Sleeps in the idle wait, which wakes when
+// the line changes. False when the ring is still full.
+bool WaitForRoom(const SerialPort& p, uint16_t next) {
+  uint64_t start = platform::MonotonicMs();
+  while (next == p.TxTail) {
+    uint64_t waited = platform::MonotonicMs() - start;
+    if (waited >= TxTimeoutMs) return false;
+    platform::IdleWait(static_cast<uint32_t>(TxTimeoutMs - waited));
+  }
+  return true;
+}
+
+}  // namespace
+
+bool PortWrite(uint16_t port, uint8_t byte) {
+  SerialPort& p = PortTable[port];
+  uint16_t next = RingNext(p.TxHead, p.TxSize);
+  if (!WaitForRoom(p, next)) {
+    p.LineStatus = StatusTxTimeout;
+    if (p.ErrorHandler != nullptr) p.ErrorHandler(port);
+    return false;
+  }
+  bool previous = platform::HoldInterrupts();
+  if (p.TxEnabled && p.TxIdle) {
+    UartWrite(p, RegData, byte);
+    p.TxIdle = false;
+  } else {
+    p.TxBuffer[p.TxHead] = byte;
+    p.TxHead = next;
+  }
+  platform::RestoreInterrupts(previous);
+  return true;
+}
+
+bool PortRead(uint16_t port, uint8_t& byte) {
+  SerialPort& p = PortTable[port];
+  bool taken = false;
+  if (p.RxHead != p.RxTail) {
+    byte = p.RxBuffer[p.RxTail];
+    bool previous = platform::HoldInterrupts();
+    p.RxTail = RingNext(p.RxTail, p.RxSize);
+    platform::RestoreInterrupts(previous);
+    taken = true;
+  }
+  if (!p.RxOpen && (p.SendXonXoff || p.RtsFlow || p.DtrFlow)) {
+    bool previous = platform::HoldInterrupts();
+    uint16_t count = RingCount(p.RxHead, p.RxTail, p.RxSize);
+    platform::RestoreInterrupts(previous);
+    if (count < p.RxSize / 2) PortResumeRx(port);
+  }
+  return taken;
+}
+
+bool PortRxReady(uint16_t port) {
+  const SerialPort& p = PortTable[port];
+  return p.RxHead != p.RxTail;
+}
+
+uint16_t PortTxCount(uint16_t port) {
+  const SerialPort& p = PortTable[port];
+  bool previous = platform::HoldInterrupts();
+  uint16_t count = RingCount(p.TxHead, p.TxTail, p.TxSize);
+  platform::RestoreInterrupts(previous);
+  return count;
+}
+
+void PortFlushRx(uint16_t port) {
+  SerialPort& p = PortTable[port];
+  bool previous = platform::HoldInterrupts();
+  p.RxHead = 0;
+  p.RxTail = 0;
+  platform::RestoreInterrupts(previous);
+  PortResumeRx(port);
+}

@@ -1,0 +1,54 @@
+// PortPauseRx, PortResumeRx and PortStartTx.
+#include "serial/port_flow.h"
+
+#include "platform/pc.h"
+#include "serial/modem_lines.h"
+#include "serial/serial_port.h"
+#include "serial/uart_registers.h"
+
+namespace {
+
+// XON or XOFF: straight out when the transmitter is idle, otherwise left
+// for the next transmit interrupt, which sends it ahead of the ring.
+void SendFlowControl(SerialPort& p, uint8_t control) {
+  bool previous = platform::HoldInterrupts();
+  if (p.TxIdle) {
+    UartWrite(p, RegData, control);
+    p.TxIdle = false;
+  } else {
+    p.PendingControl = control;
+  }
+  platform::RestoreInterrupts(previous);
+}
+
+}  // namespace
+
+void PortPauseRx(uint16_t port) {
+  SerialPort& p = PortTable[port];
+  if (!p.RxOpen) return;
+  if (p.SendXonXoff) SendFlowControl(p, Xoff);
+  if (p.DtrFlow) PortSetDtr(port, false);
+  if (p.RtsFlow) PortSetRts(port, false);
+  p.RxOpen = false;
+}
+
+void PortResumeRx(uint16_t port) {
+  SerialPort& p = PortTable[port];
+  if (p.RxOpen) return;
+  if (p.SendXonXoff) SendFlowControl(p, Xon);
+  if (p.DtrFlow) PortSetDtr(port, true);
+  if (p.RtsFlow) PortSetRts(port, true);
+  p.RxOpen = true;
+}
+
+void PortStartTx(uint16_t port) {
+  SerialPort& p = PortTable[port];
+  p.TxEnabled = true;
+  bool previous = platform::HoldInterrupts();
+  if (p.TxHead != p.TxTail && p.TxIdle) {
+    UartWrite(p, RegData, p.TxBuffer[p.TxTail]);
+    p.TxTail = RingNext(p.TxTail, p.TxSize);
+    p.TxIdle = false;
+  }
+  platform::RestoreInterrupts(previous);
+}
