@@ -35,6 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   platform::testing::Reset();
   platform::testing::SetEnv("VORTAN_DRIVE_C", Drive.string());
+  platform::testing::UnsetEnv("DEBUG");  // its pause would move the clock
   uint8_t pick = data[0];
   platform::testing::SetTime(static_cast<uint8_t>(pick % 24), static_cast<uint8_t>((pick * 7) % 60),
                              static_cast<uint8_t>((pick * 13) % 60));

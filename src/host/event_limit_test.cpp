@@ -64,6 +64,10 @@ TEST(RoundedReal48, TheBuildersRealsRoundToTheNearestSecond) {
 
 class EventLimitTest : public BoardDirTest {
  protected:
+  void SetUp() override {
+    BoardDirTest::SetUp();
+    platform::testing::UnsetEnv("DEBUG");  // no memory listing, no pause
+  }
   void Events(const std::vector<std::string>& records, std::string_view where = "SF/") {
     std::string bytes;
     for (const std::string& r : records) bytes += r;

@@ -135,11 +135,16 @@ TEST(HostClock, TimeOfDayIsLocalTime) {
     internal::UseRealPlatform();
     setenv("TZ", "XYZ-5", 1);  // five hours east of UTC
     tzset();
+    const auto seconds = [] {
+      struct timespec now {};
+      clock_gettime(CLOCK_REALTIME, &now);
+      return now.tv_sec;
+    };
     for (int attempt = 0; attempt < 3; ++attempt) {
-      const time_t before = time(nullptr);
+      const time_t before = seconds();
       const DosTime t = GetTime();
       const DosDate d = GetDate();
-      if (time(nullptr) != before) continue;  // a second ticked over in between
+      if (seconds() != before) continue;  // a second ticked over in between
       struct tm utc {};
       gmtime_r(&before, &utc);
       const bool sameHour = t.hour == (utc.tm_hour + 5) % 24;

@@ -92,7 +92,7 @@ class Holder {
       char go;
       while (read(toChild[0], &go, 1) < 0) {
       }
-      _exit(0);
+      _exit(0);  // closes the handle with the rest of the process
     }
     close(toParent[1]);
     close(toChild[0]);
@@ -112,8 +112,10 @@ class Holder {
   pid_t pid() const { return pid_; }
 
   // Lets the child close its handle and end; returns once it has ended.
+  // (A byte, not the end of the pipe: later holders inherit its write end.)
   void Release() {
     if (pid_ <= 0) return;
+    if (write(release_, "x", 1) != 1) ADD_FAILURE() << "cannot release the holder";
     close(release_);
     waitpid(pid_, nullptr, 0);
     pid_ = -1;

@@ -152,6 +152,7 @@ TEST(Signals, FaultEndsTheProcessByItsSignalAfterTheHandler) {
 TEST(Signals, CrashEndsTheProcessByThatSignal) {
   for (int number : {SIGILL, SIGABRT, SIGFPE}) {
     const forked::ChildEnd end = forked::RunInChild([&](int out) {
+      signal(number, SIG_DFL);  // what a sanitizer may have put there
       internal::InstallSignalHandlers();
       raise(number);
       forked::Write(out, "survived");
