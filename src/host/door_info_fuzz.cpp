@@ -10,6 +10,7 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <system_error>
 
 #include "cmdlog/command_line.h"
 #include "host/door_info.h"
@@ -36,6 +37,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   Drive = std::filesystem::temp_directory_path() /
           ("vortan_door_info_fuzz_" + std::to_string(random()));
   std::filesystem::create_directories(Drive);
+  std::atexit([] {
+    std::error_code error;
+    std::filesystem::remove_all(Drive, error);
+  });
   return 0;
 }
 

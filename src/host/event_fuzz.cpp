@@ -9,6 +9,7 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <system_error>
 
 #include "host/event_limit.h"
 #include "host/event_schedule.h"
@@ -28,6 +29,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   Drive = std::filesystem::temp_directory_path() /
           ("vortan_event_fuzz_" + std::to_string(random()));
   std::filesystem::create_directories(Drive);
+  std::atexit([] {
+    std::error_code error;
+    std::filesystem::remove_all(Drive, error);
+  });
   return 0;
 }
 

@@ -248,9 +248,7 @@ uint16_t WriteFile(int16_t handle, const void* buffer, uint32_t count, uint32_t&
   }
   if (count == 0) {
     const off_t position = lseek(entry->fd, 0, SEEK_CUR);
-    if (position < 0 || ftruncate(entry->fd, position) != 0) {
-      return Failed(internal::DosErrorFromErrno(errno, HostStep::kWrite));
-    }
+    if (position < 0 || ftruncate(entry->fd, position) != 0) return Failed(29);
     return 0;
   }
   if (uint16_t code = WriteAllOrNothing(entry->fd, static_cast<const uint8_t*>(buffer), count)) {

@@ -23,6 +23,13 @@
 // otherwise; ExtendedError() then gives 32 (sharing violation) either way,
 // where a plain access denial gives 5. A process that dies releases every
 // hold. Where the file system cannot hold the locks the open gives 50.
+// The holds are advisory, as region locks are: programs that do not use
+// this layer read and write freely.
+//
+// Handles 0 to 4 are DOS's standard handles: 0 reads the console, 1 and 2
+// write it, 3 and 4 are the null device; closing one leaves it usable. The
+// handles of opened files are 5 to 254 (as FILES=255); a full table gives 4.
+// Every call runs ServicePoint (wait.h) first.
 #pragma once
 
 #include <cstdint>
@@ -38,8 +45,10 @@ constexpr uint8_t kOpenRead = 0;
 constexpr uint8_t kOpenWrite = 1;
 constexpr uint8_t kOpenReadWrite = 2;
 
-// Opens an existing file. On success `handle` is >= 0; on failure it is
-// kNoHandle and the result is the DOS code.
+// Opens an existing file. On success `handle` is >= 5; on failure it is
+// kNoHandle and the result is the DOS code: 12 for a mode byte outside the
+// table above, 5 for a directory or a file the host will not open with the
+// access asked (a read-only file opened for writing).
 uint16_t OpenFile(std::string_view name, uint8_t mode, int16_t& handle);
 
 // DOS create (3Ch): creates the file, or empties an existing one, opened
@@ -55,31 +64,44 @@ uint16_t CloseFile(int16_t handle);
 
 // Reads up to `count` bytes at the handle's position; `got` is the number
 // read (0 at the end of the file). On a host error `got` is 0 and the result
-// is the DOS code. A handle opened without read access gives 5.
+// is the DOS code. A handle opened without read access gives 5. CON gives a
+// line from the keyboard ended by CR LF, as much of it as `count` asks, the
+// rest at the next reads; NUL gives 0 bytes.
 uint16_t ReadFile(int16_t handle, void* buffer, uint32_t count, uint32_t& got);
 
 // Writes `count` bytes at the handle's position. A count of 0 cuts the file
 // at the position, as DOS did. A write that the host takes only in part (a
 // full disk, a size limit) is undone, the file cut back to its length before
-// the write, and gives 29 (write fault) with `written` 0.
+// the write, the bytes it went over put back and the position restored, and
+// gives 29 (write fault) with `written` 0; so does any other failed host
+// write. A handle opened without write access gives 5.
 uint16_t WriteFile(int16_t handle, const void* buffer, uint32_t count, uint32_t& written);
 
 // Moves the position: method 0 from the start, 1 from the current position,
-// 2 from the end. `position` is the new position.
+// 2 from the end. `position` is the new position (0 on failure). A method
+// above 2 gives 1; a position before the start or past 4 GiB - 1 gives 25
+// and leaves the position. Devices stay at 0.
 uint16_t SeekFile(int16_t handle, int32_t offset, uint8_t method, uint32_t& position);
 
-// DOS lock/unlock region (5Ch), unlock = true to release.
+// DOS lock/unlock region (5Ch), unlock = true to release. Gives 33 for a
+// region that meets another handle's lock (of this process or another) or
+// one of this handle's own, and for an unlock of anything but a region
+// exactly as it was locked. A length of 0, or a device, does nothing.
 uint16_t LockRegion(int16_t handle, bool unlock, uint32_t offset, uint32_t length);
 
 // The extended error (59h) of the last failed file operation: 32 for a
 // sharing conflict, else the code that operation returned.
 uint16_t ExtendedError();
 
-// Deletes a file; 5 while another process holds it open.
+// Deletes a file; 5 while another process holds it open (this process's
+// own handles do not count), and for a device or a directory.
 uint16_t DeleteFile(std::string_view name);
 
 // Renames `from` to `to`, replacing an existing `to` (a host rename). Gives 5
-// while another process holds `to` (or `from`) open.
+// while another process holds `to` (or `from`) open; this process's own
+// handles do not count, so a program may hold a claim on a file while it
+// renames a new one onto it. A `to` that names `from` in another case gives
+// the file that case. 5 for a device, 17 across file systems.
 uint16_t RenameFile(std::string_view from, std::string_view to);
 
 // Gives `to` the permission bits and group of `from`, as far as the host
@@ -99,19 +121,25 @@ struct FoundFile {
 };
 
 // Finds the first file that matches `pattern` (a DOS name whose last
-// component may hold "*" and "?"). Gives 2 (or 18 for a wildcard pattern)
-// when nothing matches, 3 when the directory is missing.
+// component may hold "*" and "?", any run and any one character, without
+// regard to case; a pattern ending in ".*" also takes a name without an
+// extension). Directories are found too; of several matches the first in
+// byte order. Gives 2 (or 18 for a wildcard pattern) when nothing matches,
+// 3 when the directory is missing.
 uint16_t FindFirst(std::string_view pattern, FoundFile& found);
 
 // The host path a DOS name resolves to, each existing component in the case
 // it has on disk. Gives 3 when a directory on the way is missing or the
-// drive is not mapped, 3 for a name the host cannot store.
+// drive is not mapped, 3 for a name the host cannot store (a NUL byte, a
+// component longer than 255 bytes), 5 for a directory that cannot be
+// searched. A missing last component is given as spelled; NUL and CON as
+// their name in that directory.
 uint16_t ResolveName(std::string_view name, std::string& hostPath);
 
 // The current directory as DOS shows it ("C:\DOORS"): the host's current
 // directory under the mapped drive with the longest matching directory
 // (ties to the lowest letter); a directory under no mapped drive is shown as
-// its host path.
+// its host path ("" when the host cannot tell it).
 std::string CurrentDirectory();
 
 // The DOS version, major * 256 + minor: 3.30 unless VORTAN_TEST_DOS_VERSION

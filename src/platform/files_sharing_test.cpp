@@ -19,9 +19,9 @@ using filetest::Holder;
 using filetest::ReadHostFile;
 using filetest::WriteHostFile;
 
-// The binding table, typed from the foundation issue: rows are the open
-// held, columns the new open. kOk is success; other cells are the result
-// the new open gets.
+// The binding sharing table, written down by hand, not derived from the
+// code: rows are the open held, columns the new open. kOk is success; other
+// cells are the result the new open gets.
 constexpr uint16_t kOk = 0;
 constexpr uint8_t kModes[] = {0, 1, 2, 17, 32, 64, 65};
 struct Column {

@@ -2,8 +2,10 @@
 // checks that tests read.
 #include "platform/testing_line.h"
 
+#include <algorithm>
 #include <array>
 #include <deque>
+#include <string>
 
 #include "platform/clock.h"
 #include "platform/pc/delivery.h"
@@ -44,10 +46,11 @@ Com* ScriptedCom(int port) {
 
 ScriptedLine& ScriptOf(const Com& com) { return Scripted[com.number - 1]; }
 
-bool Transmit(Com& com, ScriptedLine& script, uint64_t now) {
+bool Transmit(Com& com, ScriptedLine& script, uint64_t now, bool stepping) {
   Uart16450& uart = com.uart;
   const uint64_t run = ThePc().serviceRuns;
-  if (uart.shifting && (!script.transmitPaced || now >= script.shiftEndsUs)) {
+  const bool timed = script.transmitPaced;
+  if (uart.shifting && (!timed || (stepping && now >= script.shiftEndsUs))) {
     script.sent.push_back(static_cast<char>(uart.tsr));
     UartEndShift(uart);
     script.lastEndUs = script.shiftEndsUs;
@@ -81,9 +84,11 @@ void Arrive(Uart16450& uart, int entry) {
   }
 }
 
-bool Receive(Com& com, ScriptedLine& script, uint64_t now) {
+bool Connected(const Com& com) { return com.line.programmed && (com.uart.ier & 0x01); }
+
+bool Receive(Com& com, ScriptedLine& script, uint64_t now, bool stepping) {
   Uart16450& uart = com.uart;
-  const bool connected = com.line.programmed && (uart.ier & 0x01);
+  const bool connected = Connected(com);
   bool more = false;
   if (!connected || script.wire.empty()) {
     script.nextArrivalUs = 0;
@@ -95,7 +100,7 @@ bool Receive(Com& com, ScriptedLine& script, uint64_t now) {
   } else {
     const uint64_t character = UartCharacterMicros(uart);
     if (script.nextArrivalUs == 0) script.nextArrivalUs = now + character;
-    if (script.nextArrivalUs <= now) {
+    if (stepping && script.nextArrivalUs <= now) {
       Arrive(uart, script.wire.front());
       script.wire.pop_front();
       script.nextArrivalUs += character;
@@ -118,11 +123,15 @@ bool Receive(Com& com, ScriptedLine& script, uint64_t now) {
 
 }  // namespace
 
+// Paced lines move on in time only at the service point's own steps, not
+// in the runs nested in a handler: a handler that reads RBR meets the next
+// byte at the next step, as a CPU far faster than the line would.
 bool ScriptedPump(Com& com) {
   ScriptedLine& script = ScriptOf(com);
   const uint64_t now = MonotonicMs() * 1000;
-  const bool moreOut = Transmit(com, script, now);
-  const bool moreIn = Receive(com, script, now);
+  const bool stepping = ThePc().handlerDepth == 0;
+  const bool moreOut = Transmit(com, script, now, stepping);
+  const bool moreIn = Receive(com, script, now, stepping);
   return moreOut || moreIn;
 }
 
@@ -165,7 +174,12 @@ void MakeUartAbsent(int port) {
 void LineSend(int port, std::string_view bytes) {
   pc::Com* com = pc::ScriptedCom(port);
   if (com == nullptr) return;
-  for (char c : bytes) pc::ScriptOf(*com).wire.push_back(static_cast<uint8_t>(c));
+  pc::ScriptedLine& script = pc::ScriptOf(*com);
+  // Paced, the first byte arrives one character time from now.
+  if (script.paced && script.nextArrivalUs == 0 && pc::Connected(*com)) {
+    script.nextArrivalUs = MonotonicMs() * 1000 + pc::UartCharacterMicros(com->uart);
+  }
+  for (char c : bytes) script.wire.push_back(static_cast<uint8_t>(c));
 }
 
 void LineSendBreak(int port) {

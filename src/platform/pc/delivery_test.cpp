@@ -9,7 +9,9 @@
 #include "platform/clock.h"
 #include "platform/pc.h"
 #include "platform/pc/uart_test_support.h"
+#include "platform/testing.h"
 #include "platform/testing_line.h"
+#include "platform/wait.h"
 
 namespace platform::pc {
 namespace {

@@ -34,7 +34,9 @@ TEST(LineConfig, ParsesPathsDescriptorsAndTheTelnetSuffix) {
     const LineSetting setting = ParseLineSetting(row.text);
     EXPECT_EQ(setting.kind, row.kind);
     EXPECT_EQ(setting.path, row.path);
-    if (row.kind == Kind::Descriptor) EXPECT_EQ(setting.fd, row.fd);
+    if (row.kind == Kind::Descriptor) {
+      EXPECT_EQ(setting.fd, row.fd);
+    }
     EXPECT_EQ(setting.telnet, row.telnet);
   }
 }
