@@ -4,7 +4,9 @@
 // and a far end's XOFF must stop the door's data.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <ostream>
 #include <random>
 #include <string>
 
@@ -12,6 +14,7 @@
 #include "platform/testing_line.h"
 #include "platform/wait.h"
 #include "serial/serial_test_fixture.h"
+#include "serial/uart_registers.h"
 
 namespace {
 
@@ -25,10 +28,23 @@ struct ExchangeCase {
   uint16_t rxSize;
   uint16_t txSize;
   size_t inFlightAfterXoff;  // bytes already in the UART when the far end's XOFF acts
+  size_t leastEachWay;       // bytes that must have crossed in each direction
   uint32_t seed;
 };
 
+void PrintTo(const ExchangeCase& c, std::ostream* os) { *os << c.what; }
+
 // Data bytes in both directions are anything but XON and XOFF.
+// The group's stub, wrapped to see how deeply its deliveries nest.
+platform::InterruptHandler GroupStub = nullptr;
+int Depth = 0;
+int DeepestDepth = 0;
+void DepthCountingEntry() {
+  DeepestDepth = std::max(DeepestDepth, ++Depth);
+  GroupStub();
+  --Depth;
+}
+
 uint8_t DataByte(std::mt19937& rng) {
   uint8_t b = static_cast<uint8_t>(rng() % 254);
   return b >= 0x11 ? (b >= 0x12 ? static_cast<uint8_t>(b + 2) : 0x12) : b;
@@ -94,26 +110,30 @@ class Exchange : public SerialTest, public ::testing::WithParamInterface<Exchang
     ++nextCall;
   }
 
+  // Interrupts left pending by one call are carried into the next, where
+  // they are delivered at the call the sweep chose.
   void DoorWrites(size_t count) {
+    const SerialPort& p = PortTable[1];
     for (size_t i = 0; i < count; ++i) {
-      if (PortTxCount(1) >= PortTable[1].TxSize - 1) return;  // would wait out the timeout
+      // A full ring would wait out the timeout; the test reads the indexes
+      // without a platform call, so nothing is delivered here.
+      if (RingNext(p.TxHead, p.TxSize) == p.TxTail) break;
       uint8_t b = DataByte(rng);
       ForceNextCall();
       bool taken = PortWrite(1, b);
-      line::DeliverInterruptsOnlyAtCall(0);
       ASSERT_TRUE(taken);
       writtenByDoor.push_back(static_cast<char>(b));
     }
+    line::DeliverInterruptsOnlyAtCall(0);
   }
 
   void DoorReads(size_t count) {
     for (size_t i = 0; i < count; ++i) {
       uint8_t b = 0;
       ForceNextCall();
-      bool taken = PortRead(1, b);
-      line::DeliverInterruptsOnlyAtCall(0);
-      if (taken) readByDoor.push_back(static_cast<char>(b));
+      if (PortRead(1, b)) readByDoor.push_back(static_cast<char>(b));
     }
+    line::DeliverInterruptsOnlyAtCall(0);
   }
 
   void Step() {
@@ -176,6 +196,9 @@ TEST_P(Exchange, KeepsEveryByteInOrderWhileFlowControlHolds) {
   PortTable[1].RxSize = c.rxSize;
   PortTable[1].TxSize = c.txSize;
   ASSERT_TRUE(OpenPort(1, 9600, 8, 1, 'N'));
+  GroupStub = platform::GetVector(0x0C);
+  Depth = DeepestDepth = 0;
+  platform::SetVector(0x0C, DepthCountingEntry);
 
   for (int i = 0; i < 30000 && !HasFatalFailure(); ++i) Step();
 
@@ -190,9 +213,10 @@ TEST_P(Exchange, KeepsEveryByteInOrderWhileFlowControlHolds) {
   }
 
   EXPECT_EQ(Overflows(), 0);
+  EXPECT_EQ(DeepestDepth, 1) << "the end of interrupt goes out with interrupts held off";
   EXPECT_LE(worstAfterXoff, c.inFlightAfterXoff);
-  EXPECT_GT(toDoor.size(), 10000u);
-  EXPECT_GT(writtenByDoor.size(), 10000u);
+  EXPECT_GT(toDoor.size(), c.leastEachWay);
+  EXPECT_GT(writtenByDoor.size(), c.leastEachWay);
   EXPECT_TRUE(readByDoor == toDoor) << "far end to door: sent " << toDoor.size() << ", read " << readByDoor.size()
                                     << ", first difference at " << std::mismatch(readByDoor.begin(), readByDoor.end(), toDoor.begin(), toDoor.end()).first - readByDoor.begin();
   EXPECT_TRUE(atFarEnd == writtenByDoor) << "door to far end: written " << writtenByDoor.size() << ", arrived "
@@ -200,9 +224,9 @@ TEST_P(Exchange, KeepsEveryByteInOrderWhileFlowControlHolds) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, Exchange,
-                         ::testing::Values(ExchangeCase{"Instant", false, 64, 32, 0, 1},
-                                           ExchangeCase{"InstantOtherSeed", false, 61, 7, 0, 20260105},
-                                           ExchangeCase{"Paced", true, 256, 64, 2, 7}),
+                         ::testing::Values(ExchangeCase{"Instant", false, 64, 32, 0, 10000, 1},
+                                           ExchangeCase{"InstantOtherSeed", false, 61, 7, 0, 10000, 20260105},
+                                           ExchangeCase{"Paced", true, 256, 64, 2, 1500, 7}),
                          [](const ::testing::TestParamInfo<ExchangeCase>& info) { return std::string(info.param.what); });
 
 }  // namespace

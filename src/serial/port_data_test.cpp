@@ -74,15 +74,18 @@ TEST_F(SerialTest, WriteToARingThatNeverDrainsFailsAfterOneSecond) {
 
 void ReleaseCts(void*) { line::LineSetCts(1, true); }
 
+void Nothing(void*) {}
+
 TEST_F(SerialTest, WriteToAFullRingWaitsUntilThereIsRoom) {
   line::LineSetCts(1, false);
   PortTable[1].CtsFlow = true;
   Open(1, 8);
   WriteAll(1, "1234567");
   const uint64_t start = platform::MonotonicMs();
-  line::AtMs(start + 600, ReleaseCts, nullptr);
+  line::AtMs(start + 300, Nothing, nullptr);  // wakes the wait early, with the ring still full
+  line::AtMs(start + 900, ReleaseCts, nullptr);
   EXPECT_TRUE(PortWrite(1, '8'));
-  EXPECT_EQ(platform::MonotonicMs() - start, 600u);
+  EXPECT_EQ(platform::MonotonicMs() - start, 900u);
   Settle();
   EXPECT_EQ(Take(1), "12345678");
   EXPECT_EQ(PortTable[1].LineStatus & 0x80, 0);
@@ -135,6 +138,20 @@ TEST_F(SerialTest, XoffOvertakesBytesAlreadyQueued) {
   Settle();
   EXPECT_EQ(Take(1), "a\x13" "bc");
   EXPECT_EQ(PortTable[1].PendingControl, 0);
+}
+
+TEST_F(SerialTest, ControlBytesAndDataKeepTheirOrderOnABusyTransmitter) {
+  line::LineSetTransmitPaced(1, true);
+  PortTable[1].SendXonXoff = true;
+  PortTable[1].RtsFlow = false;
+  Open(1);
+  bool previous = platform::HoldInterrupts();
+  PortPauseRx(1);   // straight out: the transmitter is now busy
+  PortResumeRx(1);  // waits for the transmit interrupt
+  WriteAll(1, "ab");
+  platform::RestoreInterrupts(previous);
+  platform::DelayMs(10);
+  EXPECT_EQ(Take(1), "\x13\x11" "ab");
 }
 
 TEST_F(SerialTest, ModemLinesAndCarrier) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <ostream>
 #include <string>
 
 #include "platform/clock.h"
@@ -68,6 +69,8 @@ const OpenCase OpenCases[] = {
     {"absent UART", 2, 9600, 8, 1, 'N', 4000, 4000, Heap, true, 8},
 };
 
+void PrintTo(const OpenCase& c, std::ostream* os) { *os << c.what; }
+
 class OpenErrors : public SerialTest, public ::testing::WithParamInterface<OpenCase> {};
 
 TEST_P(OpenErrors, GiveTheCodeOfTheFirstFailingCheck) {
@@ -87,7 +90,10 @@ TEST_P(OpenErrors, GiveTheCodeOfTheFirstFailingCheck) {
     EXPECT_FALSE(PortTable[c.port].IsOpen);
     EXPECT_EQ(platform::LargestFreeBlock(), c.heap) << "the probe gave its rings back";
     EXPECT_EQ(platform::GetVector(PortTable[c.port].Vector), nullptr);
-    EXPECT_FALSE(line::LineDtr(c.port));
+    if (!c.absent) {
+      EXPECT_EQ(platform::PortIn(PortTable[c.port].Base + 1), 0) << "UART interrupts off";
+      EXPECT_EQ(platform::PortIn(PortTable[c.port].Base + 4), 0) << "modem lines off";
+    }
   }
 }
 

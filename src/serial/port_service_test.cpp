@@ -146,11 +146,12 @@ TEST_F(SerialTest, RingPastThreeQuartersStopsTheRemoteByEveryMeansOn) {
     PortTable[1].DtrFlow = c.dtrFlow;
     PortTable[1].RtsFlow = c.rtsFlow;
     Open(1, 16);  // stops past 12, goes on below 8
+    const int hangUps = line::LineHangUps(1);
     Send(1, Letters(13));
     EXPECT_EQ(Take(1), c.pauseBytes);
     EXPECT_EQ(line::LineDtr(1), !c.dtrFlow);
     EXPECT_EQ(line::LineRts(1), !c.rtsFlow);
-    EXPECT_EQ(line::LineHangUps(1), 0) << "a flow-control DTR drop keeps OUT2 up";
+    EXPECT_EQ(line::LineHangUps(1), hangUps) << "a flow-control DTR drop keeps OUT2 up";
     EXPECT_EQ(ReadAll(1), Letters(13));
     EXPECT_EQ(Take(1), c.sendXonXoff ? "\x11" : "");
     EXPECT_TRUE(line::LineDtr(1));
@@ -192,18 +193,17 @@ TEST_F(SerialTest, OneInterruptServesEveryPendingSourceOfBothPortsOnALine) {
   platform::SetVector(0x0C, CountingEntry);
 
   // Received data, transmitter empty and modem status on both, at once.
-  struct Round {
-    bool cts;
-    std::string order;
-  };
-  for (const Round& round : {Round{false, "31"}, Round{true, "13"}, Round{false, "31"}}) {
+  std::string firstOrder;
+  for (int round = 0; round < 4; ++round) {
+    SCOPED_TRACE(round);
     HandlerCalls().clear();
     const int before = Deliveries;
+    const bool cts = round % 2 == 1;
     bool previous = platform::HoldInterrupts();
     line::LineSend(1, "a");
     line::LineSend(3, "b");
-    line::LineSetCts(1, round.cts);
-    line::LineSetCts(3, round.cts);
+    line::LineSetCts(1, cts);
+    line::LineSetCts(3, cts);
     ASSERT_TRUE(PortWrite(1, 'x'));
     ASSERT_TRUE(PortWrite(3, 'y'));
     platform::ServicePoint();
@@ -212,7 +212,12 @@ TEST_F(SerialTest, OneInterruptServesEveryPendingSourceOfBothPortsOnALine) {
     Settle();
 
     EXPECT_EQ(Deliveries, before + 1) << "nothing left pending after the end of interrupt";
-    EXPECT_EQ(HandlerCalls(), round.order) << "the port served first alternates";
+    const IrqGroup& g = IrqGroupTable[1];
+    const char servedFirst = static_cast<char>('0' + g.Ports[g.NextStart]);
+    const std::string order = servedFirst == '1' ? "13" : "31";
+    EXPECT_EQ(HandlerCalls(), order) << "served from the group's start position";
+    if (round == 0) firstOrder = order;
+    EXPECT_EQ(order == firstOrder, round % 2 == 0) << "the port served first alternates";
     EXPECT_EQ(ReadAll(1), "a");
     EXPECT_EQ(ReadAll(3), "b");
     EXPECT_EQ(Take(1), "x");

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -16,8 +17,8 @@ namespace {
 class ConsoleChoice : public ::testing::Test {
  protected:
   void SetUp() override {
-    char name[] = "/tmp/console_choiceXXXXXX";
-    fileFd = mkstemp(name);
+    std::string name = (std::filesystem::temp_directory_path() / "console_choiceXXXXXX").string();
+    fileFd = mkstemp(name.data());
     path = name;
     ASSERT_GE(fileFd, 0);
     otherFd = open("/dev/null", O_RDONLY);

@@ -1,0 +1,52 @@
+// The account file VORTAN.DAT in the door's current directory, shared by
+// every node: finding a caller's record and changing its balance.
+//
+// Both operations open and close the file within the call and show the
+// caller a blank line pair ("\r\n\r\n") right after the open attempt,
+// whether it opened or not. A failing read, write, seek or close after the
+// open ends the program with the run-time error exit (100 for a short
+// read, 101 for a short write). A trailing fragment shorter than a record
+// (a torn append) is no record: scans stop before it and the next new
+// record is written over it.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "accounts/account_record.h"
+
+constexpr std::string_view kAccountFileName = "VORTAN.DAT";
+
+// AdjustAccount's result when the stored balance cannot take the change
+// without leaving the signed 32-bit range (the range-check error's code);
+// nothing is written then.
+constexpr uint16_t kBalanceOutOfRange = 201;
+
+// The first record whose name matches `name` (NamesMatch), whole; a
+// NewAccountRecord when there is none or the file cannot be opened. The
+// scan holds the file read deny-write; busy opens are retried for ten
+// seconds.
+AccountRecord LookupAccount(std::string_view name);
+
+// Adds `change` minutes to the stored balance of the first record whose
+// name matches `name`, stamping it with the current date and time; the
+// stored name is kept. Without a match the record is made: in the first
+// free slot, else after the last whole record, with `name` cut to 30
+// characters and `change` as its balance. A missing file is made with
+// create-new (logged as ".   Creating a user file"); one that another node
+// has made meanwhile is opened instead. The update holds the file with a
+// compatibility read-write open, which no other node can share.
+// Returns 0 when the record was written. Otherwise nothing was written and
+// the result is the open's DOS code (a file still busy after ten seconds,
+// see AccountFileBusy; read-only, 50, ...) or kBalanceOutOfRange; the file
+// is never created anew or emptied over an existing one. A failed create
+// ends the program with the run-time error exit.
+uint16_t AdjustAccount(int16_t change, std::string_view name);
+
+// AdjustAccount without the blank line pair: for taking a change back
+// without showing the caller anything.
+uint16_t AdjustAccountQuietly(int16_t change, std::string_view name);
+
+// True when an AdjustAccount result means that other nodes kept the file
+// busy past the retry period.
+bool AccountFileBusy(uint16_t result);

@@ -1,0 +1,59 @@
+// The account record of VORTAN.DAT: 51 bytes, little-endian, no header in
+// the file; record n starts at byte 51 * n.
+//
+//   offset size  field
+//    0     1     Name length, 0..30
+//    1    30     Name characters (bytes past the length carry no meaning)
+//   31     2     Month        33  2  Day        35  2  Year (four digits)
+//   37     2     DayOfWeek (0 = Sunday)
+//   39     2     Hour         41  2  Minute     43  2  Second
+//   45     2     Hundredths
+//   47     4     Balance, signed minutes
+//
+// The date and time are those of the last change, local, as DOS gives them.
+// A record whose name begins with "?" is a free slot.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+constexpr std::size_t kAccountRecordSize = 51;
+constexpr std::size_t kAccountNameMax = 30;
+
+using AccountBytes = std::array<uint8_t, kAccountRecordSize>;
+
+struct AccountRecord {
+  std::string Name;         // at most 30 characters, as first stored
+  uint16_t Month = 0;       // 1..12
+  uint16_t Day = 0;         // 1..31
+  uint16_t Year = 0;        // full year
+  uint16_t DayOfWeek = 0;   // 0 = Sunday .. 6 = Saturday
+  uint16_t Hour = 0;        // 0..23
+  uint16_t Minute = 0;      // 0..59
+  uint16_t Second = 0;      // 0..59
+  uint16_t Hundredths = 0;  // 0..99
+  int32_t Balance = 0;      // minutes on deposit
+};
+
+// The record's 51 bytes; the name is cut to 30 characters and the bytes
+// past its length are zero.
+AccountBytes EncodeAccountRecord(const AccountRecord& record);
+
+// The record the bytes hold; a length byte above 30 counts as 30.
+AccountRecord DecodeAccountRecord(const AccountBytes& bytes);
+
+// Sets the date and time fields to the current local date and time.
+void StampAccountRecord(AccountRecord& record);
+
+// An empty name, a balance of 0, the current date and time.
+AccountRecord NewAccountRecord();
+
+// Names match when, trimmed of blanks at both ends and upper-cased (a to z
+// only), they are equal byte for byte.
+bool NamesMatch(std::string_view a, std::string_view b);
+
+// True for a free slot: a name whose first character is "?".
+bool IsFreeSlot(const AccountRecord& record);
