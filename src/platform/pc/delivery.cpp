@@ -93,10 +93,13 @@ void RunService() {
   if (machine.handlerDepth == 0) ++machine.serviceRuns;  // nested runs belong to the outer one
   bool deliver = true;
   if (machine.callsUntilDelivery > 0) deliver = --machine.callsUntilDelivery == 0;
+  // Paced lines move on by one event per step at the outer run only (a
+  // nested run, inside a handler, pumps once).
+  const bool stepping = machine.handlerDepth == 0;
   for (int step = 0; step < kMostPumpSteps; ++step) {
     const bool more = PumpLines(machine);
     if (deliver) Deliver(machine);
-    if (!more) return;
+    if (!more || !stepping) return;
   }
 }
 
