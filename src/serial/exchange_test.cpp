@@ -20,7 +20,10 @@ namespace {
 
 namespace line = platform::testing;
 
-constexpr uint32_t CallsToSweep = 12;  // more than PortRead or PortWrite makes
+// Platform calls to sweep, a few more than each operation makes (PortWrite
+// holds, writes and allows; PortRead may also count, send XON and set RTS).
+constexpr uint32_t WriteCallsToSweep = 4;
+constexpr uint32_t ReadCallsToSweep = 12;
 
 struct ExchangeCase {
   const char* what;
@@ -34,7 +37,6 @@ struct ExchangeCase {
 
 void PrintTo(const ExchangeCase& c, std::ostream* os) { *os << c.what; }
 
-// Data bytes in both directions are anything but XON and XOFF.
 // The group's stub, wrapped to see how deeply its deliveries nest.
 platform::InterruptHandler GroupStub = nullptr;
 int Depth = 0;
@@ -45,6 +47,7 @@ void DepthCountingEntry() {
   --Depth;
 }
 
+// Data bytes in both directions are anything but XON and XOFF.
 uint8_t DataByte(std::mt19937& rng) {
   uint8_t b = static_cast<uint8_t>(rng() % 254);
   return b >= 0x11 ? (b >= 0x12 ? static_cast<uint8_t>(b + 2) : 0x12) : b;
@@ -61,7 +64,8 @@ class Exchange : public SerialTest, public ::testing::WithParamInterface<Exchang
   bool weStoppedDoor = false;   // the far end sent XOFF, no XON since
   size_t sinceOurXoff = 0;      // door data that arrived while it was stopped
   size_t worstAfterXoff = 0;
-  uint32_t nextCall = 0;
+  uint32_t writeCalls = 0;
+  uint32_t readCalls = 0;
   uint64_t lastChunkMs = UINT64_MAX;
   bool windingDown = false;  // the far end sends nothing more
 
@@ -104,10 +108,9 @@ class Exchange : public SerialTest, public ::testing::WithParamInterface<Exchang
 
   // Forces the interrupt to the next platform call in the sweep; a byte from
   // the far end first, now and then, so that one is pending.
-  void ForceNextCall() {
+  void ForceNextCall(uint32_t& calls, uint32_t sweep) {
     if (!windingDown && Random(2) == 0 && FarEndMaySend()) FarEndSends(1);
-    line::DeliverInterruptsOnlyAtCall(nextCall % CallsToSweep + 1);
-    ++nextCall;
+    line::DeliverInterruptsOnlyAtCall(calls++ % sweep + 1);
   }
 
   // Interrupts left pending by one call are carried into the next, where
@@ -119,7 +122,7 @@ class Exchange : public SerialTest, public ::testing::WithParamInterface<Exchang
       // without a platform call, so nothing is delivered here.
       if (RingNext(p.TxHead, p.TxSize) == p.TxTail) break;
       uint8_t b = DataByte(rng);
-      ForceNextCall();
+      ForceNextCall(writeCalls, WriteCallsToSweep);
       bool taken = PortWrite(1, b);
       ASSERT_TRUE(taken);
       writtenByDoor.push_back(static_cast<char>(b));
@@ -130,7 +133,7 @@ class Exchange : public SerialTest, public ::testing::WithParamInterface<Exchang
   void DoorReads(size_t count) {
     for (size_t i = 0; i < count; ++i) {
       uint8_t b = 0;
-      ForceNextCall();
+      ForceNextCall(readCalls, ReadCallsToSweep);
       if (PortRead(1, b)) readByDoor.push_back(static_cast<char>(b));
     }
     line::DeliverInterruptsOnlyAtCall(0);
