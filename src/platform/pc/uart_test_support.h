@@ -9,7 +9,7 @@
 namespace platform::pc::test {
 
 constexpr uint16_t kCom1 = 0x3F8, kCom2 = 0x2F8, kCom3 = 0x3E8, kCom4 = 0x2E8;
-constexpr uint16_t kIerPort = 1, kIirPort = 2, kLcrPort = 3, kMcrPort = 4, kLsrPort = 5, kMsrPort = 6;
+constexpr uint16_t kIerPort = 1, kIirPort = 2, kLcrPort = 3, kMcrPort = 4, kLsrPort = 5, kMsrPort = 6, kScrPort = 7;
 
 // A driver's open: the divisor, 8N1, then DTR, RTS and OUT2, then IER.
 inline void ProgramUart(uint16_t base, uint16_t divisor, uint8_t ier) {
