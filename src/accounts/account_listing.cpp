@@ -5,8 +5,8 @@
 #include <cstdint>
 
 #include "accounts/account_file.h"
-#include "caller/caller_input.h"
 #include "caller/caller_output.h"
+#include "caller/wait_key.h"
 #include "fileio/share_mode.h"
 #include "fileio/shared_record.h"
 #include "util/strings.h"

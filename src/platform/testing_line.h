@@ -14,7 +14,10 @@
 namespace platform::testing {
 
 // Puts a scripted far end behind COM `port` (1..4) in place of its backend.
-// The line starts connected: CTS, DSR and DCD high.
+// The line starts connected: CTS, DSR and DCD high. As every line, it is
+// connected to the UART once the program has programmed it (first MCR
+// write with OUT2 on): bytes reach RBR only from then on, and only while
+// IER bit 0 is on; a byte written to THR before then is dropped.
 void AttachScriptedLine(int port);
 
 // Makes COM `port` a UART that does not answer (its backend failed to open).
@@ -23,6 +26,10 @@ void MakeUartAbsent(int port);
 // The far end sends: the bytes queue on the wire and reach the receiver one
 // at a time, as the UART takes them (or, paced, every character time on the
 // test clock whether or not the last one was read, so overruns are real).
+// Paced, the first byte arrives one character time after the call; bytes
+// that fall due together arrive one per step of the service point, with
+// interrupts delivered between the steps, so a handler that keeps up never
+// overruns while one held off by HoldInterrupts does.
 void LineSend(int port, std::string_view bytes);
 void LineSetPaced(int port, bool paced);
 // The far end sends a break: a 00h byte that arrives with BI and FE set.
@@ -44,14 +51,21 @@ void LineSetDcd(int port, bool high);
 void LineCloseFarEnd(int port);
 
 // What the UART drives: DTR and RTS as its MCR has them, and how many times
-// it hung up (MCR going from DTR on to DTR and OUT2 both off).
+// it hung up (MCR going from DTR on to DTR and OUT2 both off; also from DTR
+// already lowered for flow control, OUT2 on, to both off). Before the UART
+// is programmed DTR and RTS read high, as the board left them. These three
+// hold for every backend, not only scripted lines.
 bool LineDtr(int port);
 bool LineRts(int port);
 int LineHangUps(int port);
 
 // Fault injection: deliver the pending interrupt (if any) only at the
 // `n`-th platform call from now, counting from 1, and at none before it;
-// 0 goes back to delivering at every call.
+// 0 goes back to delivering at every call. From the n-th call on delivery
+// is as usual again; if that call holds interrupts off, the interrupt comes
+// at the first later call that allows them. Lines keep moving meanwhile.
+// HoldInterrupts serves before it clears the flag, so an interrupt can land
+// at it, as one can just ahead of a cli.
 void DeliverInterruptsOnlyAtCall(uint32_t n);
 
 // The simulated PC's invariants: interrupts delivered while they were held

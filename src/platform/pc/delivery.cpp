@@ -15,9 +15,12 @@ constexpr int kMostDeliveries = 64;
 constexpr int kDeepestNesting = 8;
 
 // A handler's run: the flags pushed and IF cleared on entry, popped on the
-// way out (also when a test's ProgramEnded passes through).
+// way out (also when a test's ProgramEnded passes through). Flags pushed
+// with IF clear would be an interrupt taken while held off: counted, for
+// the tests' invariant.
 struct HandlerScope {
   explicit HandlerScope(Machine& machine) : machine(machine) {
+    if (!machine.interruptFlag) ++machine.deliveredWhileHeld;
     machine.interruptFlag = false;
     ++machine.handlerDepth;
   }
@@ -63,7 +66,6 @@ void Deliver(Machine& machine) {
     if (irq < 0) return;
     PicAcknowledge(machine.pic, irq);
     const InterruptHandler handler = machine.vectors[kPicFirstVector + irq];
-    if (!machine.interruptFlag) ++machine.deliveredWhileHeld;
     HandlerScope scope(machine);
     handler();
   }

@@ -18,36 +18,11 @@
 #include <cerrno>
 
 #include "platform/pc/line.h"
+#include "platform/pc/tty_settings.h"
 
 namespace platform::pc {
 
 namespace {
-
-struct Speed {
-  uint32_t bitsPerSecond;
-  speed_t code;
-};
-
-constexpr Speed kSpeeds[] = {
-    {50, B50},       {75, B75},       {110, B110},     {134, B134},     {150, B150},
-    {200, B200},     {300, B300},     {600, B600},     {1200, B1200},   {1800, B1800},
-    {2400, B2400},   {4800, B4800},   {9600, B9600},   {19200, B19200}, {38400, B38400},
-    {57600, B57600}, {115200, B115200},
-};
-
-speed_t NearestSpeed(uint32_t bitsPerSecond) {
-  speed_t best = B115200;
-  uint32_t bestGap = UINT32_MAX;
-  for (const Speed& speed : kSpeeds) {
-    const uint32_t gap = speed.bitsPerSecond > bitsPerSecond ? speed.bitsPerSecond - bitsPerSecond
-                                                              : bitsPerSecond - speed.bitsPerSecond;
-    if (gap < bestGap) {
-      bestGap = gap;
-      best = speed.code;
-    }
-  }
-  return best;
-}
 
 bool Ready(int fd, short events) {
   pollfd descriptor{fd, events, 0};
@@ -95,19 +70,11 @@ void DeviceApplyLineControl(Com& com) {
   struct termios settings {};
   if (tcgetattr(line.fd, &settings) != 0) return;
   cfmakeraw(&settings);
-  settings.c_cflag &= ~static_cast<tcflag_t>(HUPCL | CSIZE | CSTOPB | PARENB | PARODD | CMSPAR);
-  settings.c_cflag |= CLOCAL | CREAD;
-  constexpr tcflag_t kSizes[4] = {CS5, CS6, CS7, CS8};
-  settings.c_cflag |= kSizes[lcr & 0x03];
-  if (lcr & 0x04) settings.c_cflag |= CSTOPB;
-  if (lcr & 0x08) {
-    settings.c_cflag |= PARENB;
-    if (!(lcr & 0x10)) settings.c_cflag |= PARODD;  // odd, or mark when sticky
-    if (lcr & 0x20) settings.c_cflag |= CMSPAR;
-  }
+  settings.c_cflag &= ~(HUPCL | kTtyFrameBits);
+  settings.c_cflag |= CLOCAL | CREAD | TtyFrame(lcr);
   settings.c_cc[VMIN] = 1;
   settings.c_cc[VTIME] = 0;
-  const speed_t speed = NearestSpeed(kUartClock / UartDivisor(com.uart));
+  const speed_t speed = TtySpeed(UartDivisor(com.uart));
   cfsetispeed(&settings, speed);
   cfsetospeed(&settings, speed);
   tcsetattr(line.fd, TCSANOW, &settings);

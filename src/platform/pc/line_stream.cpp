@@ -153,7 +153,10 @@ void Receive(Com& com) {
     }
     uint8_t data = 0;
     const bool isData = TelnetReceive(line.filter, byte, data);
-    TakeAnswers(line);
+    if (line.filter.answerLength > 0) {
+      TakeAnswers(line);
+      Flush(line);
+    }
     if (isData) {
       UartReceive(com.uart, data);
       return;

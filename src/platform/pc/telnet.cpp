@@ -5,7 +5,7 @@ namespace platform::pc {
 
 namespace {
 
-constexpr uint8_t kNotAnswered = 0, kOn = 1, kOff = 2;
+constexpr uint8_t kOn = 1, kOff = 2;  // 0: not answered yet
 constexpr uint8_t kCr = 13, kLf = 10, kNul = 0;
 
 bool WeOffer(uint8_t option) {

@@ -1,0 +1,112 @@
+// The account record's bytes, the name rule and the free-slot mark.
+#include "accounts/account_record.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/testing.h"
+
+namespace {
+
+namespace pt = platform::testing;
+
+std::string Bytes(const AccountBytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
+
+TEST(AccountRecordTest, EncodesTheFiftyOneBytesLittleEndian) {
+  AccountRecord r;
+  r.Name = "JOHN SMITH";
+  r.Month = 7;
+  r.Day = 3;
+  r.Year = 2026;
+  r.DayOfWeek = 5;
+  r.Hour = 9;
+  r.Minute = 5;
+  r.Second = 59;
+  r.Hundredths = 99;
+  r.Balance = -5;
+  std::string expected;
+  expected += '\x0a';
+  expected += "JOHN SMITH";
+  expected += std::string(20, '\0');
+  expected += std::string("\x07\x00\x03\x00\xea\x07\x05\x00\x09\x00\x05\x00\x3b\x00\x63\x00", 16);
+  expected += std::string("\xfb\xff\xff\xff", 4);
+  ASSERT_EQ(expected.size(), kAccountRecordSize);
+  EXPECT_EQ(Bytes(EncodeAccountRecord(r)), expected);
+}
+
+TEST(AccountRecordTest, DecodeGivesBackWhatWasEncoded) {
+  AccountRecord r;
+  r.Name = std::string(30, 'N');
+  r.Month = 12;
+  r.Day = 31;
+  r.Year = 2099;
+  r.DayOfWeek = 6;
+  r.Hour = 23;
+  r.Minute = 59;
+  r.Second = 58;
+  r.Hundredths = 1;
+  for (int32_t balance : {0, 1, 45, 32767, -32768, INT32_MAX, INT32_MIN, 0x12345678}) {
+    r.Balance = balance;
+    const AccountRecord back = DecodeAccountRecord(EncodeAccountRecord(r));
+    EXPECT_EQ(back.Name, r.Name);
+    EXPECT_EQ(back.Balance, balance);
+    EXPECT_EQ(Bytes(EncodeAccountRecord(back)), Bytes(EncodeAccountRecord(r)));
+  }
+}
+
+TEST(AccountRecordTest, NameIsCutToThirtyBothWays) {
+  AccountRecord r;
+  r.Name = std::string(40, 'x');
+  const AccountBytes bytes = EncodeAccountRecord(r);
+  EXPECT_EQ(bytes[0], 30);
+  AccountBytes odd = bytes;
+  odd[0] = 200;  // a length byte past the field
+  EXPECT_EQ(DecodeAccountRecord(odd).Name, std::string(30, 'x'));
+  odd[0] = 3;  // bytes past the length carry no meaning
+  EXPECT_EQ(DecodeAccountRecord(odd).Name, "xxx");
+}
+
+TEST(AccountRecordTest, NewRecordIsEmptyAndStampedNow) {
+  pt::SetDate(2026, 7, 3);
+  pt::SetTime(9, 5, 7, 42);
+  const AccountRecord r = NewAccountRecord();
+  EXPECT_EQ(r.Name, "");
+  EXPECT_EQ(r.Balance, 0);
+  EXPECT_EQ(r.Month, 7);
+  EXPECT_EQ(r.Day, 3);
+  EXPECT_EQ(r.Year, 2026);
+  EXPECT_EQ(r.DayOfWeek, 5);  // a Friday
+  EXPECT_EQ(r.Hour, 9);
+  EXPECT_EQ(r.Minute, 5);
+  EXPECT_EQ(r.Second, 7);
+  EXPECT_EQ(r.Hundredths, 42);
+}
+
+TEST(AccountRecordTest, NamesMatchIgnoringCaseOfLettersAndOuterBlanks) {
+  struct Case {
+    const char* a;
+    const char* b;
+    bool match;
+  } cases[] = {
+      {"JOHN SMITH", " john smith", true},
+      {"John Smith  ", "JOHN SMITH", true},
+      {"JOHN SMITH", "JOHN  SMITH", false},  // inner blanks count
+      {"JOHN SMITH", "JOHN SMITHS", false},
+      {"", "   ", true},
+      {"\xe4ric", "\xc4RIC", false},  // only a to z have a case
+      {"?old", "?OLD", true},
+  };
+  for (const Case& c : cases) EXPECT_EQ(NamesMatch(c.a, c.b), c.match) << c.a << " / " << c.b;
+}
+
+TEST(AccountRecordTest, FreeSlotIsANameBeginningWithQuestionMark) {
+  AccountRecord r;
+  for (auto [name, free] : {std::pair{"?old", true}, {"?", true}, {" ?old", false}, {"", false},
+                            {"old?", false}}) {
+    r.Name = name;
+    EXPECT_EQ(IsFreeSlot(r), free) << name;
+  }
+}
+
+}  // namespace

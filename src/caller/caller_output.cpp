@@ -1,0 +1,70 @@
+// SendText, SendPortOnly and SendInterruptible.
+#include "caller/caller_output.h"
+
+#include <algorithm>
+#include <cstdint>
+
+#include "caller/port_in_use.h"
+#include "caller/transmit_wait.h"
+#include "serial/serial.h"
+#include "util/keyboard.h"
+#include "util/strings.h"
+
+SharedText ConsoleFile;
+bool OutputInterrupted = false;
+
+namespace {
+
+constexpr std::string_view kResetAttributes = "\x1b[0m";
+
+// One character through ConsoleFile, written out at once.
+void EchoLocally(char c) {
+  if (ConsoleFile.mode != TextMode::Output) return;
+  WriteText(ConsoleFile, std::string_view(&c, 1));
+  DrainSharedText(ConsoleFile);
+}
+
+bool CallerWantsToStop(uint16_t port) {
+  return (port != 0 && PortRxReady(port)) || KeyPressed();
+}
+
+std::string_view Cut(std::string_view text) { return text.substr(0, std::min(text.size(), kMaxText)); }
+
+}  // namespace
+
+void SendText(std::string_view text) {
+  OutputInterrupted = false;
+  const uint16_t port = CallerPortInUse();
+  for (const char c : Cut(text)) {
+    if (port != 0) WaitForTransmitter(port, PacingLimit::SixteenSeconds, CarrierMessage::Full);
+    EchoLocally(c);
+    if (port != 0) SendToPort(port, static_cast<uint8_t>(c));
+  }
+}
+
+void SendPortOnly(std::string_view text) {
+  const uint16_t port = CallerPortInUse();
+  if (port == 0) {
+    SendText(text);
+    return;
+  }
+  OutputInterrupted = false;
+  for (const char c : Cut(text)) {
+    WaitForTransmitter(port, PacingLimit::SixteenSeconds, CarrierMessage::EmptyLine);
+    SendToPort(port, static_cast<uint8_t>(c));
+  }
+}
+
+void SendInterruptible(std::string_view text) {
+  const uint16_t port = CallerPortInUse();
+  for (const char c : Cut(text)) {
+    if (port != 0) WaitForTransmitter(port, PacingLimit::None, CarrierMessage::EmptyLine);
+    if (CallerWantsToStop(port)) {
+      SendText(kResetAttributes);
+      OutputInterrupted = true;
+      return;
+    }
+    EchoLocally(c);
+    if (port != 0) SendToPortUntilTaken(port, static_cast<uint8_t>(c), CarrierMessage::EmptyLine);
+  }
+}

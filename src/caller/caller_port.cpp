@@ -1,0 +1,83 @@
+// The caller I/O start-up and exit step, OpenCallerPort, CloseCallerPort
+// and the signal actions.
+#include "caller/caller_port.h"
+
+#include "caller/caller_output.h"
+#include "caller/caller_state.h"
+#include "caller/minutes_left.h"
+#include "caller/port_in_use.h"
+#include "caller/status_line.h"
+#include "cmdlog/command_line.h"
+#include "host/door_info.h"
+#include "host/local_screen.h"
+#include "platform/program_exit.h"
+#include "platform/wait.h"
+#include "serial/serial.h"
+#include "util/io_result.h"
+#include "util/strings.h"
+
+namespace {
+
+void CloseConsoleFile() {
+  if (ConsoleFile.mode != TextMode::Closed) CloseText(ConsoleFile);
+}
+
+void SetCallerPortOptions(SerialPort& p) {
+  p.RxSize = CallerRingSize;
+  p.TxSize = CallerRingSize;
+  p.ObeyXonXoff = true;
+  p.SendXonXoff = true;
+  p.PassXonXoff = false;
+  if (!DoorInfo.dteLocked) {
+    p.CtsFlow = true;
+    p.DtrFlow = true;
+    p.RtsFlow = true;
+  }
+}
+
+[[noreturn]] void PortOpenFailed(uint16_t port) {
+  ShowLocalLine("Port failed the open - 001");
+  ShowLocalLine("Port open error: " + NumberText(PortOpenError));
+  ShowLocalLine("Portnumber is " + NumberText(port));
+  ShowLocalLine("Aborting program...");
+  platform::EndProgram(0);
+}
+
+}  // namespace
+
+void InitCallerIO() {
+  CallerIo = CallerIoState{};
+  OutputInterrupted = false;
+  TimeAdjustSeconds = 0;
+  StatusLabel.clear();
+  StatusTitle.clear();
+  AssignSharedText(ConsoleFile, "CON");
+  RewriteText(ConsoleFile);
+  TakeIOResult();  // CON always opens; nothing is left pending for others
+  platform::AddExitStep(CloseConsoleFile);
+  platform::SetStopAction(StopDoor);
+  platform::SetHangUpAction(HostHungUp);
+}
+
+void OpenCallerPort() {
+  const uint16_t port = DoorInfo.comPort;
+  if (port >= 1 && port <= PortCount) SetCallerPortOptions(PortTable[port]);
+  if (port == 0) {
+    if (SwitchPresent("/DEBUG")) ShowLocalLine("Port not opened - a local connection is made");
+    return;
+  }
+  const int32_t speed = DoorInfo.dteLocked ? DoorInfo.baudRate : DoorInfo.maxBaud;
+  if (!OpenPort(port, speed, 8, 1, 'N')) PortOpenFailed(port);
+}
+
+void CloseCallerPort() {
+  const uint16_t port = CallerPortInUse();
+  if (port != 0) ClosePortKeepDtr(port);
+}
+
+void StopDoor() { platform::EndProgram(0); }
+
+void HostHungUp() {
+  if (CallerPortInUse() == 0) platform::EndProgram(0);
+  CallerIo.carrierDropped = true;
+}

@@ -1,0 +1,4 @@
+// The caller's I/O state.
+#include "caller/caller_state.h"
+
+CallerIoState CallerIo;

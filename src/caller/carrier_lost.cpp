@@ -1,0 +1,14 @@
+// The carrier-loss ending.
+#include "caller/carrier_lost.h"
+
+#include "host/local_screen.h"
+#include "platform/program_exit.h"
+
+void CarrierLost(CarrierMessage message) {
+  ShowLocalLine();
+  if (message == CarrierMessage::Full) {
+    ShowLocalLine("Carrier not detected anymore");
+    ShowLocalLine("Aborting processing");
+  }
+  platform::EndProgram(0);
+}

@@ -1,0 +1,48 @@
+// HangUp, Beep and FlushInput.
+#include "caller/hang_up.h"
+
+#include <cstdint>
+
+#include "caller/caller_output.h"
+#include "caller/caller_state.h"
+#include "caller/port_in_use.h"
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/program_exit.h"
+#include "serial/serial.h"
+
+namespace {
+
+constexpr uint32_t kSettleMs = 3000;
+constexpr uint32_t kModemPauseMs = 1500;
+constexpr std::string_view kCommandMode = "\x01\x01\x01";
+constexpr std::string_view kHangUpCommand = "ATH\r";
+
+}  // namespace
+
+void HangUp() {
+  const uint16_t port = CallerPortInUse();
+  if (port == 0) platform::EndProgram(0);
+  CallerIo.hangingUp = true;
+  platform::DelayMs(kSettleMs);
+  FlushInput();
+  SendPortOnly(kCommandMode);
+  platform::DelayMs(kModemPauseMs);
+  FlushInput();
+  SendPortOnly(kHangUpCommand);
+  platform::DelayMs(kModemPauseMs);
+  FlushInput();
+  ClosePort(port);
+  platform::EndProgram(0);
+}
+
+void Beep() { SendPortOnly("\a"); }
+
+void FlushInput() {
+  // As DOS's flush-then-read: the buffer emptied, then one more key, if one
+  // came meanwhile, read and dropped.
+  platform::FlushKeyboard();
+  if (platform::KeyWaiting()) platform::ReadKey();
+  const uint16_t port = CallerPortInUse();
+  if (port != 0) PortFlushRx(port);
+}

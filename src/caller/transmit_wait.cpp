@@ -1,0 +1,68 @@
+// Output waits: pacing, the carrier test, and the stall that ends the call.
+#include "caller/transmit_wait.h"
+
+#include "caller/caller_state.h"
+#include "caller/hang_up.h"
+#include "caller/minutes_left.h"
+#include "caller/next_second.h"
+#include "caller/port_in_use.h"
+#include "platform/clock.h"
+#include "serial/serial.h"
+#include "util/clock_text.h"
+
+namespace {
+
+// Notes what the ring holds now: empty or shrinking is progress.
+void NoteTxCount(uint16_t count) {
+  if (count == 0 || count < CallerIo.lastTxCount) CallerIo.stalledMs = 0;
+  CallerIo.lastTxCount = count;
+}
+
+bool StalledTooLong() {
+  if (CallerIo.stalledMs >= StallLimitMs) return true;
+  return CallerIo.stalledMs >= HeldLimitMs && MinutesLeft() == 0;
+}
+
+// Ends the call as HangUp does; inside HangUp, its own sends stop waiting.
+void GiveUpOutput() {
+  CallerIo.outputGivenUp = true;
+  if (!CallerIo.hangingUp) HangUp();
+}
+
+}  // namespace
+
+void WaitForTransmitter(uint16_t port, PacingLimit limit, CarrierMessage message) {
+  int32_t stamp = 0;
+  StartStopwatch(stamp);
+  for (;;) {
+    if (!CallerCarrier(port)) CarrierLost(message);
+    const uint16_t count = PortTxCount(port);
+    NoteTxCount(count);
+    if (count == 0 || CallerIo.outputGivenUp) return;
+    if (limit == PacingLimit::SixteenSeconds && StopwatchElapsed(stamp) > PacingLimitSeconds) return;
+    if (StalledTooLong()) {
+      GiveUpOutput();
+      return;
+    }
+    const uint64_t before = platform::MonotonicMs();
+    SleepToNextSecond();
+    CallerIo.stalledMs += platform::MonotonicMs() - before;
+  }
+}
+
+void SendToPort(uint16_t port, uint8_t byte) {
+  if (CallerIo.outputGivenUp && PortTxCount(port) != 0) return;
+  PortWrite(port, byte);
+}
+
+void SendToPortUntilTaken(uint16_t port, uint8_t byte, CarrierMessage message) {
+  if (CallerIo.outputGivenUp) {
+    SendToPort(port, byte);
+    return;
+  }
+  while (!PortWrite(port, byte) && !CallerIo.outputGivenUp) {
+    WaitForTransmitter(port, PacingLimit::None, message);
+  }
+}
+
+bool OutputGivenUp() { return CallerIo.outputGivenUp; }

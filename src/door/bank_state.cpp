@@ -1,0 +1,5 @@
+// The door's values for the call.
+#include "door/bank_state.h"
+
+int32_t MaxBalance = kDefaultMaxBalance;
+AccountRecord CurrentAccount;

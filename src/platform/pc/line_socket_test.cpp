@@ -1,0 +1,313 @@
+// A connected socket behind COM1 (fd:N), driven through the UART's
+// registers as a driver would, with the far end on the socket's other side.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/pc/real_line_test_support.h"
+#include "platform/testing.h"
+#include "platform/testing_line.h"
+
+namespace platform::pc {
+namespace {
+
+using namespace platform::pc::test;
+using platform::testing::LineHangUps;
+using platform::testing::SetEnv;
+
+class SocketLine : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    int ends[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
+    door = ends[0];
+    far = ends[1];
+  }
+  void TearDown() override {
+    if (LineHangUps(1) == 0) close(door);  // a hang-up has closed it
+    if (far >= 0) close(far);
+  }
+  void Use(const std::string& suffix = "") { SetEnv("VORTAN_COM1", "fd:" + std::to_string(door) + suffix); }
+  void Open(const std::string& suffix = "") {
+    Use(suffix);
+    ProgramUart(kCom1, 1, 0x01);
+  }
+  void FarSends(std::string_view bytes) const {
+    ASSERT_EQ(write(far, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
+  void FarCloses() {
+    close(far);
+    far = -1;
+  }
+  // Everything the far end has been sent so far.
+  std::string FarTakes() const {
+    std::string got;
+    while (Unread(far) > 0) got += ReadFarEnd(far, static_cast<size_t>(Unread(far)));
+    return got;
+  }
+  int door = -1;
+  int far = -1;
+};
+
+TEST_F(SocketLine, OpenedAtTheFirstAccessToItsUart) {
+  SetEnv("VORTAN_COM1", "fd:987");  // would not open; read only when COM1 is first touched
+  SetEnv("VORTAN_COM2", "fd:986");
+  EXPECT_EQ(PortIn(kCom2 + kIirPort), 0xFF);
+  Use();
+  EXPECT_EQ(PortIn(kCom1 + kIirPort), 0x01);
+  EXPECT_EQ(PortIn(kCom1 + kMsrPort), 0xB0) << "CTS, DSR and DCD high while connected";
+}
+
+TEST_F(SocketLine, CarriesEveryByteValueBothWays) {
+  Open();
+  FarSends(AllByteValues());
+  EXPECT_EQ(ReadThroughUart(kCom1, 256), AllByteValues());
+  ASSERT_TRUE(WriteThroughUart(kCom1, AllByteValues()));
+  EXPECT_EQ(ReadFarEnd(far, 256), AllByteValues());
+}
+
+TEST_F(SocketLine, PeerCloseDropsCarrierOnceItsBytesAreRead) {
+  Open();
+  FarSends("xy");
+  FarCloses();
+  EXPECT_EQ(ReadThroughUart(kCom1, 1), "x");
+  EXPECT_EQ(PortIn(kCom1 + kMsrPort) & 0x80, 0x80) << "'y' is still to be read";
+  EXPECT_EQ(ReadThroughUart(kCom1, 1), "y");
+  IdleCalls(3);
+  const uint8_t msr = PortIn(kCom1 + kMsrPort);
+  EXPECT_EQ(msr & 0xF0, 0x00);
+  EXPECT_EQ(msr & 0x08, 0x08) << "DCD's delta";
+  EXPECT_EQ(LineHangUps(1), 0);
+}
+
+TEST_F(SocketLine, HangUpShutsTheSocketDown) {
+  Open();
+  PortOut(kCom1 + kMcrPort, 0x00);
+  EXPECT_EQ(LineHangUps(1), 1);
+  char byte = 0;
+  EXPECT_EQ(read(far, &byte, 1), 0) << "the peer sees the connection end";
+  EXPECT_EQ(fcntl(door, F_GETFD), -1) << "the door's descriptor is closed";
+  EXPECT_EQ(PortIn(kCom1 + kMsrPort) & 0xF0, 0x00);
+  PortOut(kCom1, 'z');  // nowhere to go, and no stall
+  IdleCalls(2);
+  EXPECT_EQ(PortIn(kCom1 + kLsrPort) & 0x60, 0x60);
+}
+
+TEST_F(SocketLine, ClosedWithDtrUpLeavesTheConnectionToTheBoard) {
+  Open();
+  FarSends("abcd");
+  EXPECT_EQ(ReadThroughUart(kCom1, 1), "a");  // 'b' has moved into RBR behind it
+  PortOut(kCom1 + kIerPort, 0x00);            // closed, MCR left as it was
+  IdleCalls(50);
+  EXPECT_EQ(LineHangUps(1), 0);
+  EXPECT_EQ(Unread(door), 2) << "the rest of the type-ahead stays in the connection";
+  char rest[2];
+  ASSERT_EQ(read(door, rest, 2), 2);
+  EXPECT_EQ(std::string(rest, 2), "cd");
+  ASSERT_EQ(write(door, "z", 1), 1);
+  EXPECT_EQ(ReadFarEnd(far, 1), "z");
+}
+
+TEST_F(SocketLine, DtrOrRtsLoweredWithOut2OnOnlyPausesReading) {
+  for (uint8_t lowered : {uint8_t{0x0A}, uint8_t{0x09}, uint8_t{0x08}}) {
+    SCOPED_TRACE(int{lowered});
+    platform::testing::Reset();
+    Open();
+    PortOut(kCom1 + kMcrPort, lowered);
+    FarSends("abc");
+    IdleCalls(50);
+    EXPECT_EQ(PortIn(kCom1 + kLsrPort) & 0x01, 0);
+    EXPECT_EQ(Unread(door), 3);
+    EXPECT_EQ(LineHangUps(1), 0);
+    PortOut(kCom1 + kMcrPort, 0x0B);
+    EXPECT_EQ(ReadThroughUart(kCom1, 3), "abc");
+  }
+}
+
+// A reader with a 4000-byte ring that lowers DTR and RTS when it is three
+// quarters full and raises them once the program has emptied it.
+TEST_F(SocketLine, BurstOf100KbWithFlowControlDoesNotHangUp) {
+  Open();
+  ASSERT_EQ(fcntl(far, F_SETFL, O_NONBLOCK), 0);
+  std::string burst;
+  for (int i = 0; i < 100 * 1024; ++i) burst += static_cast<char>((i * 31 + i / 256) & 0xFF);
+  size_t offered = 0;
+  std::string ring;
+  std::string received;
+  bool paused = false;
+  const Deadline deadline = SecondsFromNow(20);
+  while (received.size() + ring.size() < burst.size() && !Passed(deadline)) {
+    if (offered < burst.size()) {
+      const ssize_t n = write(far, burst.data() + offered, burst.size() - offered);
+      if (n > 0) offered += static_cast<size_t>(n);
+    }
+    if (PortIn(kCom1 + kLsrPort) & 0x01) {
+      ring += static_cast<char>(PortIn(kCom1));
+    } else {
+      Breathe();
+    }
+    if (!paused && ring.size() > 3000) {
+      PortOut(kCom1 + kMcrPort, 0x08);
+      paused = true;
+    }
+    if (paused) {  // the program reads the ring out, then lets the far end go on
+      received += ring;
+      ring.clear();
+      PortOut(kCom1 + kMcrPort, 0x0B);
+      paused = false;
+    }
+  }
+  received += ring;
+  EXPECT_TRUE(received == burst) << received.size() << " of " << burst.size() << " bytes, in order";
+  EXPECT_EQ(LineHangUps(1), 0);
+  EXPECT_EQ(PortIn(kCom1 + kMsrPort) & 0x80, 0x80);
+}
+
+TEST_F(SocketLine, ReadOnlyAsFastAsTheUartTakesBytes) {
+  Open();
+  ASSERT_EQ(fcntl(far, F_SETFL, O_NONBLOCK), 0);
+  const std::string mebibyte(1 << 20, 'q');
+  size_t offered = 0;
+  for (int round = 0; round < 100 && offered < mebibyte.size(); ++round) {
+    const ssize_t n = write(far, mebibyte.data() + offered, mebibyte.size() - offered);
+    if (n > 0) offered += static_cast<size_t>(n);
+    IdleCalls(1);
+  }
+  IdleCalls(200);
+  EXPECT_EQ(PortIn(kCom1 + kLsrPort) & 0x03, 0x01) << "one byte in RBR, no overrun";
+  EXPECT_EQ(static_cast<size_t>(Unread(door)), offered - 1) << "the rest is still in the socket";
+}
+
+TEST_F(SocketLine, FullSocketKeepsTheTransmitterBusy) {
+  const int small = 4096;
+  setsockopt(door, SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+  Open();
+  size_t written = 0;
+  int busyCalls = 0;
+  const Deadline deadline = SecondsFromNow(10);
+  while (busyCalls < 100 && !Passed(deadline)) {
+    if (PortIn(kCom1 + kLsrPort) & 0x20) {
+      PortOut(kCom1, static_cast<uint8_t>(written++));
+      busyCalls = 0;
+    } else {
+      ++busyCalls;
+      IdleCalls(1);
+    }
+  }
+  ASSERT_EQ(busyCalls, 100) << "the transmitter stays busy while the peer does not read";
+  std::string got;
+  const Deadline drained = SecondsFromNow(5);
+  while (got.size() < written && !Passed(drained)) {
+    char buffer[256];
+    const ssize_t n = recv(far, buffer, sizeof buffer, MSG_DONTWAIT);
+    if (n > 0) got.append(buffer, static_cast<size_t>(n));
+    IdleCalls(1);
+  }
+  ASSERT_EQ(got.size(), written) << "every byte the UART took reaches the peer";
+  for (size_t i = 0; i < written; ++i) ASSERT_EQ(static_cast<uint8_t>(got[i]), static_cast<uint8_t>(i)) << i;
+  EXPECT_TRUE(WriteThroughUart(kCom1, "!")) << "and the transmitter empties again";
+}
+
+// The idle wait under test moves the test clock by the whole wait when no
+// source is ready, and not at all when one is: so it shows what the line
+// asks the wait for.
+uint64_t ClockMovedByIdleWait() {
+  const uint64_t before = MonotonicMs();
+  IdleWait(1000);
+  return MonotonicMs() - before;
+}
+
+TEST_F(SocketLine, IdleWaitSleepsUntilTheLineChanges) {
+  Open();
+  EXPECT_EQ(ClockMovedByIdleWait(), 1000u) << "nothing to read: the wait sleeps";
+  FarSends("a");
+  EXPECT_EQ(ClockMovedByIdleWait(), 0u) << "a byte wakes it";
+  EXPECT_EQ(PortIn(kCom1 + kLsrPort) & 0x01, 0x01);
+  FarSends("b");
+  EXPECT_EQ(ClockMovedByIdleWait(), 1000u) << "RBR is full: a waiting byte does not keep it awake";
+  EXPECT_EQ(ReadThroughUart(kCom1, 2), "ab");
+  PortOut(kCom1 + kMcrPort, 0x08);
+  FarSends("c");
+  EXPECT_EQ(ClockMovedByIdleWait(), 1000u) << "flow control: not woken for what it does not read";
+  PortOut(kCom1 + kMcrPort, 0x0B);
+  EXPECT_EQ(ReadThroughUart(kCom1, 1), "c");
+  FarCloses();
+  IdleCalls(3);
+  EXPECT_EQ(PortIn(kCom1 + kMsrPort) & 0x80, 0);
+  EXPECT_EQ(ClockMovedByIdleWait(), 1000u) << "a closed peer does not keep it awake";
+}
+
+TEST_F(SocketLine, IdleWaitWakesWhenAFullSocketTakesBytesAgain) {
+  const int small = 4096;
+  setsockopt(door, SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+  Open();
+  const Deadline deadline = SecondsFromNow(10);
+  while ((PortIn(kCom1 + kLsrPort) & 0x20) && !Passed(deadline)) PortOut(kCom1, 'x');
+  EXPECT_EQ(ClockMovedByIdleWait(), 1000u) << "the socket is full: the wait sleeps";
+  char buffer[8192];
+  ASSERT_GT(read(far, buffer, sizeof buffer), 0);
+  EXPECT_EQ(ClockMovedByIdleWait(), 0u) << "room in the socket wakes it";
+}
+
+constexpr char IAC = '\xFF', DO = '\xFD', DONT = '\xFE', WILL = '\xFB', WONT = '\xFC', SB = '\xFA', SE = '\xF0';
+constexpr char ECHO = 1, SGA = 3, TTYPE = 24, NAWS = 31;
+
+TEST_F(SocketLine, TelnetNeverStartsANegotiation) {
+  Open(",telnet");
+  FarSends("hi");
+  EXPECT_EQ(ReadThroughUart(kCom1, 2), "hi");
+  IdleCalls(10);
+  EXPECT_EQ(Unread(far), 0);
+}
+
+TEST_F(SocketLine, TelnetFiltersWhatTheClientSendsAcrossReads) {
+  struct Row {
+    const char* name;
+    std::vector<std::string> reads;  // what the client sends, each taken in before the next
+    std::string data;                // what the UART receives
+    std::string answers;             // what the client gets back
+  };
+  const Row rows[] = {
+      {"negotiation answered",
+       {{IAC, DO, ECHO, IAC, DO, NAWS}, {IAC, WILL, TTYPE, IAC, WILL, SGA, 'A'}, {IAC, DO, ECHO}},
+       "A",
+       {IAC, WILL, ECHO, IAC, WONT, NAWS, IAC, DONT, TTYPE, IAC, DO, SGA}},
+      {"subnegotiation across reads", {{'a', IAC, SB, TTYPE, 0, 'x', 't'}, {'e', 'r', 'm', IAC}, {SE, 'B'}}, "aB", ""},
+      {"IAC IAC cut between reads", {{'a', IAC}, {IAC, 'b', IAC}, {DO}, {ECHO}}, "a\xFF" "b",
+       {IAC, WILL, ECHO}},
+      {"CR NUL and CR LF read as CR", {{'a', '\r', 0, 'b', '\r'}, {'\n', 'c'}}, "a\rb\rc", ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    platform::testing::Reset();
+    TearDown();
+    SetUp();
+    Open(",telnet");
+    std::string data;
+    for (const std::string& read : row.reads) {
+      FarSends(read);
+      const Deadline deadline = SecondsFromNow(5);
+      while (Unread(door) > 0 && !Passed(deadline)) {
+        if (PortIn(kCom1 + kLsrPort) & 0x01) data += static_cast<char>(PortIn(kCom1));
+        Breathe();
+      }
+    }
+    data += ReadThroughUart(kCom1, row.data.size() - std::min(data.size(), row.data.size()));
+    EXPECT_EQ(data, row.data);
+    EXPECT_EQ(FarTakes(), row.answers);
+  }
+}
+
+TEST_F(SocketLine, TelnetSendsData255Doubled) {
+  Open(",telnet");
+  ASSERT_TRUE(WriteThroughUart(kCom1, "a\xFF" "b"));
+  EXPECT_EQ(ReadFarEnd(far, 4), "a\xFF\xFF" "b");
+}
+
+}  // namespace
+}  // namespace platform::pc

@@ -1,0 +1,50 @@
+// The UART's speed and frame in termios terms; see tty_settings.h.
+#include "platform/pc/tty_settings.h"
+
+#include "platform/pc/uart16450.h"
+
+namespace platform::pc {
+
+namespace {
+
+struct Speed {
+  uint32_t bitsPerSecond;
+  speed_t code;
+};
+
+constexpr Speed kSpeeds[] = {
+    {50, B50},       {75, B75},       {110, B110},     {134, B134},     {150, B150},
+    {200, B200},     {300, B300},     {600, B600},     {1200, B1200},   {1800, B1800},
+    {2400, B2400},   {4800, B4800},   {9600, B9600},   {19200, B19200}, {38400, B38400},
+    {57600, B57600}, {115200, B115200},
+};
+
+}  // namespace
+
+speed_t TtySpeed(uint32_t divisor) {
+  const uint32_t wanted = kUartClock / (divisor == 0 ? 65536 : divisor);
+  speed_t best = B115200;
+  uint32_t bestGap = UINT32_MAX;
+  for (const Speed& speed : kSpeeds) {
+    const uint32_t gap = speed.bitsPerSecond > wanted ? speed.bitsPerSecond - wanted : wanted - speed.bitsPerSecond;
+    if (gap < bestGap) {
+      bestGap = gap;
+      best = speed.code;
+    }
+  }
+  return best;
+}
+
+tcflag_t TtyFrame(uint8_t lcr) {
+  constexpr tcflag_t kSizes[4] = {CS5, CS6, CS7, CS8};
+  tcflag_t frame = kSizes[lcr & 0x03];
+  if (lcr & 0x04) frame |= CSTOPB;
+  if (lcr & 0x08) {
+    frame |= PARENB;
+    if (!(lcr & 0x10)) frame |= PARODD;  // odd; with stick parity, mark
+    if (lcr & 0x20) frame |= CMSPAR;
+  }
+  return frame;
+}
+
+}  // namespace platform::pc
