@@ -24,9 +24,9 @@ bool ParseInt(const std::string& text, long low, long high, int& value) {
 }
 
 struct OptionReader {
-  int argc;
-  char** argv;
-  int at;
+  int argc = 0;
+  char** argv = nullptr;
+  int at = 0;
   std::string name;   // "--name" of the option just read
   std::string value;  // its value, from "--name=value" or the next word
   bool hasInline = false;
@@ -157,7 +157,10 @@ bool ParseBoardOptions(int argc, char** argv, BoardOptions& options, std::string
     return Bad(error, "unknown command " + std::string(command) + " (see vortan-board --help)");
   }
   bool levelGiven = false;
-  OptionReader reader{argc, argv, 2};
+  OptionReader reader;
+  reader.argc = argc;
+  reader.argv = argv;
+  reader.at = 2;
   for (; reader.at < argc; ++reader.at) {
     std::string word = argv[reader.at];
     if (!word.starts_with("--")) {
