@@ -37,5 +37,8 @@ asan-test: setup $(ASAN_BUILD)/build.ninja
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --output-on-failure -j $(JOBS) --timeout 300
 
+bench: setup
+	bash bench/run
+
 clean:
 	rm -rf $(BUILD)

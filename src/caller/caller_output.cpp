@@ -40,6 +40,7 @@ void SendText(std::string_view text) {
     EchoLocally(c);
     if (port != 0) SendToPort(port, static_cast<uint8_t>(c));
   }
+  EndCallIfOutputGivenUp();
 }
 
 void SendPortOnly(std::string_view text) {
@@ -53,6 +54,7 @@ void SendPortOnly(std::string_view text) {
     WaitForTransmitter(port, PacingLimit::SixteenSeconds, CarrierMessage::EmptyLine);
     SendToPort(port, static_cast<uint8_t>(c));
   }
+  EndCallIfOutputGivenUp();
 }
 
 void SendInterruptible(std::string_view text) {
@@ -67,4 +69,5 @@ void SendInterruptible(std::string_view text) {
     EchoLocally(c);
     if (port != 0) SendToPortUntilTaken(port, static_cast<uint8_t>(c), CarrierMessage::EmptyLine);
   }
+  EndCallIfOutputGivenUp();
 }

@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "caller/caller.h"
 #include "cmdlog/command_line.h"
@@ -45,6 +46,15 @@ class CallerTest : public ::testing::Test {
     for (uint16_t port = 1; port <= PortCount; ++port) {
       if (PortTable[port].IsOpen) ClosePort(port);
     }
+  }
+
+  // A fresh start within one test, for tests that walk a table of cases.
+  void Restart() {
+    TearDown();
+    platform::testing::Reset();
+    actions_.clear();
+    sentSoFar_.clear();
+    SetUp();
   }
 
   // Opens the caller's port as the main loop does and asserts it opened.
@@ -111,6 +121,7 @@ class CallerTest : public ::testing::Test {
   void CheckAt(const std::vector<Checkpoint>& checkpoints) {
     for (const Checkpoint& point : checkpoints) {
       At(point.ms, [this, point] {
+        Settle();
         sentSoFar_ += Sent();
         EXPECT_EQ(sentSoFar_, point.sent) << "at " << point.ms << " ms";
         EXPECT_EQ(line::LineDtr(1), point.dtr) << "at " << point.ms << " ms";

@@ -23,12 +23,6 @@ bool StalledTooLong() {
   return CallerIo.stalledMs >= HeldLimitMs && MinutesLeft() == 0;
 }
 
-// Ends the call as HangUp does; inside HangUp, its own sends stop waiting.
-void GiveUpOutput() {
-  CallerIo.outputGivenUp = true;
-  if (!CallerIo.hangingUp) HangUp();
-}
-
 }  // namespace
 
 void WaitForTransmitter(uint16_t port, PacingLimit limit, CarrierMessage message) {
@@ -41,7 +35,7 @@ void WaitForTransmitter(uint16_t port, PacingLimit limit, CarrierMessage message
     if (count == 0 || CallerIo.outputGivenUp) return;
     if (limit == PacingLimit::SixteenSeconds && StopwatchElapsed(stamp) > PacingLimitSeconds) return;
     if (StalledTooLong()) {
-      GiveUpOutput();
+      CallerIo.outputGivenUp = true;
       return;
     }
     const uint64_t before = platform::MonotonicMs();
@@ -66,3 +60,7 @@ void SendToPortUntilTaken(uint16_t port, uint8_t byte, CarrierMessage message) {
 }
 
 bool OutputGivenUp() { return CallerIo.outputGivenUp; }
+
+void EndCallIfOutputGivenUp() {
+  if (CallerIo.outputGivenUp && !CallerIo.hangingUp) HangUp();
+}

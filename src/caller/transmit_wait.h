@@ -6,8 +6,9 @@
 // empty nor shrinking, the time it spends there adds up, across
 // characters and texts, until the transmitter takes a byte again. When
 // that adds up to StallLimitMs, or to HeldLimitMs while the caller's time
-// is used up, the call ends as HangUp ends it, and from then on the bytes
-// the transmitter cannot take are given up.
+// is used up, the output is given up: from then on no output waits, and
+// the bytes the transmitter cannot take are dropped. The text under way
+// still shows on the local screen; then the call ends as HangUp ends it.
 #pragma once
 
 #include <cstdint>
@@ -39,3 +40,7 @@ void SendToPortUntilTaken(uint16_t port, uint8_t byte, CarrierMessage message);
 
 // True once the call is ending and unsendable output is being dropped.
 bool OutputGivenUp();
+
+// At the end of each output operation: once the output is given up, ends
+// the call with HangUp (unless HangUp is already under way).
+void EndCallIfOutputGivenUp();

@@ -1,0 +1,194 @@
+// Moves of minutes per second with 1, 4 and 16 doors moving at once, all on
+// one account and each on its own, through the whole door: each caller
+// deposits 2 minutes, withdraws 1, deposits 1 and withdraws 2, again and
+// again, for a window (5 seconds unless the first argument says
+// otherwise), then quits. Three runs of each; the figure is the median.
+//
+// Checks after every run: the stored balance of each account is its
+// starting balance plus every move the door accepted (a difference is a
+// lost update), VORTAN.DAT holds whole records, and line 16 of each node's
+// door file holds the seconds that node's moves returned to the board.
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bench_support.h"
+#include "boardfiles/door_file.h"
+#include "boardfiles/host_files.h"
+#include "door_process.h"
+
+namespace {
+
+constexpr int kRuns = 3;
+constexpr int kOtherAccounts = 1000;
+constexpr int32_t kStartBalance = 100;
+constexpr std::string_view kBusy = "The bank is busy";
+
+struct CallerTally {
+  int moves = 0;         // moves the door accepted
+  int64_t net = 0;       // minutes those moves added to the account
+  int refused = 0;       // moves the door refused with nothing changed
+  double finishedAt = 0;
+  std::string failure;   // empty when the caller's script ran to its end
+};
+
+std::string SharedName() { return "SHARED CALLER"; }
+std::string OwnName(int node) { return "CALLER " + std::to_string(node); }
+
+// One move: the menu key, the amount, and the menu prompt again. Gives 1
+// when the move was made, 0 when the door refused it, -1 on failure.
+int Move(bench::Door& door, std::string_view key, std::string_view amount) {
+  bench::Type(door, key);
+  const int seen = bench::WaitFor(door, {"(ENTER = ", "Enter Option: "}, 60);
+  if (seen != 0) return -1;  // the limit came out as 0: no question
+  const std::size_t from = door.taken;
+  bench::Type(door, amount);
+  if (!bench::WaitFor(door, "Enter Option: ", 60)) return -1;
+  return bench::Received(door, from, door.taken).find(kBusy) == std::string::npos ? 1 : 0;
+}
+
+void RunCaller(bench::Door& door, double until, CallerTally& tally) {
+  struct Step {
+    std::string_view key;
+    std::string_view amount;
+    int minutes;  // what the move adds to the account
+  };
+  constexpr Step kCycle[] = {{"1", "2\r", 2}, {"2", "1\r", -1}, {"1", "1\r", 1}, {"2", "2\r", -2}};
+  while (bench::Now() < until) {
+    for (const Step& step : kCycle) {
+      const int made = Move(door, step.key, step.amount);
+      if (made < 0) {
+        tally.failure = "a move went wrong";
+        return;
+      }
+      tally.moves += made;
+      tally.net += made * step.minutes;
+      tally.refused += 1 - made;
+    }
+  }
+  tally.finishedAt = bench::Now();
+  bench::Type(door, "Q");
+  if (!bench::WaitFor(door, "One second please...\r\n", 60)) tally.failure = "no goodbye";
+}
+
+struct RunResult {
+  double movesPerSecond = 0;
+  int64_t lostMinutes = 0;  // |expected - stored| summed over the accounts
+  int refused = 0;
+  bool filesCheck = true;
+};
+
+RunResult RunOnce(int doors, bool oneAccount, double window) {
+  bench::Board board = bench::MakeBoard("vortanmoves");
+  std::vector<std::string> names;
+  for (int i = 1; i <= kOtherAccounts; ++i) names.push_back("OTHER CALLER " + std::to_string(i));
+  if (oneAccount) {
+    names.push_back(SharedName());
+  } else {
+    for (int node = 1; node <= doors; ++node) names.push_back(OwnName(node));
+  }
+  bench::WriteAccounts(board, names, kStartBalance);
+
+  std::vector<bench::Door> started;
+  for (int node = 1; node <= doors; ++node) {
+    bench::AddNode(board, node, bench::RemoteCaller(oneAccount ? SharedName() : OwnName(node), node));
+    started.push_back(bench::StartDoor(board, node, {"/M=1000000", "/LOG=C:\\VORTAN.LOG"}));
+  }
+  for (bench::Door& door : started) {
+    if (!bench::WaitFor(door, "Enter Option: ", 60)) bench::Fail("no menu prompt from a door");
+  }
+
+  std::vector<CallerTally> tallies(static_cast<std::size_t>(doors));
+  const double start = bench::Now();
+  const double until = start + window;
+  std::vector<std::thread> callers;
+  for (int i = 0; i < doors; ++i) {
+    callers.emplace_back(RunCaller, std::ref(started[i]), until, std::ref(tallies[i]));
+  }
+  for (std::thread& caller : callers) caller.join();
+
+  RunResult result;
+  double end = start;
+  int moves = 0;
+  for (int i = 0; i < doors; ++i) {
+    const CallerTally& t = tallies[static_cast<std::size_t>(i)];
+    if (!t.failure.empty()) bench::Fail("door " + std::to_string(i + 1) + ": " + t.failure);
+    if (bench::FinishDoor(started[static_cast<std::size_t>(i)], false) != 0) {
+      bench::Fail("a door did not end with 0");
+    }
+    if (t.finishedAt > end) end = t.finishedAt;
+    moves += t.moves;
+    result.refused += t.refused;
+    // What the account gained, the board's time lost, and the other way.
+    int64_t seconds = 0;
+    if (!boardfiles::ExtraSecondsOf(bench::NodeDoorFile(board, i + 1), seconds) ||
+        seconds != -t.net * 60) {
+      result.filesCheck = false;
+    }
+  }
+  result.movesPerSecond = moves / (end - start);
+
+  const auto storedOff = [&](const std::string& name, int64_t expected) {
+    int32_t stored = 0;
+    if (!bench::StoredBalance(board, name, stored)) {
+      result.filesCheck = false;
+      return;
+    }
+    result.lostMinutes += std::llabs(expected - stored);
+  };
+  if (oneAccount) {
+    int64_t net = 0;
+    for (const CallerTally& t : tallies) net += t.net;
+    storedOff(SharedName(), kStartBalance + net);
+  } else {
+    for (int i = 0; i < doors; ++i) {
+      const CallerTally& t = tallies[static_cast<std::size_t>(i)];
+      storedOff(OwnName(i + 1), kStartBalance + t.net);
+    }
+  }
+  const std::string accounts = boardfiles::ReadHostFile(bench::BoardPath(board, "VORTAN.DAT"));
+  if (accounts.size() % 51 != 0 || accounts.size() / 51 != names.size()) result.filesCheck = false;
+  bench::RemoveBoard(board);
+  return result;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const double window = argc > 1 ? std::atof(argv[1]) : 5;
+  if (window <= 0) bench::Fail("the window must be a number of seconds");
+  RunOnce(1, true, 0.5);  // warms the page cache and the program
+
+  std::string singleRate;
+  for (bool oneAccount : {true, false}) {
+    for (int doors : {1, 4, 16}) {
+      if (doors == 1 && !oneAccount) continue;  // one door: one account either way
+      std::vector<double> rates;
+      int64_t lost = 0;
+      int refused = 0;
+      bool filesCheck = true;
+      for (int run = 0; run < kRuns; ++run) {
+        const RunResult r = RunOnce(doors, oneAccount, window);
+        rates.push_back(r.movesPerSecond);
+        lost += r.lostMinutes;
+        refused += r.refused;
+        filesCheck = filesCheck && r.filesCheck;
+      }
+      const double rate = bench::Median(rates);
+      if (doors == 1) singleRate = bench::Number(rate, 1);
+      std::string what = std::to_string(doors) + (doors == 1 ? " door" : " doors") +
+                         (doors == 1 ? "" : oneAccount ? " on one account" : " on separate accounts");
+      bench::PrintRow({"moves, " + what, bench::Number(rate, 1) + " moves/s",
+                       doors == 1 ? "-" : "1 door " + singleRate + " moves/s",
+                       "lost " + std::to_string(lost) + ", refused " + std::to_string(refused) +
+                           ", balances " + (filesCheck ? "check" : "DO NOT CHECK"),
+                       "0 lost, balances check", bench::Verdict(lost == 0 && filesCheck)});
+    }
+  }
+  bench::PrintNote("moves: deposit 2, withdraw 1, deposit 1, withdraw 2, repeated for " + bench::Number(window, 1) +
+                   " s a run, median of " + std::to_string(kRuns) +
+                   " runs; lost counts the minutes by which a stored balance is off the accepted moves");
+  return 0;
+}

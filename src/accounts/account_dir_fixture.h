@@ -1,0 +1,86 @@
+// Test support: a temporary directory as drive C: and the door's current
+// directory, a log at C:\VORTAN.LOG, the caller's I/O started in local
+// mode, and VORTAN.DAT written and read back record by record. Only tests
+// include this header.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "accounts/account_record.h"
+#include "boardfiles/door_file.h"
+#include "caller/caller_port.h"
+#include "cmdlog/activity_log.h"
+#include "cmdlog/command_line.h"
+#include "host/board_dir_fixture.h"
+#include "host/door_info.h"
+#include "platform/testing.h"
+
+// A record with a fixed date and time: 3 July 2026 (a Friday), 09:05:30.25.
+inline AccountRecord StoredAccount(std::string_view name, int32_t balance) {
+  AccountRecord r;
+  r.Name = std::string(name);
+  r.Month = 7;
+  r.Day = 3;
+  r.Year = 2026;
+  r.DayOfWeek = 5;
+  r.Hour = 9;
+  r.Minute = 5;
+  r.Second = 30;
+  r.Hundredths = 25;
+  r.Balance = balance;
+  return r;
+}
+
+inline std::string RecordBytes(const AccountRecord& r) {
+  const AccountBytes bytes = EncodeAccountRecord(r);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+class AccountDirTest : public BoardDirTest {
+ protected:
+  void SetUp() override {
+    BoardDirTest::SetUp();
+    DoorInfo = DoorInfoRecord{};
+    // A local caller with 100 minutes left at the test clock's 12:00:00.
+    DoorInfo.minutesThisCall = 100;
+    DoorInfo.logonSeconds = 12 * 3600 - 1;
+    CommandLine = " /LOG=C:\\VORTAN.LOG";
+    SetUpLog();
+    InitCallerIO();
+    platform::testing::TakeConsoleOutput();
+  }
+
+  void WriteAccounts(const std::vector<AccountRecord>& records, std::string_view tail = {}) {
+    std::string bytes;
+    for (const AccountRecord& r : records) bytes += RecordBytes(r);
+    bytes += tail;
+    Write("VORTAN.DAT", bytes);
+  }
+
+  // The records of VORTAN.DAT; the file must hold whole records only.
+  std::vector<AccountRecord> ReadAccounts() const {
+    const std::string bytes = Read("VORTAN.DAT");
+    EXPECT_EQ(bytes.size() % kAccountRecordSize, 0u) << "a fragment in VORTAN.DAT";
+    std::vector<AccountRecord> records;
+    for (std::size_t at = 0; at + kAccountRecordSize <= bytes.size(); at += kAccountRecordSize) {
+      AccountBytes one{};
+      std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(at), kAccountRecordSize, one.begin());
+      records.push_back(DecodeAccountRecord(one));
+    }
+    return records;
+  }
+
+  // The log's lines without their eight leading blanks.
+  std::vector<std::string> LogLines() const {
+    std::vector<std::string> lines = boardfiles::SplitDoorLines(Read("VORTAN.LOG"));
+    for (std::string& line : lines) {
+      EXPECT_EQ(line.substr(0, 8), "        ");
+      line.erase(0, 8);
+    }
+    return lines;
+  }
+};

@@ -1,0 +1,275 @@
+// LookupAccount and AdjustAccount on VORTAN.DAT in the door's directory.
+#include "accounts/account_file.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "accounts/account_dir_fixture.h"
+#include "host/file_holder.h"
+#include "platform/clock.h"
+#include "platform/file_faults.h"
+#include "platform/testing.h"
+#include "platform/wait.h"
+
+namespace {
+
+namespace pt = platform::testing;
+
+constexpr uint8_t kReadWriteDenyAll = 0x12;
+constexpr uint8_t kReadDenyWrite = 0x20;
+constexpr uint8_t kCompatibleReadWrite = 0x02;
+
+class AccountFileTest : public AccountDirTest {
+ protected:
+  void TearDown() override {
+    platform::internal::SimulateMountWithoutLocks(false);
+    platform::SetServiceHook(nullptr);
+    AccountDirTest::TearDown();
+  }
+  // The record NewAccountRecord gives at the test clock's time.
+  static AccountRecord Stamped(std::string_view name, int32_t balance) {
+    AccountRecord r = NewAccountRecord();
+    r.Name = std::string(name);
+    r.Balance = balance;
+    return r;
+  }
+};
+
+void ExpectSameRecord(const AccountRecord& got, const AccountRecord& want) {
+  EXPECT_EQ(RecordBytes(got), RecordBytes(want)) << got.Name << " / " << want.Name;
+}
+
+TEST_F(AccountFileTest, LookupOfAMissingFileGivesANewRecord) {
+  pt::SetTime(14, 7, 9, 50);
+  const AccountRecord r = LookupAccount("JOHN SMITH");
+  EXPECT_EQ(pt::TakeConsoleOutput(), "\r\n\r\n");
+  ExpectSameRecord(r, Stamped("", 0));
+  EXPECT_FALSE(Exists("VORTAN.DAT"));
+}
+
+TEST_F(AccountFileTest, LookupGivesTheFirstMatchWholeIgnoringCaseAndOuterBlanks) {
+  AccountRecord first = StoredAccount("JOHN SMITH", 45);
+  first.Hour = 23;
+  WriteAccounts({StoredAccount("?old", 1), first, StoredAccount("john smith", 99)});
+  const std::string before = Read("VORTAN.DAT");
+
+  ExpectSameRecord(LookupAccount(" john smith"), first);
+  EXPECT_EQ(pt::TakeConsoleOutput(), "\r\n\r\n");
+  ExpectSameRecord(LookupAccount("MARY"), Stamped("", 0));
+  EXPECT_EQ(Read("VORTAN.DAT"), before);
+}
+
+TEST_F(AccountFileTest, LookupStopsBeforeATornFragment) {
+  WriteAccounts({StoredAccount("ANN", 5), StoredAccount("BOB", 7)}, std::string(20, 'x'));
+  EXPECT_EQ(LookupAccount("bob").Balance, 7);
+  ExpectSameRecord(LookupAccount("CAROL"), Stamped("", 0));
+}
+
+TEST_F(AccountFileTest, LookupOfAFileHeldByAnotherNodeGivesANewRecordAfterTheRetry) {
+  WriteAccounts({StoredAccount("ANN", 5)});
+  FileHolder holder = HoldFile("VORTAN.DAT", kReadWriteDenyAll);
+  ASSERT_EQ(holder.openResult, 0);
+  const uint64_t start = platform::MonotonicMs();
+  const AccountRecord r = LookupAccount("ANN");
+  EXPECT_GE(platform::MonotonicMs() - start, 10000u);
+  ReleaseFile(holder);
+  EXPECT_EQ(r.Balance, 0);
+  EXPECT_EQ(r.Name, "");
+  EXPECT_EQ(pt::TakeConsoleOutput(), "\r\n\r\n");
+}
+
+TEST_F(AccountFileTest, LookupSharesTheFileWithAnotherReader) {
+  WriteAccounts({StoredAccount("ANN", 5)});
+  FileHolder holder = HoldFile("VORTAN.DAT", kReadDenyWrite);
+  const uint64_t start = platform::MonotonicMs();
+  EXPECT_EQ(LookupAccount("ANN").Balance, 5);
+  EXPECT_EQ(platform::MonotonicMs(), start);
+  ReleaseFile(holder);
+}
+
+TEST_F(AccountFileTest, FirstChangeCreatesTheFileWithOneRecord) {
+  pt::SetTime(8, 1, 2, 3);
+  EXPECT_EQ(AdjustAccount(25, "Jane Caller"), 0);
+  EXPECT_EQ(pt::TakeConsoleOutput(), "\r\n\r\n");
+  EXPECT_EQ(Read("VORTAN.DAT"), RecordBytes(Stamped("Jane Caller", 25)));
+  EXPECT_EQ(LogLines(), std::vector<std::string>{".   Creating a user file"});
+}
+
+TEST_F(AccountFileTest, AnEmptyFileGetsRecordZero) {
+  Write("VORTAN.DAT", "");
+  EXPECT_EQ(AdjustAccount(-3, "Jane"), 0);
+  EXPECT_EQ(Read("VORTAN.DAT"), RecordBytes(Stamped("Jane", -3)));
+  EXPECT_TRUE(LogLines().empty());
+}
+
+TEST_F(AccountFileTest, ChangeAddsToTheFirstMatchAndKeepsItsStoredName) {
+  const AccountRecord other = StoredAccount("OTHER", 3);
+  const AccountRecord twin = StoredAccount("john smith", 99);
+  WriteAccounts({other, StoredAccount("JOHN SMITH", 45), twin});
+  pt::SetTime(16, 30, 0);
+
+  EXPECT_EQ(AdjustAccount(10, " john smith "), 0);
+  std::vector<AccountRecord> records = ReadAccounts();
+  ASSERT_EQ(records.size(), 3u);
+  ExpectSameRecord(records[0], other);
+  ExpectSameRecord(records[1], Stamped("JOHN SMITH", 55));
+  ExpectSameRecord(records[2], twin);
+
+  // A withdrawal of everything leaves the record in place at 0.
+  EXPECT_EQ(AdjustAccount(-55, "John Smith"), 0);
+  records = ReadAccounts();
+  ASSERT_EQ(records.size(), 3u);
+  EXPECT_EQ(records[1].Balance, 0);
+  EXPECT_EQ(records[1].Name, "JOHN SMITH");
+}
+
+TEST_F(AccountFileTest, ANewCallerTakesTheFirstFreeSlot) {
+  WriteAccounts({StoredAccount("ANN", 1), StoredAccount("BOB", 2), StoredAccount("?old", 3),
+                 StoredAccount("?older", 4)});
+  EXPECT_EQ(AdjustAccount(12, "CAROL"), 0);
+  const std::vector<AccountRecord> records = ReadAccounts();
+  ASSERT_EQ(records.size(), 4u);
+  ExpectSameRecord(records[2], Stamped("CAROL", 12));
+  EXPECT_EQ(records[3].Name, "?older");
+}
+
+TEST_F(AccountFileTest, ANewRecordGoesOverATornFragment) {
+  WriteAccounts({StoredAccount("ANN", 1), StoredAccount("BOB", 2)}, std::string(50, '\xff'));
+  EXPECT_EQ(AdjustAccount(7, "BOB"), 0);  // a match before the fragment still works
+  EXPECT_EQ(AdjustAccount(12, "CAROL"), 0);
+  const std::vector<AccountRecord> records = ReadAccounts();
+  ASSERT_EQ(records.size(), 3u);
+  EXPECT_EQ(records[1].Balance, 9);
+  ExpectSameRecord(records[2], Stamped("CAROL", 12));
+}
+
+TEST_F(AccountFileTest, AThirtyCharacterNameIsStoredAndMatchedWhole) {
+  const std::string name = "ABCDEFGHIJKLMNOPQRSTUVWXYZ1234";
+  ASSERT_EQ(name.size(), 30u);
+  EXPECT_EQ(AdjustAccount(4, name), 0);
+  EXPECT_EQ(AdjustAccount(4, name), 0);
+  EXPECT_EQ(AdjustAccount(1, name.substr(0, 29)), 0);  // a different caller
+  const std::vector<AccountRecord> records = ReadAccounts();
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_EQ(records[0].Name, name);
+  EXPECT_EQ(records[0].Balance, 8);
+  EXPECT_EQ(LookupAccount(name).Balance, 8);
+}
+
+TEST_F(AccountFileTest, QuietChangeShowsNothing) {
+  EXPECT_EQ(AdjustAccountQuietly(5, "ANN"), 0);
+  EXPECT_EQ(pt::TakeConsoleOutput(), "");
+  EXPECT_EQ(ReadAccounts().at(0).Balance, 5);
+}
+
+// Another node holding the file in any way keeps the update out; after the
+// retry period the result says busy and the file is as it was.
+TEST_F(AccountFileTest, AFileBusyPastTheRetryIsLeftAlone) {
+  for (uint8_t mode : {kReadWriteDenyAll, kReadDenyWrite, kCompatibleReadWrite}) {
+    WriteAccounts({StoredAccount("ANN", 5)});
+    const std::string before = Read("VORTAN.DAT");
+    FileHolder holder = HoldFile("VORTAN.DAT", mode);
+    ASSERT_EQ(holder.openResult, 0);
+    const uint64_t start = platform::MonotonicMs();
+    const uint16_t result = AdjustAccount(10, "ANN");
+    EXPECT_GE(platform::MonotonicMs() - start, 10000u);
+    ReleaseFile(holder);
+    EXPECT_NE(result, 0) << int{mode};
+    EXPECT_TRUE(AccountFileBusy(result)) << result;
+    EXPECT_EQ(Read("VORTAN.DAT"), before);
+    EXPECT_EQ(pt::TakeConsoleOutput(), "\r\n\r\n");
+  }
+}
+
+TEST_F(AccountFileTest, AFileFreedWithinTheRetryIsUpdated) {
+  WriteAccounts({StoredAccount("ANN", 5)});
+  FileHolder holder = HoldFile("VORTAN.DAT", kReadWriteDenyAll);
+  pt::AtMs(platform::MonotonicMs() + 3000, ReleaseFileAction, &holder);
+  EXPECT_EQ(AdjustAccount(10, "ANN"), 0);
+  ReleaseFile(holder);
+  EXPECT_EQ(ReadAccounts().at(0).Balance, 15);
+}
+
+TEST_F(AccountFileTest, AFileThatCannotBeOpenedIsNeitherCreatedNorEmptied) {
+  MakeDirectory("VORTAN.DAT");  // opens give "access denied"
+  uint16_t result = AdjustAccount(10, "ANN");
+  EXPECT_NE(result, 0);
+  EXPECT_FALSE(AccountFileBusy(result));
+  EXPECT_TRUE(std::filesystem::is_directory(HostPath("VORTAN.DAT")));
+  std::filesystem::remove(HostPath("VORTAN.DAT"));
+
+  WriteAccounts({StoredAccount("ANN", 5)});
+  const std::string before = Read("VORTAN.DAT");
+  platform::internal::SimulateMountWithoutLocks(true);
+  result = AdjustAccount(10, "ANN");
+  platform::internal::SimulateMountWithoutLocks(false);
+  EXPECT_EQ(result, 50);
+  EXPECT_FALSE(AccountFileBusy(result));
+  EXPECT_EQ(Read("VORTAN.DAT"), before);
+  EXPECT_TRUE(LogLines().empty());
+}
+
+TEST_F(AccountFileTest, ABalanceNeverLeavesTheSignedRange) {
+  const int32_t top = std::numeric_limits<int32_t>::max();
+  const int32_t bottom = std::numeric_limits<int32_t>::min();
+  WriteAccounts({StoredAccount("RICH", top - 1), StoredAccount("POOR", bottom + 1)});
+  const std::string before = Read("VORTAN.DAT");
+  EXPECT_EQ(AdjustAccount(2, "RICH"), kBalanceOutOfRange);
+  EXPECT_EQ(AdjustAccount(-2, "POOR"), kBalanceOutOfRange);
+  EXPECT_EQ(Read("VORTAN.DAT"), before);
+  EXPECT_EQ(AdjustAccount(1, "RICH"), 0);
+  EXPECT_EQ(AdjustAccount(-1, "POOR"), 0);
+  EXPECT_EQ(ReadAccounts().at(0).Balance, top);
+  EXPECT_EQ(ReadAccounts().at(1).Balance, bottom);
+}
+
+// Another node makes the file between this node's open (file not found)
+// and its create. The create-new finds it and opens it: the other node's
+// record stays. The hook makes the file at the n-th platform call, for
+// every n over the update, so every moment of the race is met once.
+struct OtherNode {
+  int callsLeft = 0;
+  std::string path;
+  bool made = false;
+};
+OtherNode Other;
+
+void OtherNodeCreates() {
+  if (Other.made || --Other.callsLeft > 0) return;
+  Other.made = true;
+  if (std::filesystem::exists(Other.path)) return;  // its create-new would find ours
+  EXPECT_TRUE(boardfiles::WriteHostFile(Other.path, RecordBytes(StoredAccount("OTHER", 7))));
+}
+
+TEST_F(AccountFileTest, AFileAnotherNodeCreatedMeanwhileIsOpenedNotEmptied) {
+  int raced = 0;  // the other node came between the open and the create
+  for (int n = 1; n <= 60; ++n) {
+    std::filesystem::remove(HostPath("VORTAN.DAT"));
+    Other = OtherNode{n, HostPath("VORTAN.DAT")};
+    const std::size_t logged = LogLines().size();
+    platform::SetServiceHook(OtherNodeCreates);
+    const uint16_t result = AdjustAccount(12, "ANN");
+    platform::SetServiceHook(nullptr);
+    const bool createTried = LogLines().size() > logged;
+    ASSERT_EQ(result, 0) << "call " << n;
+    const std::vector<AccountRecord> records = ReadAccounts();
+    const bool otherFirst = !records.empty() && records[0].Name == "OTHER";
+    if (otherFirst) {
+      ASSERT_EQ(records.size(), 2u) << "call " << n;
+      EXPECT_EQ(records[0].Balance, 7);
+      EXPECT_EQ(records[1].Name, "ANN");
+      if (createTried) ++raced;
+    } else {
+      ASSERT_EQ(records.size(), 1u) << "call " << n;
+      EXPECT_EQ(records[0].Name, "ANN");
+    }
+    EXPECT_EQ(records.back().Balance, 12);
+  }
+  EXPECT_GT(raced, 0);
+}
+
+}  // namespace

@@ -1,0 +1,356 @@
+// Deposits and withdrawals: the limits, the replies, and the move of
+// minutes between the account, the board's door file and the time left,
+// all or nothing.
+#include "door/deposit_withdraw.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "door/door_board_fixture.h"
+#include "host/file_holder.h"
+#include "platform/testing.h"
+
+namespace {
+
+namespace pt = platform::testing;
+
+constexpr char kDepositHead[] =
+    "This board has set a maximum bank account limit at 60 minutes.\r\n"
+    "You currently have 0 minutes stored on database\r\n";
+
+std::string DepositPrompt(int limit) {
+  return "\r\n\r\nSpecify the number of minutes to deposit (ENTER = " + std::to_string(limit) +
+         ") : ";
+}
+std::string WithdrawPrompt(int limit) {
+  return "\r\n\r\nSpecify the number of minutes to withdraw (ENTER = " + std::to_string(limit) +
+         ") : ";
+}
+
+using DepositWithdrawTest = DoorBoardTest;
+
+TEST(DepositLimitTest, TheBalanceCeilingAndTheFiveMinuteFloor) {
+  const int32_t top = std::numeric_limits<int32_t>::max();
+  const int32_t bottom = std::numeric_limits<int32_t>::min();
+  struct Case {
+    int32_t maxBalance;
+    int32_t balance;
+    uint16_t minutesLeft;
+    int32_t limit;
+  } cases[] = {
+      {60, 0, 100, 60},   {60, 0, 30, 25},         {60, 0, 5, 0},         {60, 0, 3, 0},
+      {60, 60, 100, 0},   {60, 70, 100, 0},        {60, -20, 100, 80},    {40000, 0, 65535, 32767},
+      {top, bottom, 65535, 32767},                 {bottom, top, 65535, 0},
+      {top, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(DepositLimit(c.maxBalance, c.balance, c.minutesLeft), c.limit)
+        << c.maxBalance << " " << c.balance << " " << c.minutesLeft;
+  }
+}
+
+TEST_F(DepositWithdrawTest, EnterDepositsTheLimitInAllThreePlaces) {
+  pt::PushKeys("\r");
+  DepositTime();
+  EXPECT_EQ(pt::TakeConsoleOutput(),
+            std::string(kDepositHead) + "You are able to store a maximum of 60 minutes..." +
+                DepositPrompt(60) + "60\n\r" + "\r\n\r\n");
+  EXPECT_EQ(LogLines(), (std::vector<std::string>{".   Deposit Requested", ".   Creating a user file",
+                                                  ".   Deposited 60 minutes"}));
+  EXPECT_EQ(CurrentAccount.Balance, 60);
+  EXPECT_EQ(StoredBalance(), 60);
+  EXPECT_EQ(ExtraSeconds(), -3600);
+  EXPECT_EQ(TimeAdjustSeconds, -3600);
+  EXPECT_EQ(MinutesLeft(), 40);
+}
+
+TEST_F(DepositWithdrawTest, WithoutSpareMinutesTheCallerMustKeepFive) {
+  for (int32_t minutes : {5, 3}) {
+    DoorInfo.minutesThisCall = minutes;
+    DepositTime();
+    EXPECT_EQ(pt::TakeConsoleOutput(), std::string(kDepositHead) +
+                                           "You are able to store a maximum of 0 minutes...\r\n"
+                                           "You may not deposit all of your time;\r\n"
+                                           "You must keep at least 5 minutes.\r\n\r\n\r\n")
+        << minutes;
+  }
+  EXPECT_FALSE(Exists("VORTAN.DAT"));
+  EXPECT_EQ(ExtraSeconds(), 0);
+}
+
+TEST_F(DepositWithdrawTest, AFullAccountTakesNothingMore) {
+  for (int32_t balance : {60, 75}) {
+    GiveBalance(balance);
+    DepositTime();
+    const std::string n = std::to_string(balance);
+    EXPECT_EQ(pt::TakeConsoleOutput(),
+              "This board has set a maximum bank account limit at 60 minutes.\r\n"
+              "You currently have " + n + " minutes stored on database\r\n"
+              "You are able to store a maximum of 0 minutes...\r\n\r\n");
+    EXPECT_EQ(StoredBalance(), balance);
+  }
+  EXPECT_EQ(LogLines(), (std::vector<std::string>{".   Deposit Requested", ".   Deposit Requested"}));
+}
+
+TEST_F(DepositWithdrawTest, MaxBalanceAboveTheMoveCapStopsAt32767) {
+  MaxBalance = 100000;
+  DoorInfo.minutesThisCall = 40000;
+  pt::PushKeys("\r");
+  DepositTime();
+  EXPECT_EQ(StoredBalance(), 32767);
+  EXPECT_EQ(CurrentAccount.Balance, 32767);
+  EXPECT_EQ(ExtraSeconds(), -32767 * 60);
+  EXPECT_EQ(TimeAdjustSeconds, -32767 * 60);
+}
+
+// The replies: trimmed at both ends, a number of the number rule, no
+// greater than the limit; a refused one asks again.
+TEST_F(DepositWithdrawTest, RepliesFollowTheNumberRule) {
+  const std::string invalid = "You did not enter a valid number!\r\n" + DepositPrompt(60) + "0\n\r";
+  const std::string tooHigh = "You specified too high a number!\r\n" + DepositPrompt(60) + "0\n\r";
+  struct Case {
+    std::string typed;
+    int32_t amount;
+    std::string shown;  // after the first prompt
+  } cases[] = {
+      {" 12 \r", 12, " 12 \n\r"},
+      {"$0A\r", 10, "$0A\n\r"},
+      {"-5\r", -5, "-5\n\r"},
+      {"\r", 60, "60\n\r"},
+      {"60\r", 60, "60\n\r"},
+      {"12x\b\r", 12, "12x\b \b\n\r"},
+      {"1 2\r0\r", 0, "1 2\n\r" + invalid},
+      {"abc\r0\r", 0, "abc\n\r" + invalid},
+      {"   \r0\r", 0, "   \n\r" + invalid},
+      {"$\r0\r", 0, "$\n\r" + invalid},
+      {"61\r0\r", 0, "61\n\r" + tooHigh},
+      {"$7FFFFFFF\r0\r", 0, "$7FFFFFFF\n\r" + tooHigh},
+      {"12345678901\r0\r", 0, "1234567890\n\r" + tooHigh},  // the eleventh is not taken
+      {"99999999999\r0\r", 0, "9999999999\n\r" + invalid},  // beyond 32 bits
+  };
+  for (const Case& c : cases) {
+    pt::PushKeys(c.typed);
+    EXPECT_EQ(AskAmount("Specify the number of minutes to deposit (ENTER = ", 60), c.amount)
+        << c.typed;
+    EXPECT_EQ(pt::TakeConsoleOutput(), DepositPrompt(60) + c.shown) << c.typed;
+  }
+}
+
+TEST_F(DepositWithdrawTest, AnAmountOfZeroOrBelowChangesNothing) {
+  pt::PushKeys("-5\r");
+  DepositTime();
+  pt::PushKeys("0\r");
+  DepositTime();
+  EXPECT_FALSE(Exists("VORTAN.DAT"));
+  EXPECT_EQ(ExtraSeconds(), 0);
+  EXPECT_EQ(TimeAdjustSeconds, 0);
+  EXPECT_EQ(LogLines(), (std::vector<std::string>{".   Deposit Requested", ".   Deposit Requested"}));
+}
+
+// The all-or-nothing move. Each refusal leaves the account file, the
+// board's door file, the balance and the time left as they were.
+class AllOrNothingTest : public DoorBoardTest {
+ protected:
+  void ExpectNothingChanged(int32_t storedBefore) {
+    EXPECT_EQ(StoredBalance(), storedBefore);
+    EXPECT_EQ(CurrentAccount.Balance, storedBefore < 0 ? 0 : storedBefore);
+    EXPECT_EQ(ExtraSeconds(), 0);
+    EXPECT_EQ(TimeAdjustSeconds, 0);
+  }
+  // Deposits with ENTER (60 minutes) and gives what was shown after the
+  // echo of the answer.
+  std::string DepositSixty() {
+    pt::PushKeys("\r");
+    DepositTime();
+    const std::string out = pt::TakeConsoleOutput();
+    const std::string echo = "60\n\r";
+    const std::size_t at = out.find(echo);
+    EXPECT_NE(at, std::string::npos);
+    return at == std::string::npos ? out : out.substr(at + echo.size());
+  }
+};
+
+constexpr char kBoardRefused[] = "The board cannot take this change - nothing was changed.\r\n";
+constexpr char kBoardRefusedLog[] = ".   Board door file not writable - no change made";
+
+TEST_F(AllOrNothingTest, ABoardThatCannotTakeTheChangeStopsItFirst) {
+  std::filesystem::remove(HostPath("NODE1/SFDOORS.DAT"));
+  EXPECT_EQ(DepositSixty(), kBoardRefused);
+  EXPECT_EQ(LogLines(), (std::vector<std::string>{".   Deposit Requested", kBoardRefusedLog}));
+  EXPECT_FALSE(Exists("VORTAN.DAT"));
+  EXPECT_EQ(CurrentAccount.Balance, 0);
+  EXPECT_EQ(TimeAdjustSeconds, 0);
+
+  // A door file of fewer than 16 lines cannot carry the change either.
+  Write("NODE1/SFDOORS.DAT", "a\r\nb\r\n");
+  EXPECT_EQ(DepositSixty(), kBoardRefused);
+  EXPECT_FALSE(Exists("VORTAN.DAT"));
+}
+
+TEST_F(AllOrNothingTest, ANameBeginningWithQuestionMarkHoldsNoAccount) {
+  DoorInfo.userName = "?Jane";
+  CurrentAccount.Name = "?Jane";
+  WriteAccounts({StoredAccount("?Jane", 9)});  // a free slot already
+  const std::string before = Read("VORTAN.DAT");
+  EXPECT_EQ(DepositSixty(), "Sorry, a name that begins with ? cannot hold an account.\r\n");
+  EXPECT_EQ(LogLines(), (std::vector<std::string>{".   Deposit Requested",
+                                                  ".   Name begins with ? - no account made"}));
+  EXPECT_EQ(Read("VORTAN.DAT"), before);
+  EXPECT_EQ(ExtraSeconds(), 0);
+  EXPECT_EQ(TimeAdjustSeconds, 0);
+}
+
+TEST_F(AllOrNothingTest, ABusyBankChangesNothing) {
+  GiveBalance(0);
+  FileHolder holder = HoldFile("VORTAN.DAT", 0x12);
+  ASSERT_EQ(holder.openResult, 0);
+  const std::string shown = DepositSixty();
+  ReleaseFile(holder);
+  EXPECT_EQ(shown, "\r\n\r\nThe bank is busy - nothing was changed.\r\n");
+  EXPECT_EQ(LogLines(), (std::vector<std::string>{".   Deposit Requested",
+                                                  ".   User file busy - no change made"}));
+  ExpectNothingChanged(0);
+}
+
+TEST_F(AllOrNothingTest, AnUnreachableBankChangesNothing) {
+  MakeDirectory("VORTAN.DAT");
+  EXPECT_EQ(DepositSixty(), "\r\n\r\nThe bank cannot be reached - nothing was changed.\r\n");
+  EXPECT_EQ(LogLines(), (std::vector<std::string>{".   Deposit Requested",
+                                                  ".   User file not opened - no change made"}));
+  EXPECT_EQ(CurrentAccount.Balance, 0);
+  EXPECT_EQ(ExtraSeconds(), 0);
+  EXPECT_EQ(TimeAdjustSeconds, 0);
+}
+
+// Faults that strike once the account record has been written: the door
+// file goes away (the board's rewrite fails), and with `bankToo` the
+// account file is moved aside for a directory of its name (the undo fails
+// too; the door's open handle still reaches the moved file).
+struct AfterWrite {
+  std::string dir;
+  bool bankToo = false;
+  bool done = false;
+};
+AfterWrite Fault;
+
+void StrikeAfterTheAccountWrite() {
+  namespace fs = std::filesystem;
+  if (Fault.done) return;
+  const std::string bytes = boardfiles::ReadHostFile(Fault.dir + "/VORTAN.DAT");
+  if (bytes.size() < kAccountRecordSize || bytes[47] == 0) return;  // no balance yet
+  Fault.done = true;
+  fs::remove(Fault.dir + "/NODE1/SFDOORS.DAT");
+  if (Fault.bankToo) {
+    fs::rename(Fault.dir + "/VORTAN.DAT", Fault.dir + "/VORTAN.OLD");
+    fs::create_directory(Fault.dir + "/VORTAN.DAT");
+  }
+}
+
+TEST_F(AllOrNothingTest, AFailedBoardRewriteTakesTheAccountChangeBack) {
+  Fault = AfterWrite{Root()};
+  platform::SetServiceHook(StrikeAfterTheAccountWrite);
+  const std::string shown = DepositSixty();
+  platform::SetServiceHook(nullptr);
+  ASSERT_TRUE(Fault.done);
+  EXPECT_EQ(shown, std::string("\r\n\r\n") + kBoardRefused);  // nothing shown for the undo
+  EXPECT_EQ(LogLines(), (std::vector<std::string>{".   Deposit Requested", ".   Creating a user file",
+                                                  kBoardRefusedLog}));
+  EXPECT_EQ(StoredBalance(), 0);
+  EXPECT_EQ(CurrentAccount.Balance, 0);
+  EXPECT_EQ(TimeAdjustSeconds, 0);
+}
+
+TEST_F(AllOrNothingTest, AFailedUndoIsToldToTheSysop) {
+  GiveBalance(0);
+  Fault = AfterWrite{Root(), true};
+  platform::SetServiceHook(StrikeAfterTheAccountWrite);
+  const std::string shown = DepositSixty();
+  platform::SetServiceHook(nullptr);
+  ASSERT_TRUE(Fault.done);
+  EXPECT_EQ(shown, "\r\n\r\nPlease tell the sysop: the bank and the board differ by 60 minutes.\r\n");
+  EXPECT_EQ(LogLines(), (std::vector<std::string>{".   Deposit Requested",
+                                                  ".   Account and board differ by 60 minutes"}));
+  std::filesystem::remove(HostPath("VORTAN.DAT"));
+  std::filesystem::rename(HostPath("VORTAN.OLD"), HostPath("VORTAN.DAT"));
+  EXPECT_EQ(StoredBalance(), 60);
+  EXPECT_EQ(CurrentAccount.Balance, 60);  // in step with the file
+  EXPECT_EQ(TimeAdjustSeconds, 0);
+}
+
+TEST_F(DepositWithdrawTest, WithdrawalStopsShortOfTheNextEvent) {
+  GiveBalance(30);
+  DoorInfo.minutesThisCall = 40;
+  EventIn(50);
+  pt::PushKeys("\r");
+  WithdrawTime();
+  EXPECT_EQ(pt::TakeConsoleOutput(), "You are able to withdraw a maximum of 10 minutes..." +
+                                         WithdrawPrompt(10) + "10\n\r" + "\r\n\r\n");
+  EXPECT_EQ(LogLines(), (std::vector<std::string>{".   Withdrawl Requested", ".   Withdrew 10 minutes"}));
+  EXPECT_EQ(CurrentAccount.Balance, 20);
+  EXPECT_EQ(StoredBalance(), 20);
+  EXPECT_EQ(ExtraSeconds(), 600);
+  EXPECT_EQ(TimeAdjustSeconds, 600);
+  EXPECT_EQ(MinutesLeft(), 50);
+}
+
+TEST_F(DepositWithdrawTest, WithoutAnEventTheBalanceIsTheLimit) {
+  GiveBalance(30);
+  pt::PushKeys("25\r");
+  WithdrawTime();
+  EXPECT_EQ(pt::TakeConsoleOutput(), "You are able to withdraw a maximum of 30 minutes..." +
+                                         WithdrawPrompt(30) + "25\n\r" + "\r\n\r\n");
+  EXPECT_EQ(StoredBalance(), 5);
+  EXPECT_EQ(ExtraSeconds(), 1500);
+
+  // Everything that is left: the record stays, at 0.
+  pt::PushKeys("\r");
+  WithdrawTime();
+  EXPECT_EQ(StoredBalance(), 0);
+  EXPECT_EQ(ReadAccounts().size(), 1u);
+}
+
+TEST_F(DepositWithdrawTest, NothingToWithdrawWhenTheEventIsNearOrGone) {
+  GiveBalance(30);
+  for (int minutes : {100, 20, -15}) {  // 100 minutes left: the event is closer
+    EventIn(minutes);
+    WithdrawTime();
+    EXPECT_EQ(pt::TakeConsoleOutput(), "You are able to withdraw a maximum of 0 minutes...\r\n\r\n")
+        << minutes;
+  }
+  EXPECT_EQ(StoredBalance(), 30);
+  EXPECT_EQ(ExtraSeconds(), 0);
+}
+
+TEST_F(DepositWithdrawTest, WithdrawalInsideTheHoursWindowIsRefused) {
+  GiveBalance(30);
+  CommandLine += " /F=13 /T=13";
+  WithdrawTime();
+  EXPECT_EQ(pt::TakeConsoleOutput(), "\r\n");
+  EXPECT_EQ(LogLines(), (std::vector<std::string>{".   Withdrawl Requested",
+                                                  ".   Withdrawl rejected due to /F /T"}));
+  EXPECT_EQ(StoredBalance(), 30);
+}
+
+TEST_F(DepositWithdrawTest, AHalfGivenWindowWarnsAndAllows) {
+  GiveBalance(30);
+  CommandLine += " /F=13";
+  pt::PushKeys("\r");
+  WithdrawTime();
+  EXPECT_EQ(pt::TakeConsoleOutput().substr(0, 38), "AN ERROR OCCURRED IN THE PARM LIST\a\r\nY");
+  EXPECT_EQ(StoredBalance(), 0);
+}
+
+TEST_F(DepositWithdrawTest, AnotherNodesChangeIsAddedToNotOverwritten) {
+  GiveBalance(30);
+  WriteAccounts({StoredAccount(kCallerName, 50)});  // another node deposited 20 meanwhile
+  pt::PushKeys("30\r");
+  WithdrawTime();
+  EXPECT_EQ(CurrentAccount.Balance, 0);
+  EXPECT_EQ(StoredBalance(), 20);
+}
+
+}  // namespace
