@@ -2,8 +2,10 @@
 // 1,000,000 records, beside a plain read of the same file from start to
 // end (warm cache), each run in turn in the same process; medians of
 // several runs. The balances they give are checked.
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -40,6 +42,33 @@ std::string AccountFile() {
   return bytes;
 }
 
+// For comparison: the file read in pieces of 1,285 records (65,535 bytes),
+// each record decoded and its name compared in place with the door's own
+// DecodeAccountRecord and NamesMatch; the balance of the first match.
+double ScanInPlaceSeconds(const std::string& path, int32_t& balance) {
+  static std::vector<uint8_t> buffer(1285 * kAccountRecordSize);
+  const double start = bench::Now();
+  const int fd = open(path.c_str(), O_RDONLY);
+  if (fd < 0) return -1;
+  balance = -1;
+  for (bool found = false; !found;) {
+    const ssize_t got = read(fd, buffer.data(), buffer.size());
+    if (got <= 0) break;
+    const std::size_t records = static_cast<std::size_t>(got) / kAccountRecordSize;
+    for (std::size_t i = 0; i < records && !found; ++i) {
+      AccountBytes bytes;
+      std::copy_n(buffer.data() + i * kAccountRecordSize, kAccountRecordSize, bytes.begin());
+      const AccountRecord r = DecodeAccountRecord(bytes);
+      if (NamesMatch(r.Name, kLastName)) {
+        balance = r.Balance;
+        found = true;
+      }
+    }
+  }
+  close(fd);
+  return bench::Now() - start;
+}
+
 std::string Ratio(double figure, double reference) {
   return bench::Number(figure / reference, 2) + " x";
 }
@@ -61,8 +90,9 @@ int main(int argc, char** argv) {
   bench::PlainReadSeconds(path);
   LookupAccount(kLastName);
 
-  std::vector<double> plain, lookup, adjust;
+  std::vector<double> plain, lookup, adjust, direct;
   AccountRecord found;
+  int32_t directBalance = 0;
   for (int run = 0; run < kRuns; ++run) {
     plain.push_back(bench::PlainReadSeconds(path));
     double start = bench::Now();
@@ -72,7 +102,9 @@ int main(int argc, char** argv) {
     const uint16_t rc = AdjustAccount(1, kLastName);
     adjust.push_back(bench::Now() - start);
     if (rc != 0) bench::Fail("AdjustAccount gave " + std::to_string(rc));
+    direct.push_back(ScanInPlaceSeconds(path, directBalance));
   }
+  if (directBalance != kStartBalance + kRuns) bench::Fail("the scan in place found no balance");
   if (plain.front() < 0) bench::Fail("cannot read VORTAN.DAT");
   if (found.Name != kLastName || found.Balance != kStartBalance + kRuns - 1) {
     bench::Fail("LookupAccount did not find the last record's balance");
@@ -89,6 +121,9 @@ int main(int argc, char** argv) {
                    Ratio(l, p), "<= 2 x", bench::Verdict(l <= 2 * p)});
   bench::PrintRow({"AdjustAccount, last of 1,000,000 records (51 MB)", bench::Duration(a), reference,
                    Ratio(a, p), "<= 2 x", bench::Verdict(a <= 2 * p)});
+  const double d = bench::Median(direct);
+  bench::PrintRow({"  for comparison: the same bytes read in 64 KiB pieces, names compared in place",
+                   bench::Duration(d), reference, Ratio(d, p), "-", "-"});
   bench::PrintNote("accounts: median of " + std::to_string(kRuns) +
                    " runs each, warm cache; balances checked after the runs");
   boardfiles::RemoveTree(dir);

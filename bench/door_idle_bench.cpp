@@ -55,16 +55,21 @@ int main(int argc, char** argv) {
   }
 
   std::vector<double> before;
-  for (const bench::Door& door : doors) before.push_back(bench::CpuSeconds(door.pid));
+  std::vector<long> sleptBefore;
+  for (const bench::Door& door : doors) {
+    before.push_back(bench::CpuSeconds(door.pid));
+    sleptBefore.push_back(bench::WakeUps(door.pid));
+  }
   const double start = bench::Now();
   const pid_t busy = StartBusyLoop(window);
   const double busyCpu = ChildCpuSeconds(busy);  // returns once the window is over
   const double elapsed = bench::Now() - start;
-  std::vector<double> used;
+  std::vector<double> used, wakeUps;
   for (std::size_t i = 0; i < doors.size(); ++i) {
     const double after = bench::CpuSeconds(doors[i].pid);
     if (before[i] < 0 || after < 0) bench::Fail("cannot read the door's CPU time");
     used.push_back(after - before[i]);
+    wakeUps.push_back(static_cast<double>(bench::WakeUps(doors[i].pid) - sleptBefore[i]) / elapsed);
   }
   if (busyCpu < 0) bench::Fail("the busy loop did not report");
 
@@ -79,15 +84,15 @@ int main(int argc, char** argv) {
   const double share = door / elapsed * 100;
   const double busyShare = busyCpu / elapsed * 100;
   bench::PrintRow({"door waiting at the menu prompt, " + bench::Number(elapsed, 1) + " s",
-                   "CPU " + bench::Number(door, 2) + " s = " + bench::Number(share, 3) + " % of a core",
+                   "CPU " + bench::Number(door * 1000, 1) + " ms = " + bench::Number(share, 3) + " % of a core",
                    "busy loop CPU " + bench::Number(busyCpu, 2) + " s = " + bench::Number(busyShare, 1) + " %",
                    bench::Number(door / busyCpu, 4) + " x", "< 1 % of a core",
                    bench::Verdict(share < 1)});
   std::string each;
-  for (double u : used) each += " " + bench::Number(u, 2);
+  for (double u : used) each += " " + bench::Number(u * 1000, 1);
   bench::PrintNote("door idle: median of " + std::to_string(kDoors) +
-                   " doors waiting at once; CPU seconds each:" + each +
-                   " (the host counts in 10 ms ticks)");
+                   " doors waiting at once; CPU ms each:" + each + "; " +
+                   bench::Number(bench::Median(wakeUps), 1) + " wake-ups a second");
   bench::RemoveBoard(board);
   return 0;
 }

@@ -267,36 +267,57 @@ std::string Received(const Door& door, std::size_t from, std::size_t to) {
   return door.received.substr(from, to - from);
 }
 
-long PeakResidentKiB(const Door& door) {
-  std::ifstream status("/proc/" + std::to_string(door.pid) + "/status");
+
+namespace {
+
+// A field of /proc/PID/status or /proc/PID/sched ("name ... : value"), or
+// -1 when there is none.
+double ProcField(pid_t pid, std::string_view file, std::string_view name) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/" + std::string(file));
   std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind("VmHWM:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
+  while (std::getline(in, line)) {
+    if (line.rfind(name, 0) != 0) continue;
+    const std::size_t colon = line.find(':');
+    if (colon == std::string::npos) continue;
+    return std::strtod(line.c_str() + colon + 1, nullptr);
   }
   return -1;
 }
 
-double CpuSeconds(pid_t pid) {
-  // Fields 14 and 15 of /proc/PID/stat, after the command in parentheses.
+// utime + stime (fields 14 and 15 of /proc/PID/stat), in clock ticks.
+double TickCpuSeconds(pid_t pid) {
   std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
   std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
   const std::size_t close = text.rfind(')');
   if (close == std::string::npos) return -1;
-  const char* p = text.c_str() + close + 2;
-  // state ppid pgrp session tty tpgid flags minflt cminflt majflt cmajflt utime stime
-  unsigned long long values[13] = {};
-  for (int field = 0; field < 13; ++field) {
-    while (*p == ' ') ++p;
-    if (field == 0) {
-      ++p;  // the one-letter state
-      continue;
-    }
-    char* end = nullptr;
-    values[field] = std::strtoull(p, &end, 10);
-    if (end == p) return -1;
-    p = end;
+  std::size_t at = close + 2;
+  for (int field = 3; field < 14; ++field) {
+    at = text.find(' ', at);
+    if (at == std::string::npos) return -1;
+    ++at;
   }
-  return static_cast<double>(values[11] + values[12]) / static_cast<double>(sysconf(_SC_CLK_TCK));
+  char* end = nullptr;
+  const unsigned long long user = std::strtoull(text.c_str() + at, &end, 10);
+  const unsigned long long system = std::strtoull(end, nullptr, 10);
+  return static_cast<double>(user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+}  // namespace
+
+double CpuSeconds(pid_t pid) {
+  // The scheduler's own count (milliseconds, to the nanosecond) where the
+  // kernel shows it; otherwise the 10 ms ticks of /proc/PID/stat.
+  const double ms = ProcField(pid, "sched", "se.sum_exec_runtime");
+  if (ms >= 0) return ms / 1000;
+  return TickCpuSeconds(pid);
+}
+
+long PeakResidentKiB(const Door& door) {
+  return static_cast<long>(ProcField(door.pid, "status", "VmHWM"));
+}
+
+long WakeUps(pid_t pid) {
+  return static_cast<long>(ProcField(pid, "status", "voluntary_ctxt_switches"));
 }
 
 int FinishDoor(Door& door, bool hangUp, double timeoutSeconds) {

@@ -91,9 +91,13 @@ std::string Received(const Door& door, std::size_t from, std::size_t to);
 // when it cannot be read.
 long PeakResidentKiB(const Door& door);
 
-// CPU time (user and system) the running door has used so far, in seconds;
-// negative when it cannot be read.
+// CPU time (user and system) the running process has used so far, in
+// seconds; negative when it cannot be read.
 double CpuSeconds(pid_t pid);
+
+// How often the running process has gone to sleep so far (its voluntary
+// context switches); -1 when it cannot be read.
+long WakeUps(pid_t pid);
 
 // Waits for the door to end (closing the line first when `hangUp`); gives
 // its exit code, or -1 for a door ended by a signal or not ended within

@@ -8,6 +8,7 @@
 // starting balance plus every move the door accepted (a difference is a
 // lost update), VORTAN.DAT holds whole records, and line 16 of each node's
 // door file holds the seconds that node's moves returned to the board.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -30,6 +31,7 @@ struct CallerTally {
   int moves = 0;         // moves the door accepted
   int64_t net = 0;       // minutes those moves added to the account
   int refused = 0;       // moves the door refused with nothing changed
+  std::vector<double> latencies;  // seconds from the menu key to the next menu prompt
   double finishedAt = 0;
   std::string failure;   // empty when the caller's script ran to its end
 };
@@ -58,7 +60,9 @@ void RunCaller(bench::Door& door, double until, CallerTally& tally) {
   constexpr Step kCycle[] = {{"1", "2\r", 2}, {"2", "1\r", -1}, {"1", "1\r", 1}, {"2", "2\r", -2}};
   while (bench::Now() < until) {
     for (const Step& step : kCycle) {
+      const double start = bench::Now();
       const int made = Move(door, step.key, step.amount);
+      tally.latencies.push_back(bench::Now() - start);
       if (made < 0) {
         tally.failure = "a move went wrong";
         return;
@@ -75,6 +79,7 @@ void RunCaller(bench::Door& door, double until, CallerTally& tally) {
 
 struct RunResult {
   double movesPerSecond = 0;
+  std::vector<double> latencies;
   int64_t lostMinutes = 0;  // |expected - stored| summed over the accounts
   int refused = 0;
   bool filesCheck = true;
@@ -121,6 +126,7 @@ RunResult RunOnce(int doors, bool oneAccount, double window) {
     if (t.finishedAt > end) end = t.finishedAt;
     moves += t.moves;
     result.refused += t.refused;
+    result.latencies.insert(result.latencies.end(), t.latencies.begin(), t.latencies.end());
     // What the account gained, the board's time lost, and the other way.
     int64_t seconds = 0;
     if (!boardfiles::ExtraSecondsOf(bench::NodeDoorFile(board, i + 1), seconds) ||
@@ -165,13 +171,14 @@ int main(int argc, char** argv) {
   for (bool oneAccount : {true, false}) {
     for (int doors : {1, 4, 16}) {
       if (doors == 1 && !oneAccount) continue;  // one door: one account either way
-      std::vector<double> rates;
+      std::vector<double> rates, latencies;
       int64_t lost = 0;
       int refused = 0;
       bool filesCheck = true;
       for (int run = 0; run < kRuns; ++run) {
         const RunResult r = RunOnce(doors, oneAccount, window);
         rates.push_back(r.movesPerSecond);
+        latencies.insert(latencies.end(), r.latencies.begin(), r.latencies.end());
         lost += r.lostMinutes;
         refused += r.refused;
         filesCheck = filesCheck && r.filesCheck;
@@ -185,6 +192,13 @@ int main(int argc, char** argv) {
                        "lost " + std::to_string(lost) + ", refused " + std::to_string(refused) +
                            ", balances " + (filesCheck ? "check" : "DO NOT CHECK"),
                        "0 lost, balances check", bench::Verdict(lost == 0 && filesCheck)});
+      std::sort(latencies.begin(), latencies.end());
+      const double slowest = latencies.empty() ? 0 : latencies.back();
+      const double p95 = latencies.empty() ? 0 : latencies[latencies.size() * 95 / 100];
+      bench::PrintNote("moves, " + what + ": a move takes " + bench::Duration(bench::Median(latencies)) +
+                       " (median), " + bench::Duration(p95) + " (95th percentile), " +
+                       bench::Duration(slowest) + " (slowest), over " +
+                       std::to_string(latencies.size()) + " moves");
     }
   }
   bench::PrintNote("moves: deposit 2, withdraw 1, deposit 1, withdraw 2, repeated for " + bench::Number(window, 1) +

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,6 +41,19 @@ inline std::string RecordBytes(const AccountRecord& r) {
   return std::string(bytes.begin(), bytes.end());
 }
 
+// The records in `bytes`, the bytes of a VORTAN.DAT; a fragment at the end
+// fails the test.
+inline std::vector<AccountRecord> AccountsIn(const std::string& bytes) {
+  EXPECT_EQ(bytes.size() % kAccountRecordSize, 0u) << "a fragment in VORTAN.DAT";
+  std::vector<AccountRecord> records;
+  for (std::size_t at = 0; at + kAccountRecordSize <= bytes.size(); at += kAccountRecordSize) {
+    AccountBytes one{};
+    std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(at), kAccountRecordSize, one.begin());
+    records.push_back(DecodeAccountRecord(one));
+  }
+  return records;
+}
+
 class AccountDirTest : public BoardDirTest {
  protected:
   void SetUp() override {
@@ -62,17 +76,7 @@ class AccountDirTest : public BoardDirTest {
   }
 
   // The records of VORTAN.DAT; the file must hold whole records only.
-  std::vector<AccountRecord> ReadAccounts() const {
-    const std::string bytes = Read("VORTAN.DAT");
-    EXPECT_EQ(bytes.size() % kAccountRecordSize, 0u) << "a fragment in VORTAN.DAT";
-    std::vector<AccountRecord> records;
-    for (std::size_t at = 0; at + kAccountRecordSize <= bytes.size(); at += kAccountRecordSize) {
-      AccountBytes one{};
-      std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(at), kAccountRecordSize, one.begin());
-      records.push_back(DecodeAccountRecord(one));
-    }
-    return records;
-  }
+  std::vector<AccountRecord> ReadAccounts() const { return AccountsIn(Read("VORTAN.DAT")); }
 
   // The log's lines without their eight leading blanks.
   std::vector<std::string> LogLines() const {

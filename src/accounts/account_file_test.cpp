@@ -9,11 +9,12 @@
 #include <vector>
 
 #include "accounts/account_dir_fixture.h"
-#include "host/file_holder.h"
+#include "boardfiles/host_files.h"
 #include "platform/clock.h"
 #include "platform/file_faults.h"
 #include "platform/testing.h"
 #include "platform/wait.h"
+#include "support/file_holder.h"
 
 namespace {
 

@@ -9,12 +9,20 @@
 #include "caller/wait_key.h"
 #include "fileio/share_mode.h"
 #include "fileio/shared_record.h"
+#include "platform/files.h"
 #include "util/strings.h"
 
 namespace {
 
 constexpr int kFirstPageLines = 21;
 constexpr uint8_t kCarriageReturn = 13;
+constexpr uint16_t kSharingViolation = 32;
+
+// Only another node's hold is waited out: a file refused for any other
+// reason (a directory, no access) would otherwise be tried for ever.
+bool HeldByAnotherNode(uint16_t result) {
+  return IsFileBusy(result) && platform::ExtendedError() == kSharingViolation;
+}
 
 std::string TwoDigits(uint16_t value) { return AlignRight(NumberText(value), 2, '0'); }
 
@@ -46,7 +54,8 @@ std::string AccountLine(const AccountRecord& record) {
 void ListAccounts() {
   SharedRecordFile f;
   AssignRecordFile(f, kAccountFileName, kAccountRecordSize);
-  const uint16_t rc = OpenRetrying(ShareReadDenyWrite, RetryForever, [&] { return OpenRecordFile(f); });
+  const uint16_t rc = OpenRetrying(ShareReadDenyWrite, RetryForever,
+                                   [&] { return OpenRecordFile(f); }, HeldByAnotherNode);
   SendText("\r\n\r\n");
   if (rc != 0) {
     SendText("There are no users to list...\r\n\r\n");

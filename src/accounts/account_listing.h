@@ -1,5 +1,6 @@
 // The sysop's listing of every account, one line a record, with a
 // "More?" question after the first 21 lines and after every 20 more.
+// A trailing fragment shorter than a record is not listed.
 #pragma once
 
 #include <string>
@@ -15,6 +16,7 @@ std::string AccountLine(const AccountRecord& record);
 // Shows every whole record of the account file in file order. The file is
 // held read deny-write for the whole listing; while other nodes keep it
 // busy the open is tried again every 500 ms for as long as it takes. A
-// file that is missing, cannot be opened or holds no whole record gives
-// "There are no users to list...".
+// file that is missing, cannot be opened for another reason (a directory,
+// no access) or holds no whole record gives "There are no users to
+// list...".
 void ListAccounts();

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "accounts/account_dir_fixture.h"
-#include "host/file_holder.h"
 #include "platform/clock.h"
 #include "platform/testing.h"
+#include "support/file_holder.h"
 
 namespace {
 
@@ -64,6 +64,15 @@ TEST_F(AccountListingTest, NoFileOrNoWholeRecordHasNoUsers) {
   EXPECT_EQ(pt::TakeConsoleOutput(), kNoUsers);
   Write("VORTAN.DAT", std::string(50, 'x'));
   ListAccounts();
+  EXPECT_EQ(pt::TakeConsoleOutput(), kNoUsers);
+}
+
+// A refusal that is not another node's hold is not waited out.
+TEST_F(AccountListingTest, AFileThatCannotBeOpenedHasNoUsers) {
+  MakeDirectory("VORTAN.DAT");
+  struct StillWaiting {};
+  pt::AtMs(platform::MonotonicMs() + 3600 * 1000, [](void*) { throw StillWaiting{}; }, nullptr);
+  EXPECT_NO_THROW(ListAccounts());
   EXPECT_EQ(pt::TakeConsoleOutput(), kNoUsers);
 }
 

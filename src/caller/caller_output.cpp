@@ -1,7 +1,6 @@
 // SendText, SendPortOnly and SendInterruptible.
 #include "caller/caller_output.h"
 
-#include <algorithm>
 #include <cstdint>
 
 #include "caller/port_in_use.h"
@@ -28,7 +27,7 @@ bool CallerWantsToStop(uint16_t port) {
   return (port != 0 && PortRxReady(port)) || KeyPressed();
 }
 
-std::string_view Cut(std::string_view text) { return text.substr(0, std::min(text.size(), kMaxText)); }
+std::string_view Cut(std::string_view text) { return text.substr(0, kMaxText); }
 
 }  // namespace
 

@@ -15,6 +15,12 @@ constexpr char kXon = 0x11;
 
 using OutputStall = CallerTest;
 
+// The far end moves CTS, and the driver sees it at once.
+void LetCtsUp(bool high) {
+  line::LineSetCts(1, high);
+  platform::ServicePoint();
+}
+
 // A menu line waits without a pacing limit; with 30 s left it ends the
 // call at 30 s: the hang-up sequence (3000 + 1500 + 1500 ms), then the
 // close gives up the held bytes after a second without progress.
@@ -60,6 +66,30 @@ TEST_F(OutputStall, ProgressRestartsTheThreeMinutes) {
   platform::DelayMs(10);
   EXPECT_EQ(Sent(), "abcdefg");
   EXPECT_TRUE(PortTable[1].IsOpen);
+}
+
+// Progress need not empty the ring: CTS let up for a few character times
+// after 176 s of stall lets some of the twelve queued bytes out, and the
+// next 96 s of stall do not end the call.
+TEST_F(OutputStall, PartialProgressAlsoCounts) {
+  DoorInfo.maxBaud = 1200;
+  line::LineSetTransmitPaced(1, true);
+  line::LineSetCts(1, false);
+  OpenLine();
+  SendText("ABCDEFGHIJKL");
+  EXPECT_EQ(platform::MonotonicMs(), 176000u);
+  LetCtsUp(true);
+  platform::DelayMs(30);
+  LetCtsUp(false);
+  platform::DelayMs(20);
+  const std::string gotThrough = Sent();
+  EXPECT_GE(gotThrough.size(), 2u);
+  EXPECT_LT(gotThrough.size(), 12u);
+  SendText("abcdefg");
+  EXPECT_TRUE(PortTable[1].IsOpen);
+  LetCtsUp(true);
+  platform::DelayMs(200);
+  EXPECT_EQ(gotThrough + Sent(), "ABCDEFGHIJKLabcdefg");
 }
 
 // The time runs out while WaitKey tells the caller so: the message cannot

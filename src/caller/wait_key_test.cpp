@@ -170,6 +170,10 @@ TEST_F(WaitKeyTest, UsedUpTimeLogsOffInTheFirstPass) {
   EXPECT_EQ(Sent(), S(kOutOfTime) + S(kHangUpCommands));
   EXPECT_EQ(Screen(), kOutOfTime);
   EXPECT_EQ(line::LineHangUps(1), 1);
+  // The 6 s of the hang-up sequence and about 44 characters of 4.2 ms:
+  // paced by the line, not by the 16-second limit.
+  EXPECT_GE(platform::MonotonicMs(), 6000u + 35 * 4u);
+  EXPECT_LT(platform::MonotonicMs(), 6000u + 50 * 5u);
 }
 
 TEST_F(WaitKeyTest, TimeRunningOutWhileWaitingLogsOffAtThatSecond) {

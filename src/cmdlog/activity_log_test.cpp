@@ -3,10 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -15,41 +11,29 @@
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/testing.h"
+#include "support/temp_dir.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 namespace pt = platform::testing;
 
 const std::string kIndent(8, ' ');
+constexpr char kFallback[] = "c/PRIVATE.LOG";  // FallbackLog, as the host sees it
 
-class ActivityLog : public ::testing::Test {
+class ActivityLog : public TempDirTest {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/vortan-log-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-    fs::create_directories(dir_ / "c");
-    pt::SetEnv("VORTAN_DRIVE_C", (dir_ / "c").string());
-    fallback_ = dir_ / "c" / "PRIVATE.LOG";
+    TempDirTest::SetUp();
+    MakeDirectory("c");
+    MapDriveC("c");
   }
-  void TearDown() override { fs::remove_all(dir_); }
 
   void UseCommandLine(const std::string& line) {
     CommandLine = line;
     SetUpLog();
   }
-  std::string Host(const std::string& name) const { return (dir_ / name).string(); }
   // Host paths hold "/" and "-", which end a switch value unless quoted.
-  std::string Quoted(const std::string& name) const { return "\"" + Host(name) + "\""; }
-  static std::string Get(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
-  fs::path dir_;
-  fs::path fallback_;
+  std::string Quoted(const std::string& name) const { return "\"" + Path(name) + "\""; }
 };
 
 TEST_F(ActivityLog, WithoutLogOrNologTheSysopIsToldAndTheDoorEnds) {
@@ -95,34 +79,34 @@ TEST_F(ActivityLog, NologTouchesNoFile) {
   UseCommandLine(" /nolog");
   EXPECT_EQ(LogPath, "");
   LogLine(".   Deposit Requested");
-  EXPECT_FALSE(fs::exists(Host("X.LOG")));
-  EXPECT_FALSE(fs::exists(fallback_));
+  EXPECT_FALSE(Exists("X.LOG"));
+  EXPECT_FALSE(Exists(kFallback));
   EXPECT_EQ(pt::TakeConsoleOutput(), "");
 }
 
 TEST_F(ActivityLog, LinesAreIndentedAndAppended) {
   UseCommandLine(" /LOG=" + Quoted("callers.tmp") + " /M=5");
-  EXPECT_EQ(LogPath, Host("callers.tmp"));
+  EXPECT_EQ(LogPath, Path("callers.tmp"));
   LogLine(".   Deposit Requested");
-  EXPECT_EQ(Get(Host("callers.tmp")), kIndent + ".   Deposit Requested\r\n");
+  EXPECT_EQ(Read("callers.tmp"), kIndent + ".   Deposit Requested\r\n");
   LogLine(".   Deposited 5 minutes");
-  EXPECT_EQ(Get(Host("callers.tmp")),
+  EXPECT_EQ(Read("callers.tmp"),
             kIndent + ".   Deposit Requested\r\n" + kIndent + ".   Deposited 5 minutes\r\n");
-  EXPECT_FALSE(fs::exists(fallback_));
+  EXPECT_FALSE(Exists(kFallback));
 }
 
 TEST_F(ActivityLog, DrivePathsAndTheDashThatEndsAValue) {
-  fs::create_directories(dir_ / "c" / "SF");
-  fs::create_directories(dir_ / "c" / "BBS");
+  MakeDirectory("c/SF");
+  MakeDirectory("c/BBS");
   UseCommandLine(" /LOG=C:\\SF\\CALLERS.TMP");
   LogLine(".   Deposit Requested");
-  EXPECT_EQ(Get(dir_ / "c" / "SF" / "CALLERS.TMP"), kIndent + ".   Deposit Requested\r\n");
+  EXPECT_EQ(Read("c/SF/CALLERS.TMP"), kIndent + ".   Deposit Requested\r\n");
   UseCommandLine(" /LOG=C:\\BBS\\DOOR-LOG.TXT");
   LogLine("x");
-  EXPECT_EQ(Get(dir_ / "c" / "BBS" / "DOOR"), kIndent + "x\r\n");
+  EXPECT_EQ(Read("c/BBS/DOOR"), kIndent + "x\r\n");
   UseCommandLine(" /LOG=\"C:\\BBS\\DOOR-LOG.TXT\"");
   LogLine("y");
-  EXPECT_EQ(Get(dir_ / "c" / "BBS" / "DOOR-LOG.TXT"), kIndent + "y\r\n");
+  EXPECT_EQ(Read("c/BBS/DOOR-LOG.TXT"), kIndent + "y\r\n");
 }
 
 TEST_F(ActivityLog, LongTextsAndLongPaths) {
@@ -130,7 +114,7 @@ TEST_F(ActivityLog, LongTextsAndLongPaths) {
   const std::string text255(255, 't');
   LogLine(text255);
   LogLine(std::string(300, 'u'));
-  EXPECT_EQ(Get(Host("L.LOG")),
+  EXPECT_EQ(Read("L.LOG"),
             kIndent + text255 + "\r\n" + kIndent + std::string(255, 'u') + "\r\n");
 
   UseCommandLine(" /LOG=" + std::string(130, 'p'));
@@ -141,15 +125,15 @@ TEST_F(ActivityLog, ALogThatCannotBeOpenedSendsItsLineToTheFallbackAtOnce) {
   const uint64_t before = platform::MonotonicMs();
   UseCommandLine(" /LOG=Z:\\NODIR\\X.LOG");
   LogLine(".   Withdrawl Requested");
-  fs::create_directories(dir_ / "adir");
+  MakeDirectory("adir");
   UseCommandLine(" /LOG=" + Quoted("adir"));  // refused, but not by another node
   LogLine(".   Withdrew 3 minutes");
-  EXPECT_EQ(Get(fallback_), ".   Withdrawl Requested\r\n.   Withdrew 3 minutes\r\n");
+  EXPECT_EQ(Read(kFallback), ".   Withdrawl Requested\r\n.   Withdrew 3 minutes\r\n");
   EXPECT_EQ(platform::MonotonicMs(), before) << "no retry for a log that is simply refused";
 }
 
 TEST_F(ActivityLog, NoFallbackEither) {
-  pt::SetEnv("VORTAN_DRIVE_C", Host("missing"));
+  pt::SetEnv("VORTAN_DRIVE_C", Path("missing"));
   UseCommandLine(" /LOG=Z:\\NODIR\\X.LOG");
   pt::TakeConsoleOutput();
   try {
@@ -170,39 +154,39 @@ void LetGo(void*) {
 TEST_F(ActivityLog, ABusyLogIsWaitedFor) {
   UseCommandLine(" /LOG=" + Quoted("BUSY.LOG"));
   LogLine("first");
-  HeldHandle = HandleOpen(Host("BUSY.LOG").c_str(), 2);  // another appender
+  HeldHandle = HandleOpen(Path("BUSY.LOG").c_str(), 2);  // another appender
   ASSERT_GE(HeldHandle, 0);
   const uint64_t before = platform::MonotonicMs();
   pt::AtMs(before + 3000, LetGo, nullptr);
   LogLine("second");
   EXPECT_EQ(platform::MonotonicMs() - before, 3000u);
-  EXPECT_EQ(Get(Host("BUSY.LOG")), kIndent + "first\r\n" + kIndent + "second\r\n");
-  EXPECT_FALSE(fs::exists(fallback_));
+  EXPECT_EQ(Read("BUSY.LOG"), kIndent + "first\r\n" + kIndent + "second\r\n");
+  EXPECT_FALSE(Exists(kFallback));
 }
 
 TEST_F(ActivityLog, ALogBusyPastTheRetryPeriodGoesToTheFallback) {
   UseCommandLine(" /LOG=" + Quoted("BUSY.LOG"));
   LogLine("first");
-  HeldHandle = HandleOpen(Host("BUSY.LOG").c_str(), 2);
+  HeldHandle = HandleOpen(Path("BUSY.LOG").c_str(), 2);
   ASSERT_GE(HeldHandle, 0);
   const uint64_t before = platform::MonotonicMs();
   LogLine("second");
   EXPECT_EQ(platform::MonotonicMs() - before, 10000u);
   LetGo(nullptr);
-  EXPECT_EQ(Get(Host("BUSY.LOG")), kIndent + "first\r\n");
-  EXPECT_EQ(Get(fallback_), "second\r\n");
+  EXPECT_EQ(Read("BUSY.LOG"), kIndent + "first\r\n");
+  EXPECT_EQ(Read(kFallback), "second\r\n");
 }
 
 TEST_F(ActivityLog, ABusyFallbackIsWaitedForToo) {
   UseCommandLine(" /LOG=Z:\\NODIR\\X.LOG");
   LogLine("one");
-  HeldHandle = HandleOpen(fallback_.c_str(), 2);
+  HeldHandle = HandleOpen(Path(kFallback).c_str(), 2);
   ASSERT_GE(HeldHandle, 0);
   const uint64_t before = platform::MonotonicMs();
   pt::AtMs(before + 1500, LetGo, nullptr);
   LogLine("two");
   EXPECT_EQ(platform::MonotonicMs() - before, 1500u);
-  EXPECT_EQ(Get(fallback_), "one\r\ntwo\r\n");
+  EXPECT_EQ(Read(kFallback), "one\r\ntwo\r\n");
 }
 
 TEST_F(ActivityLog, AlarmSoundCountsItsRepeats) {

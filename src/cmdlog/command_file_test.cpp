@@ -1,11 +1,7 @@
 // The command line's start-up step, with command files in a temporary
 // directory that is the current one for the test.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -13,31 +9,19 @@
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/testing.h"
+#include "support/temp_dir.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 namespace pt = platform::testing;
 
-class CommandFile : public ::testing::Test {
+class CommandFile : public TempDirTest {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/vortan-cmdfile-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-    fs::create_directories(dir_ / "cwd");
-    fs::create_directories(dir_ / "bin1");
-    fs::create_directories(dir_ / "bin2");
-    oldCwd_ = fs::current_path();
-    fs::current_path(dir_ / "cwd");
+    TempDirTest::SetUp();
+    for (const char* folder : {"cwd", "bin1", "bin2"}) MakeDirectory(folder);
+    EnterDirectory("cwd");
     pt::SetEnv("PATH", "");
-  }
-  void TearDown() override {
-    fs::current_path(oldCwd_);
-    fs::remove_all(dir_);
-  }
-  void Put(const fs::path& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
   }
   // Runs the start-up step on `tail` and gives what the local screen got.
   std::string Start(const std::string& tail) {
@@ -46,10 +30,6 @@ class CommandFile : public ::testing::Test {
     InitCommandLine();
     return pt::TakeConsoleOutput();
   }
-  std::string Host(const char* sub) const { return (dir_ / sub).string(); }
-
-  fs::path dir_;
-  fs::path oldCwd_;
 };
 
 TEST_F(CommandFile, WithoutCmdlineTheTailIsTheCommandLine) {
@@ -60,42 +40,42 @@ TEST_F(CommandFile, WithoutCmdlineTheTailIsTheCommandLine) {
 }
 
 TEST_F(CommandFile, CommentsBlankLinesAndTrailingBlanksContributeNothing) {
-  Put(dir_ / "cwd" / "BANK.CMD", "/M=120 ; maximum\r\n\r\n; just a comment\r\n/NOLOG   \r\n");
+  Write("cwd/BANK.CMD", "/M=120 ; maximum\r\n\r\n; just a comment\r\n/NOLOG   \r\n");
   EXPECT_EQ(Start(" /cmdline=BANK.CMD"), "");
   EXPECT_EQ(CommandLine, " /cmdline=BANK.CMD /M=120 /NOLOG");
   EXPECT_EQ(SwitchValue("/M"), 120);
 }
 
 TEST_F(CommandFile, ALeadingBlankStaysAndSwitchesAreStillFound) {
-  Put(dir_ / "cwd" / "bank.cmd", "  /F=3\nlast");  // found whatever its case
+  Write("cwd/bank.cmd", "  /F=3\nlast");  // found whatever its case
   Start(" /cmdline=BANK.CMD");
   EXPECT_EQ(CommandLine, " /cmdline=BANK.CMD   /F=3 last");
   EXPECT_EQ(SwitchValue("/F"), 3);
 }
 
 TEST_F(CommandFile, TheCurrentDirectoryComesBeforeThePath) {
-  Put(dir_ / "bin1" / "BANK.CMD", "/FROM=PATH");
-  pt::SetEnv("PATH", Host("bin1"));
+  Write("bin1/BANK.CMD", "/FROM=PATH");
+  pt::SetEnv("PATH", Path("bin1"));
   Start(" /cmdline=BANK.CMD");
   EXPECT_EQ(SwitchText("/FROM"), "PATH");
-  Put(dir_ / "cwd" / "BANK.CMD", "/FROM=CWD");
+  Write("cwd/BANK.CMD", "/FROM=CWD");
   Start(" /cmdline=BANK.CMD");
   EXPECT_EQ(SwitchText("/FROM"), "CWD");
 }
 
 TEST_F(CommandFile, HostPathIsSearchedInOrder) {
-  Put(dir_ / "bin2" / "BANK.CMD", "/FROM=BIN2");
-  pt::SetEnv("PATH", Host("none") + "::" + Host("bin1") + ":" + Host("bin2") + "/");
+  Write("bin2/BANK.CMD", "/FROM=BIN2");
+  pt::SetEnv("PATH", Path("none") + "::" + Path("bin1") + ":" + Path("bin2") + "/");
   Start(" /cmdline=BANK.CMD");
   EXPECT_EQ(SwitchText("/FROM"), "BIN2");
-  Put(dir_ / "bin1" / "BANK.CMD", "/FROM=BIN1");
+  Write("bin1/BANK.CMD", "/FROM=BIN1");
   Start(" /cmdline=BANK.CMD");
   EXPECT_EQ(SwitchText("/FROM"), "BIN1");
 }
 
 TEST_F(CommandFile, DosPathIsSearchedThroughTheDrives) {
-  Put(dir_ / "bin2" / "BANK.CMD", "/FROM=DRIVE");
-  pt::SetEnv("VORTAN_DRIVE_D", Host("bin1"));
+  Write("bin2/BANK.CMD", "/FROM=DRIVE");
+  pt::SetEnv("VORTAN_DRIVE_D", Path("bin1"));
   pt::SetEnv("VORTAN_DRIVE_E", dir_.string());
   pt::SetEnv("PATH", "D:\\;;E:\\BIN2");
   Start(" /cmdline=BANK.CMD");
@@ -106,21 +86,21 @@ TEST_F(CommandFile, DosPathIsSearchedThroughTheDrives) {
 }
 
 TEST_F(CommandFile, ANameWithADirectoryIsOpenedByThatPathOnly) {
-  Put(dir_ / "bin1" / "BANK.CMD", "/FROM=PATH");
-  pt::SetEnv("PATH", Host("bin1"));
+  Write("bin1/BANK.CMD", "/FROM=PATH");
+  pt::SetEnv("PATH", Path("bin1"));
   pt::PushLine("");
-  const std::string typed = Host("cwd") + "/BANK.CMD";
+  const std::string typed = Path("cwd") + "/BANK.CMD";
   const std::string shown = Start(" /cmdline=\"" + typed + "\"");
   EXPECT_EQ(shown.rfind("Unable to find " + typed + " anywhere in your PATH\r\n"
                         "Press ENTER to continue\r\n", 0), 0u) << shown;
   EXPECT_EQ(CommandLine, " /cmdline=\"" + typed + "\"");
-  Put(dir_ / "cwd" / "BANK.CMD", "/FROM=GIVEN");
+  Write("cwd/BANK.CMD", "/FROM=GIVEN");
   Start(" /cmdline=\"" + typed + "\"");
   EXPECT_EQ(SwitchText("/FROM"), "GIVEN");
 }
 
 TEST_F(CommandFile, AMissingFileShowsTheNameAsTypedAndWaitsForEnter) {
-  pt::SetEnv("PATH", Host("bin1") + ":" + Host("bin2"));
+  pt::SetEnv("PATH", Path("bin1") + ":" + Path("bin2"));
   pt::PushLine("");
   const std::string shown = Start(" /cmdline=nothere.cmd /M=1");
   EXPECT_EQ(shown.rfind("Unable to find nothere.cmd anywhere in your PATH\r\n"
@@ -132,7 +112,7 @@ TEST_F(CommandFile, AMissingFileShowsTheNameAsTypedAndWaitsForEnter) {
 TEST_F(CommandFile, TooLongAWarningTheToneAndTheCut) {
   const std::string tail = " /cmdline=LONG.CMD " + std::string(81, 'x');  // 100 characters
   const std::string line = "/" + std::string(159, 'y');                  // 160 characters
-  Put(dir_ / "cwd" / "LONG.CMD", line + "\r\n");
+  Write("cwd/LONG.CMD", line + "\r\n");
   const uint64_t before = platform::MonotonicMs();
   const std::string shown = Start(tail);
   const std::string expected = (tail + " " + line).substr(0, 255);
@@ -150,13 +130,13 @@ TEST_F(CommandFile, ManyCommentLinesRaiseNoWarning) {
   std::string contents;
   for (int i = 0; i < 500; ++i) contents += "; comment line " + std::to_string(i) + "\r\n";
   contents += "/OK\r\n";
-  Put(dir_ / "cwd" / "C.CMD", contents);
+  Write("cwd/C.CMD", contents);
   EXPECT_EQ(Start(" /cmdline=C.CMD"), "");
   EXPECT_EQ(CommandLine, " /cmdline=C.CMD /OK");
 }
 
 TEST_F(CommandFile, DebugFromTheFileShowsTheLengthAfterLoading) {
-  Put(dir_ / "cwd" / "D.CMD", "/DEBUG\r\n");
+  Write("cwd/D.CMD", "/DEBUG\r\n");
   const uint64_t before = platform::MonotonicMs();
   const std::string shown = Start(" /cmdline=D.CMD");
   EXPECT_EQ(shown, "\r\nCommand Line Length: 22\r\nCommand Line:  /cmdline=D.CMD /DEBUG\r\n\r\n");
@@ -164,8 +144,8 @@ TEST_F(CommandFile, DebugFromTheFileShowsTheLengthAfterLoading) {
 }
 
 TEST_F(CommandFile, ACmdlineInsideTheFileIsNotFollowed) {
-  Put(dir_ / "cwd" / "A.CMD", "/cmdline=B.CMD /A\r\n");
-  Put(dir_ / "cwd" / "B.CMD", "/B\r\n");
+  Write("cwd/A.CMD", "/cmdline=B.CMD /A\r\n");
+  Write("cwd/B.CMD", "/B\r\n");
   Start(" /cmdline=A.CMD");
   EXPECT_EQ(CommandLine, " /cmdline=A.CMD /cmdline=B.CMD /A");
 }
@@ -174,7 +154,7 @@ TEST_F(CommandFile, BinaryJunkNeverBreaksTheLine) {
   std::string junk;
   for (int i = 0; i < 70000; ++i) junk.push_back(static_cast<char>((i * 7919) % 256));
   junk += std::string(100000, 'q');
-  Put(dir_ / "cwd" / "J.CMD", junk);
+  Write("cwd/J.CMD", junk);
   Start(" /cmdline=J.CMD");
   EXPECT_LE(CommandLine.size(), 255u);
   EXPECT_EQ(CommandLine.rfind(" /cmdline=J.CMD", 0), 0u);

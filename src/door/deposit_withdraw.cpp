@@ -25,7 +25,9 @@ constexpr std::string_view kWithdrawPrompt = "Specify the number of minutes to w
 constexpr int kAnswerMax = 10;
 constexpr int32_t kMinutesKept = 5;
 
-int32_t ClampLimit(int64_t limit) { return static_cast<int32_t>(std::clamp<int64_t>(limit, 0, kMoveMax)); }
+int32_t ClampLimit(int64_t limit) {
+  return static_cast<int32_t>(std::clamp<int64_t>(limit, 0, kMoveMax));
+}
 
 int32_t ClampToInt32(int64_t value) {
   return static_cast<int32_t>(std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(),
@@ -49,8 +51,9 @@ void AccountRefused(uint16_t result) {
 
 // Moves `toAccount` minutes (positive for a deposit, negative for a
 // withdrawal) into the account and as many out of the call, all or
-// nothing. The step order is the board's: balance, account file, door
-// file, time left, log.
+// nothing: the balance, the account file, the door file, the time left and
+// the log line, in this order; a step that fails takes back the ones
+// before it. The limits keep the held balance within MaxBalance and 0.
 void MoveMinutes(int32_t toAccount) {
   if (!DoorInfo.userName.empty() && DoorInfo.userName.front() == '?') {
     SendText("Sorry, a name that begins with ? cannot hold an account.\r\n");
@@ -119,7 +122,8 @@ void DepositTime() {
   const int32_t limit = DepositLimit(MaxBalance, CurrentAccount.Balance, MinutesLeft());
   SendText("This board has set a maximum bank account limit at " + NumberText(MaxBalance) +
            " minutes." + "\r\n");
-  SendText("You currently have " + NumberText(CurrentAccount.Balance) + " minutes stored on database");
+  SendText("You currently have " + NumberText(CurrentAccount.Balance) +
+           " minutes stored on database");
   SendText("\r\n");
   SendText("You are able to store a maximum of " + NumberText(limit) + " minutes...");
   int32_t amount = 0;

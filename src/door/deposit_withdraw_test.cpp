@@ -10,9 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "boardfiles/host_files.h"
 #include "door/door_board_fixture.h"
-#include "host/file_holder.h"
 #include "platform/testing.h"
+#include "support/file_holder.h"
 
 namespace {
 

@@ -1,43 +1,20 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "fileio/share_mode.h"
+#include "support/temp_dir.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
-std::string Contents(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-class HandleFiles : public ::testing::Test {
- protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/vortan-handles-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-  std::string Path(const char* name) const { return (dir_ / name).string(); }
-  fs::path dir_;
-};
+class HandleFiles : public TempDirTest {};
 
 TEST_F(HandleFiles, OpenSetsAndClearsLastDosError) {
   LastDosError = 99;
   EXPECT_EQ(HandleOpen(Path("MISSING").c_str(), 0), -1);
   EXPECT_EQ(LastDosError, 2);
-  std::ofstream(Path("A.TXT")) << "abc";
+  Write("A.TXT", "abc");
   const int16_t handle = HandleOpen(Path("A.TXT").c_str(), 0);
   ASSERT_GE(handle, 0);
   EXPECT_EQ(LastDosError, 0);
@@ -46,29 +23,29 @@ TEST_F(HandleFiles, OpenSetsAndClearsLastDosError) {
 }
 
 TEST_F(HandleFiles, CreateEmptiesAndLeavesLastDosErrorOnSuccess) {
-  std::ofstream(Path("B.TXT")) << "old contents";
+  Write("B.TXT", "old contents");
   LastDosError = 7;
   const int16_t handle = HandleCreate(Path("B.TXT").c_str());
   ASSERT_GE(handle, 0);
   EXPECT_EQ(LastDosError, 7);
   EXPECT_EQ(HandleWrite(handle, "new", 3), 0);
   EXPECT_EQ(HandleClose(handle), 0);
-  EXPECT_EQ(Contents(Path("B.TXT")), "new");
+  EXPECT_EQ(Read("B.TXT"), "new");
 }
 
 TEST_F(HandleFiles, CreateNewRefusesAnExistingFileAndKeepsIt) {
-  std::ofstream(Path("C.TXT")) << "keep me";
+  Write("C.TXT", "keep me");
   EXPECT_EQ(HandleCreateNew(Path("C.TXT").c_str()), -1);
   EXPECT_EQ(LastDosError, 80);
-  EXPECT_EQ(Contents(Path("C.TXT")), "keep me");
+  EXPECT_EQ(Read("C.TXT"), "keep me");
   const int16_t handle = HandleCreateNew(Path("D.TXT").c_str());
   ASSERT_GE(handle, 0);
   EXPECT_EQ(HandleClose(handle), 0);
-  EXPECT_TRUE(fs::exists(Path("D.TXT")));
+  EXPECT_TRUE(Exists("D.TXT"));
 }
 
 TEST_F(HandleFiles, SeekReadAndTheEndOfTheFile) {
-  std::ofstream(Path("E.TXT")) << "0123456789";
+  Write("E.TXT", "0123456789");
   const int16_t handle = HandleOpen(Path("E.TXT").c_str(), 2);
   ASSERT_GE(handle, 0);
   uint32_t position = 0;
@@ -87,7 +64,7 @@ TEST_F(HandleFiles, SeekReadAndTheEndOfTheFile) {
 }
 
 TEST_F(HandleFiles, FailedReadAndWriteReportTheirCode) {
-  std::ofstream(Path("F.TXT")) << "data";
+  Write("F.TXT", "data");
   const int16_t reader = HandleOpen(Path("F.TXT").c_str(), 0);
   ASSERT_GE(reader, 0);
   EXPECT_NE(HandleWrite(reader, "x", 1), 0);
@@ -99,11 +76,11 @@ TEST_F(HandleFiles, FailedReadAndWriteReportTheirCode) {
   EXPECT_NE(HandleRead(writer, buffer, sizeof buffer, got), 0);
   EXPECT_EQ(got, 0u) << "a failed read is never taken as bytes read";
   EXPECT_EQ(HandleClose(writer), 0);
-  EXPECT_EQ(Contents(Path("F.TXT")), "data");
+  EXPECT_EQ(Read("F.TXT"), "data");
 }
 
 TEST_F(HandleFiles, LockRegionClearsOrSetsLastDosError) {
-  std::ofstream(Path("G.TXT")) << "data";
+  Write("G.TXT", "data");
   const int16_t handle = HandleOpen(Path("G.TXT").c_str(), 2);
   ASSERT_GE(handle, 0);
   LastDosError = 99;

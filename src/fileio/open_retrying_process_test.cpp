@@ -1,96 +1,43 @@
 // The retrying open against a file that another process holds.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "fileio/share_mode.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/testing.h"
+#include "support/file_holder.h"
+#include "support/temp_dir.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 namespace pt = platform::testing;
 
-// Another node: a child process that opens the file with `mode`, reports
-// that it holds it, and lets go when told.
-struct Holder {
-  pid_t pid = -1;
-  int tell = -1;    // parent -> child
-  int answer = -1;  // child -> parent
-};
-
-char ReadByte(int fd) {
-  char c = 0;
-  return read(fd, &c, 1) == 1 ? c : '?';
-}
-
-void WriteByte(int fd, char c) { ASSERT_EQ(write(fd, &c, 1), 1); }
-
-Holder StartHolder(const std::string& path, uint8_t mode) {
-  int down[2];
-  int up[2];
-  EXPECT_EQ(pipe(down), 0);
-  EXPECT_EQ(pipe(up), 0);
-  Holder holder;
-  holder.pid = fork();
-  if (holder.pid == 0) {
-    close(down[1]);
-    close(up[0]);
-    int16_t handle = -1;
-    char state = platform::OpenFile(path, mode, handle) == 0 ? 'h' : 'x';
-    (void)!write(up[1], &state, 1);
-    (void)!read(down[0], &state, 1);
-    platform::CloseFile(handle);
-    state = 'r';
-    (void)!write(up[1], &state, 1);
-    _exit(0);
-  }
-  close(down[0]);
-  close(up[1]);
-  holder.tell = down[1];
-  holder.answer = up[0];
-  EXPECT_EQ(ReadByte(holder.answer), 'h') << "the holder could not open " << path;
-  return holder;
-}
-
-void Release(Holder& holder) {
-  if (holder.pid <= 0) return;
-  WriteByte(holder.tell, 'g');
-  EXPECT_EQ(ReadByte(holder.answer), 'r');
-  int status = 0;
-  waitpid(holder.pid, &status, 0);
-  close(holder.tell);
-  close(holder.answer);
-  holder.pid = -1;
-}
-
-class HeldFile : public ::testing::Test {
+// Another node, a child process, holds VORTAN.DAT open with the mode the
+// test gives.
+class HeldFile : public TempDirTest {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/vortan-retry-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-    path_ = (dir_ / "VORTAN.DAT").string();
-    std::ofstream(path_) << "x";
+    TempDirTest::SetUp();
+    path_ = Path("VORTAN.DAT");
+    Write("VORTAN.DAT", "x");
   }
   void TearDown() override {
-    Release(holder_);
-    fs::remove_all(dir_);
+    ReleaseFile(holder_);
+    TempDirTest::TearDown();
   }
-  fs::path dir_;
+  void Hold(uint8_t mode) {
+    holder_ = HoldFile(path_, mode);
+    EXPECT_EQ(holder_.openResult, 0) << "the holder could not open " << path_;
+  }
   std::string path_;
-  Holder holder_;
+  FileHolder holder_;
 };
 
 TEST_F(HeldFile, BoundedOpenGivesUpAfterTenSecondsOfTheOtherProcessHolding) {
-  holder_ = StartHolder(path_, 17);  // write, deny all
+  Hold(17);  // write, deny all
   const uint64_t start = platform::MonotonicMs();
   int16_t handle = 0;
   const uint16_t rc = OpenHandleRetrying(path_, ShareReadDenyWrite, RetryBounded, handle);
@@ -101,14 +48,10 @@ TEST_F(HeldFile, BoundedOpenGivesUpAfterTenSecondsOfTheOtherProcessHolding) {
   EXPECT_EQ(OpenMode, 2);
 }
 
-Holder* Released = nullptr;
-void ReleaseHolder(void*) { Release(*Released); }
-
 TEST_F(HeldFile, OpensOnTheAttemptAfterTheOtherProcessLetsGo) {
-  holder_ = StartHolder(path_, 2);  // the account update: read-write, compatibility
-  Released = &holder_;
+  Hold(2);  // the account update: read-write, compatibility
   const uint64_t start = platform::MonotonicMs();
-  pt::AtMs(start + 3000, ReleaseHolder, nullptr);
+  pt::AtMs(start + 3000, ReleaseFileAction, &holder_);
   int tries = 0;
   int16_t handle = -1;
   const uint16_t rc = OpenRetrying(ShareReadDenyWrite, RetryBounded, [&] {
@@ -125,7 +68,7 @@ TEST_F(HeldFile, OpensOnTheAttemptAfterTheOtherProcessLetsGo) {
 TEST_F(HeldFile, AMissingFileIsNotRetried) {
   const uint64_t start = platform::MonotonicMs();
   int16_t handle = 0;
-  const std::string missing = (dir_ / "NONE.DAT").string();
+  const std::string missing = Path("NONE.DAT");
   EXPECT_EQ(OpenHandleRetrying(missing, ShareReadDenyWrite, RetryBounded, handle), 2);
   EXPECT_EQ(platform::MonotonicMs(), start);
 }

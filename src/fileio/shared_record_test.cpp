@@ -2,30 +2,22 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "fileio/share_mode.h"
 #include "platform/testing.h"
+#include "support/temp_dir.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 namespace pt = platform::testing;
 
-class RecordFiles : public ::testing::Test {
+class RecordFiles : public TempDirTest {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/vortan-records-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-    name_ = (dir_ / "VORTAN.DAT").string();
+    TempDirTest::SetUp();
+    name_ = Path("VORTAN.DAT");
   }
-  void TearDown() override { fs::remove_all(dir_); }
-  fs::path dir_;
   std::string name_;
 };
 
@@ -56,7 +48,7 @@ TEST_F(RecordFiles, WriteSeekAndReadBack) {
 }
 
 TEST_F(RecordFiles, AFragmentAtTheEndIsAReadError) {
-  std::ofstream(name_, std::ios::binary) << "AAAABB";
+  Write("VORTAN.DAT", "AAAABB");
   SharedRecordFile f;
   AssignRecordFile(f, name_, 4);
   ASSERT_EQ(OpenRecordFile(f), 0);
@@ -76,7 +68,7 @@ TEST_F(RecordFiles, AFragmentAtTheEndIsAReadError) {
 }
 
 TEST_F(RecordFiles, AFailedWriteEndsTheProgramWith101) {
-  std::ofstream(name_, std::ios::binary) << "AAAA";
+  Write("VORTAN.DAT", "AAAA");
   SharedRecordFile f;
   AssignRecordFile(f, name_, 4);
   SetShareMode(ShareReadDenyWrite);

@@ -3,42 +3,25 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "fileio/share_mode.h"
 #include "platform/testing.h"
+#include "support/temp_dir.h"
 #include "util/io_result.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 namespace pt = platform::testing;
 
-class TextFiles : public ::testing::Test {
+class TextFiles : public TempDirTest {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/vortan-text-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
+    TempDirTest::SetUp();
     TakeIOResult();
   }
-  void TearDown() override { fs::remove_all(dir_); }
 
-  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
-  void Put(const std::string& name, const std::string& bytes) const {
-    std::ofstream(Path(name), std::ios::binary) << bytes;
-  }
-  std::string Get(const std::string& name) const {
-    std::ifstream in(Path(name), std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
   std::vector<std::string> ReadAllLines(const std::string& name, std::size_t max = 255) {
     SharedText f;
     AssignSharedText(f, Path(name));
@@ -63,7 +46,6 @@ class TextFiles : public ::testing::Test {
     CloseText(f);
     EXPECT_EQ(TakeIOResult(), 0);
   }
-  fs::path dir_;
 };
 
 TEST_F(TextFiles, SeekTextEndPositions) {
@@ -83,7 +65,7 @@ TEST_F(TextFiles, SeekTextEndPositions) {
       {"a 26 as the block's first byte", std::string(256, 'g') + "\x1A", 256},
   };
   for (const Row& row : rows) {
-    Put("T.TXT", row.contents);
+    Write("T.TXT", row.contents);
     const int16_t handle = HandleOpen(Path("T.TXT").c_str(), 2);
     ASSERT_GE(handle, 0);
     SeekTextEnd(handle);
@@ -95,25 +77,25 @@ TEST_F(TextFiles, SeekTextEndPositions) {
 }
 
 TEST_F(TextFiles, AppendReplacesTheEndOfTextMarkAndOverwritesOnlyAsFarAsItGoes) {
-  Put("LOG", std::string(299, 'a') + "\x1A");
+  Write("LOG", std::string(299, 'a') + "\x1A");
   AppendBytes("LOG", "new\r\n");
-  EXPECT_EQ(Get("LOG"), std::string(299, 'a') + "new\r\n");
+  EXPECT_EQ(Read("LOG"), std::string(299, 'a') + "new\r\n");
 
-  Put("MID", "ABC\x1AXYZW");
+  Write("MID", "ABC\x1AXYZW");
   AppendBytes("MID", "12");
-  EXPECT_EQ(Get("MID"), "ABC12YZW");
+  EXPECT_EQ(Read("MID"), "ABC12YZW");
 
-  Put("EMPTY", "");
+  Write("EMPTY", "");
   AppendBytes("EMPTY", "x");
-  EXPECT_EQ(Get("EMPTY"), "x");
+  EXPECT_EQ(Read("EMPTY"), "x");
 }
 
 TEST_F(TextFiles, AppendCreatesAMissingFileAndAnOpenWithoutWritesChangesNothing) {
   AppendBytes("NEW.LOG", "first\r\n");
-  EXPECT_EQ(Get("NEW.LOG"), "first\r\n");
-  Put("KEEP", "ABC\x1AXYZ");
+  EXPECT_EQ(Read("NEW.LOG"), "first\r\n");
+  Write("KEEP", "ABC\x1AXYZ");
   AppendBytes("KEEP", "");
-  EXPECT_EQ(Get("KEEP"), "ABC\x1AXYZ") << "no write of 0 bytes cuts the file";
+  EXPECT_EQ(Read("KEEP"), "ABC\x1AXYZ") << "no write of 0 bytes cuts the file";
 }
 
 TEST_F(TextFiles, AppendThatCannotOpenLeavesItsErrorAndCreatesNothing) {
@@ -123,11 +105,11 @@ TEST_F(TextFiles, AppendThatCannotOpenLeavesItsErrorAndCreatesNothing) {
   EXPECT_EQ(TakeIOResult(), 3);
   EXPECT_EQ(f.mode, TextMode::Closed);
   EXPECT_EQ(f.handle, -1);
-  EXPECT_FALSE(fs::exists(dir_ / "NODIR"));
+  EXPECT_FALSE(Exists("NODIR"));
 }
 
 TEST_F(TextFiles, AppendToAFileHeldByAnotherHandleIsRefusedAndKeepsIt) {
-  Put("HELD", "held\r\n");
+  Write("HELD", "held\r\n");
   const int16_t holder = HandleOpen(Path("HELD").c_str(), 2);
   ASSERT_GE(holder, 0);
   SharedText f;
@@ -135,7 +117,7 @@ TEST_F(TextFiles, AppendToAFileHeldByAnotherHandleIsRefusedAndKeepsIt) {
   AppendText(f);
   EXPECT_EQ(TakeIOResult(), 163);
   EXPECT_EQ(HandleClose(holder), 0);
-  EXPECT_EQ(Get("HELD"), "held\r\n");
+  EXPECT_EQ(Read("HELD"), "held\r\n");
 }
 
 TEST_F(TextFiles, OutputReachesTheFileAtFullBlocksAndAtClose) {
@@ -148,16 +130,16 @@ TEST_F(TextFiles, OutputReachesTheFileAtFullBlocksAndAtClose) {
     WriteTextLine(f, "line " + std::to_string(i));
     expected += "line " + std::to_string(i) + "\r\n";
   }
-  EXPECT_EQ(Get("OUT"), "") << "ten short lines wait for the close";
+  EXPECT_EQ(Read("OUT"), "") << "ten short lines wait for the close";
   CloseText(f);
-  EXPECT_EQ(Get("OUT"), expected);
+  EXPECT_EQ(Read("OUT"), expected);
 
   RewriteText(f);
   ASSERT_EQ(TakeIOResult(), 0);
   WriteText(f, std::string(130, 'z'));
-  EXPECT_EQ(Get("OUT"), std::string(128, 'z')) << "the old text is gone, one block written";
+  EXPECT_EQ(Read("OUT"), std::string(128, 'z')) << "the old text is gone, one block written";
   CloseText(f);
-  EXPECT_EQ(Get("OUT"), std::string(130, 'z'));
+  EXPECT_EQ(Read("OUT"), std::string(130, 'z'));
 }
 
 TEST_F(TextFiles, LinesAsTheyAreRead) {
@@ -180,20 +162,20 @@ TEST_F(TextFiles, LinesAsTheyAreRead) {
       {"NUL bytes are kept", std::string("a\0b\r\n", 5), {std::string("a\0b", 3)}},
   };
   for (const Row& row : rows) {
-    Put("IN", row.contents);
+    Write("IN", row.contents);
     EXPECT_EQ(ReadAllLines("IN"), row.lines) << row.what;
   }
-  Put("IN", "abcdef\r\nxy");
+  Write("IN", "abcdef\r\nxy");
   EXPECT_EQ(ReadAllLines("IN", 3), (std::vector<std::string>{"abc", "xy"}));
 }
 
 TEST_F(TextFiles, AVeryLongLineIsReadWithoutHanging) {
-  Put("BIG", std::string(100000, 'B') + "\r\nend");
+  Write("BIG", std::string(100000, 'B') + "\r\nend");
   EXPECT_EQ(ReadAllLines("BIG"), (std::vector<std::string>{std::string(255, 'B'), "end"}));
 }
 
 TEST_F(TextFiles, InputOpenDeniesNothingToOthers) {
-  Put("SHARED", "text\r\n");
+  Write("SHARED", "text\r\n");
   const int16_t writer = HandleOpen(Path("SHARED").c_str(), 65);  // write, deny none
   ASSERT_GE(writer, 0);
   SharedText f;
@@ -231,31 +213,31 @@ TEST_F(TextFiles, OpenFailuresAndWrongModesArePending) {
   CloseText(f);
   EXPECT_EQ(TakeIOResult(), 103);
 
-  Put("IN", "x");
+  Write("IN", "x");
   AssignSharedText(f, Path("IN"));
   ResetText(f);
   ASSERT_EQ(TakeIOResult(), 0);
   WriteTextLine(f, "no");
   EXPECT_EQ(TakeIOResult(), 105);
   CloseText(f);
-  EXPECT_EQ(Get("IN"), "x");
+  EXPECT_EQ(Read("IN"), "x");
 }
 
 TEST_F(TextFiles, NamesBeyondSixtyFourCharactersAndNamesWithNul) {
   const std::string name(200, 'n');
   AppendBytes(name, "long\r\n");
-  EXPECT_EQ(Get(name), "long\r\n");
+  EXPECT_EQ(Read(name), "long\r\n");
 
   SharedText f;
   AssignSharedText(f, Path("A") + std::string(1, '\0') + "B");
   RewriteText(f);
   EXPECT_EQ(TakeIOResult(), 3);
-  EXPECT_FALSE(fs::exists(dir_ / "A"));
+  EXPECT_FALSE(Exists("A"));
 }
 
 // A handle that cannot do what the text asks of it: the host refuses.
 TEST_F(TextFiles, AFailedReadOrWriteEndsTheProgram) {
-  Put("RO", "abc\r\n");
+  Write("RO", "abc\r\n");
   SharedText f;
   AssignSharedText(f, Path("RO"));
   ResetText(f);

@@ -6,7 +6,7 @@
 
 #include "boardfiles/board_records.h"
 #include "host/board_dir_fixture.h"
-#include "host/file_holder.h"
+#include "support/file_holder.h"
 #include "platform/console.h"
 #include "platform/testing.h"
 

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "host/board_dir_fixture.h"
-#include "host/file_holder.h"
+#include "support/file_holder.h"
 #include "platform/clock.h"
 #include "platform/testing.h"
 

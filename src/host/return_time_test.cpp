@@ -3,8 +3,9 @@
 #include "host/return_time.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <limits>
 #include <string>
@@ -13,7 +14,7 @@
 #include "boardfiles/door_file.h"
 #include "cmdlog/activity_log.h"
 #include "host/board_dir_fixture.h"
-#include "host/file_holder.h"
+#include "support/file_holder.h"
 #include "platform/clock.h"
 #include "platform/testing.h"
 
@@ -43,11 +44,6 @@ class ReturnTimeTest : public BoardDirTest {
       line.erase(0, 8);
     }
     return lines;
-  }
-  ino_t Inode(std::string_view relative) const {
-    struct stat info {};
-    stat(HostPath(relative).c_str(), &info);
-    return info.st_ino;
   }
   std::vector<std::string> Entries(std::string_view relative = "") const {
     std::vector<std::string> names;
@@ -199,11 +195,11 @@ TEST_F(ReturnTimeTest, TheFileIsReplacedWholeUnderItsOwnNameModeAndCase) {
   Write("SF/sfdoors.dat", DoorFileText(Lines("0")));
   Write("SF/sfdoors.$$$", "stale from an earlier run");
   fs::permissions(HostPath("SF/sfdoors.dat"), fs::perms(0640));
-  ino_t before = Inode("SF/sfdoors.dat");
+  uint64_t before = InodeOf("SF/sfdoors.dat");
   EXPECT_EQ(ReturnTimeToHost(1, "C:\\SF\\"), 0);
   EXPECT_EQ(Entries("SF"), std::vector<std::string>{"sfdoors.dat"});
   EXPECT_EQ(Read("SF/sfdoors.dat"), DoorFileText(Lines("60")));
-  EXPECT_NE(Inode("SF/sfdoors.dat"), before);  // a new file took the name
+  EXPECT_NE(InodeOf("SF/sfdoors.dat"), before);  // a new file took the name
   EXPECT_EQ(fs::status(HostPath("SF/sfdoors.dat")).permissions() & fs::perms::all,
             fs::perms(0640));
 }
@@ -223,12 +219,12 @@ TEST_F(ReturnTimeTest, WhereNoWorkingFileCanBeMadeTheFileIsRewrittenInPlace) {
   lines[1] = std::string(200, 'L');  // the longer original is cut back
   Write("SF/SFDOORS.DAT", DoorFileText(lines));
   MakeDirectory("SF/SFDOORS.$$$");
-  ino_t before = Inode("SF/SFDOORS.DAT");
+  uint64_t before = InodeOf("SF/SFDOORS.DAT");
   EXPECT_EQ(ReturnTimeToHost(1, "C:\\SF\\"), 0);
   lines[1] = std::string(80, 'L');
   lines[15] = "60";
   EXPECT_EQ(Read("SF/SFDOORS.DAT"), DoorFileText(lines));
-  EXPECT_EQ(Inode("SF/SFDOORS.DAT"), before);
+  EXPECT_EQ(InodeOf("SF/SFDOORS.DAT"), before);
 }
 
 TEST_F(ReturnTimeTest, AFileHeldAgainstWritersEndsTheProgramAsAFailedCreateWould) {
@@ -323,12 +319,12 @@ TEST_F(HostFileReadyTest, ChangesNothingAndLogsNothing) {
   Write("SF/SFDOORS.DAT", original);
   ASSERT_TRUE(boardfiles::SetLastWritten(HostPath("SF/SFDOORS.DAT"), 2026, 1, 5, 9, 0, 0));
   auto written = fs::last_write_time(HostPath("SF/SFDOORS.DAT"));
-  ino_t inode = Inode("SF/SFDOORS.DAT");
+  uint64_t inode = InodeOf("SF/SFDOORS.DAT");
   UseLog(true);
   EXPECT_EQ(HostFileReady("C:\\SF\\"), 0);
   EXPECT_EQ(Read("SF/SFDOORS.DAT"), original);
   EXPECT_EQ(fs::last_write_time(HostPath("SF/SFDOORS.DAT")), written);
-  EXPECT_EQ(Inode("SF/SFDOORS.DAT"), inode);
+  EXPECT_EQ(InodeOf("SF/SFDOORS.DAT"), inode);
   EXPECT_FALSE(Exists("VORTAN.LOG"));
   EXPECT_EQ(Entries("SF"), std::vector<std::string>{"SFDOORS.DAT"});
 }

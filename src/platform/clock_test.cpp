@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/forked_child_test.h"
+#include "support/child_process.h"
 #include "platform/internal.h"
 #include "platform/testing.h"
 #include "platform/wait.h"
@@ -131,8 +131,8 @@ TEST(TestClock, LongDelayIsMadeOfSleepsOfAtMostOneSecond) {
 
 TEST(HostClock, TimeOfDayIsLocalTime) {
   // In a child: TZ is changed for the whole process there.
-  const forked::ChildEnd end = forked::RunInChild([](int out) {
-    internal::UseRealPlatform();
+  const ChildEnd end = RunInChild([](int out) {
+    testing::UseRealPlatform();
     setenv("TZ", "XYZ-5", 1);  // five hours east of UTC
     tzset();
     const auto seconds = [] {
@@ -150,16 +150,16 @@ TEST(HostClock, TimeOfDayIsLocalTime) {
       const bool sameHour = t.hour == (utc.tm_hour + 5) % 24;
       const bool sameMinute = t.minute == utc.tm_min && t.second == utc.tm_sec;
       const bool sane = t.hundredths < 100 && d.month >= 1 && d.month <= 12 && d.dayOfWeek < 7;
-      forked::Write(out, sameHour && sameMinute && sane ? "ok" : "wrong");
+      WriteAll(out, sameHour && sameMinute && sane ? "ok" : "wrong");
       return;
     }
-    forked::Write(out, "no steady second");
+    WriteAll(out, "no steady second");
   });
   EXPECT_EQ(end.output, "ok");
 }
 
 TEST(HostClock, DelayWaitsAtLeastItsTime) {
-  internal::UseRealPlatform();
+  testing::UseRealPlatform();
   const uint64_t start = MonotonicMs();
   DelayMs(30);
   EXPECT_GE(MonotonicMs() - start, 30u);

@@ -17,6 +17,7 @@
 
 #include "platform/console.h"
 #include "platform/internal.h"
+#include "platform/testing.h"
 
 namespace platform {
 namespace {
@@ -52,7 +53,7 @@ std::string ReadUntil(int fd, std::string_view wanted) {
 }
 
 void UseHostConsole() {
-  internal::UseRealPlatform();
+  testing::UseRealPlatform();
   unsetenv("VORTAN_CONSOLE");
   for (const char* name : {"VORTAN_COM1", "VORTAN_COM2", "VORTAN_COM3", "VORTAN_COM4"}) unsetenv(name);
   alarm(10);  // a child that hangs dies

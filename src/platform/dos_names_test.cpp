@@ -12,7 +12,6 @@
 namespace platform {
 namespace {
 
-using filetest::WriteHostFile;
 
 // base/c is drive C:, base/d drive D:; base itself is under no drive.
 class DosNames : public filetest::TempDrive {
@@ -24,7 +23,7 @@ class DosNames : public filetest::TempDrive {
     }
     for (const char* file : {"c/DOORS/Vortan.Dat", "c/data.TXT", "c/SAME", "c/Same",
                              "d/Files/readme"}) {
-      WriteHostFile(Path(file), "");
+      Write(file, "");
     }
     testing::SetEnv("VORTAN_DRIVE_C", Path("c"));
     testing::SetEnv("VORTAN_DRIVE_D", Path("d/"));
@@ -34,7 +33,7 @@ class DosNames : public filetest::TempDrive {
   std::string Expand(std::string_view expected) const {
     std::string text(expected);
     const size_t at = text.find("{}");
-    if (at != std::string::npos) text.replace(at, 2, root_);
+    if (at != std::string::npos) text.replace(at, 2, dir_.string());
     return text;
   }
 };

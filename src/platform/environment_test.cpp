@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/clock.h"
-#include "platform/forked_child_test.h"
+#include "support/child_process.h"
 #include "platform/internal.h"
 #include "platform/program_exit.h"
 #include "platform/testing.h"
@@ -73,12 +73,12 @@ TEST(StartPlatform, TakesTheCommandTailFromTheArguments) {
 }
 
 int Out = -1;
-void NoteExitStep() { forked::Write(Out, "[step]"); }
+void NoteExitStep() { WriteAll(Out, "[step]"); }
 
 TEST(StartPlatform, OnTheHostInstallsTheSignalHandling) {
-  const forked::ChildEnd end = forked::RunInChild([](int out) {
+  const ChildEnd end = RunInChild([](int out) {
     Out = out;
-    internal::UseRealPlatform();
+    testing::UseRealPlatform();
     setenv("VORTAN_CONSOLE", "none", 1);  // leaves this terminal alone
     char program[] = "vortan";
     char* argv[] = {program, nullptr};
@@ -87,10 +87,10 @@ TEST(StartPlatform, OnTheHostInstallsTheSignalHandling) {
     int ends[2];
     if (pipe(ends) != 0) return;
     close(ends[0]);
-    if (write(ends[1], "x", 1) < 0 && errno == EPIPE) forked::Write(out, "[EPIPE]");
+    if (write(ends[1], "x", 1) < 0 && errno == EPIPE) WriteAll(out, "[EPIPE]");
     kill(getpid(), SIGTERM);
     DelayMs(0);
-    forked::Write(out, "[went on]");
+    WriteAll(out, "[went on]");
   });
   EXPECT_EQ(end.output, "[EPIPE][step]");
   EXPECT_TRUE(end.exited);

@@ -10,16 +10,13 @@
 namespace platform {
 namespace {
 
-using filetest::HostFileExists;
-using filetest::ReadHostFile;
-using filetest::WriteHostFile;
 
 class FileNames : public filetest::TempDrive {};
 
 TEST_F(FileNames, DeleteRemovesTheFileFoundInAnyCase) {
-  WriteHostFile(Path("Old.Log"), "x");
+  Write("Old.Log", "x");
   EXPECT_EQ(DeleteFile("OLD.LOG"), 0);
-  EXPECT_FALSE(HostFileExists(Path("Old.Log")));
+  EXPECT_FALSE(Exists("Old.Log"));
   EXPECT_EQ(DeleteFile("OLD.LOG"), 2);
   EXPECT_EQ(ExtendedError(), 2);
   EXPECT_EQ(DeleteFile("NOSUCH\\OLD.LOG"), 3);
@@ -30,18 +27,18 @@ TEST_F(FileNames, DeleteRemovesTheFileFoundInAnyCase) {
 
 TEST_F(FileNames, RenameReplacesAnExistingFileOrChangesCase) {
   ASSERT_EQ(mkdir(Path("DOORS").c_str(), 0777), 0);
-  WriteHostFile(Path("new.tmp"), "new");
-  WriteHostFile(Path("DOORS/Sfdoors.Dat"), "old");
+  Write("new.tmp", "new");
+  Write("DOORS/Sfdoors.Dat", "old");
   EXPECT_EQ(RenameFile("NEW.TMP", "doors\\SFDOORS.DAT"), 0);
-  EXPECT_EQ(ReadHostFile(Path("DOORS/Sfdoors.Dat")), "new");  // the name it had
-  EXPECT_FALSE(HostFileExists(Path("new.tmp")));
+  EXPECT_EQ(Read("DOORS/Sfdoors.Dat"), "new");  // the name it had
+  EXPECT_FALSE(Exists("new.tmp"));
 
   // Onto its own name in another case: the file takes that case.
   EXPECT_EQ(RenameFile("DOORS\\SFDOORS.DAT", "DOORS\\SFDOORS.DAT"), 0);
-  EXPECT_FALSE(HostFileExists(Path("DOORS/Sfdoors.Dat")));
-  EXPECT_EQ(ReadHostFile(Path("DOORS/SFDOORS.DAT")), "new");
+  EXPECT_FALSE(Exists("DOORS/Sfdoors.Dat"));
+  EXPECT_EQ(Read("DOORS/SFDOORS.DAT"), "new");
   EXPECT_EQ(RenameFile("DOORS\\sfdoors.dat", "DOORS\\SFDOORS.DAT"), 0);
-  EXPECT_EQ(ReadHostFile(Path("DOORS/SFDOORS.DAT")), "new");
+  EXPECT_EQ(Read("DOORS/SFDOORS.DAT"), "new");
 
   EXPECT_EQ(RenameFile("MISSING", "OTHER"), 2);
   EXPECT_EQ(RenameFile("DOORS\\SFDOORS.DAT", "NOSUCH\\X"), 3);
@@ -49,8 +46,8 @@ TEST_F(FileNames, RenameReplacesAnExistingFileOrChangesCase) {
 }
 
 TEST_F(FileNames, CopyModeAndGroupCopiesThePermissionsAndTheGroup) {
-  WriteHostFile(Path("door.dat"), "x");
-  WriteHostFile(Path("door.new"), "y");
+  Write("door.dat", "x");
+  Write("door.new", "y");
   ASSERT_EQ(chmod(Path("door.dat").c_str(), 0640), 0);
   ASSERT_EQ(chmod(Path("door.new").c_str(), 0600), 0);
   struct stat original;
@@ -72,7 +69,7 @@ TEST_F(FileNames, CopyModeAndGroupCopiesThePermissionsAndTheGroup) {
 }
 
 TEST_F(FileNames, IsSymbolicLinkTellsALinkFromAFile) {
-  WriteHostFile(Path("target.dat"), "x");
+  Write("target.dat", "x");
   ASSERT_EQ(symlink(Path("target.dat").c_str(), Path("Link.Dat").c_str()), 0);
   ASSERT_EQ(symlink(Path("gone").c_str(), Path("dangling").c_str()), 0);
   EXPECT_TRUE(IsSymbolicLink("LINK.DAT"));

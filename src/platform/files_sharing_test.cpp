@@ -1,5 +1,4 @@
 // Sharing modes between processes and between handles of one process.
-#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,13 +10,11 @@
 #include "platform/files.h"
 #include "platform/files_test_support.h"
 #include "platform/share_locks.h"
+#include "support/file_holder.h"
 
 namespace platform {
 namespace {
 
-using filetest::Holder;
-using filetest::ReadHostFile;
-using filetest::WriteHostFile;
 
 // The binding sharing table, written down by hand, not derived from the
 // code: rows are the open held, columns the new open. kOk is success; other
@@ -72,7 +69,7 @@ class Sharing : public filetest::TempDrive {
  protected:
   void SetUp() override {
     TempDrive::SetUp();
-    WriteHostFile(Path("shared.dat"), "account records");
+    Write("shared.dat", "account records");
   }
 };
 
@@ -89,14 +86,14 @@ TEST(ShareDecision, CompatibilityCountsAsDenyModesForEveryPair) {
 TEST_F(Sharing, EveryCellWithTheHolderInAnotherProcess) {
   for (int row = 0; row < 7; ++row) {
     for (int column = 0; column < 8; ++column) {
-      Holder holder("shared.dat", kModes[row]);
-      ASSERT_EQ(holder.result(), 0) << CellName(row, column);
+      FileHolder holder = HoldFile("shared.dat", kModes[row]);
+      ASSERT_EQ(holder.openResult, 0) << CellName(row, column);
       CheckCell(row, column);
-      holder.Release();
+      ReleaseFile(holder);
       const bool emptied = kColumns[column].create && kTable[row][column] == kOk;
-      EXPECT_EQ(ReadHostFile(Path("shared.dat")), emptied ? "" : "account records")
+      EXPECT_EQ(Read("shared.dat"), emptied ? "" : "account records")
           << CellName(row, column);
-      WriteHostFile(Path("shared.dat"), "account records");
+      Write("shared.dat", "account records");
     }
   }
 }
@@ -113,31 +110,31 @@ TEST_F(Sharing, EveryCellWithTheHolderInThisProcess) {
 }
 
 TEST_F(Sharing, CreateAgainstAHeldFileIsRefusedAndLeavesItUnchanged) {
-  Holder holder("SHARED.DAT", 32);
-  ASSERT_EQ(holder.result(), 0);
+  FileHolder holder = HoldFile("SHARED.DAT", 32);
+  ASSERT_EQ(holder.openResult, 0);
   int16_t handle = kNoHandle;
   EXPECT_EQ(CreateFile("shared.dat", handle), 163);
   EXPECT_EQ(ExtendedError(), 32);
   EXPECT_EQ(CreateNewFile("SHARED.DAT", handle), 80);
   EXPECT_EQ(handle, kNoHandle);
-  EXPECT_EQ(ReadHostFile(Path("shared.dat")), "account records");
+  EXPECT_EQ(Read("shared.dat"), "account records");
 }
 
 TEST_F(Sharing, AKilledHolderReleasesAtOnce) {
-  Holder holder("SHARED.DAT", 17);
-  ASSERT_EQ(holder.result(), 0);
+  FileHolder holder = HoldFile("SHARED.DAT", 17);
+  ASSERT_EQ(holder.openResult, 0);
   int16_t handle = kNoHandle;
   ASSERT_EQ(OpenFile("SHARED.DAT", 17, handle), 5);
-  holder.Kill();
+  KillHolder(holder);
   EXPECT_EQ(OpenFile("SHARED.DAT", 17, handle), 0);
   EXPECT_EQ(CloseFile(handle), 0);
 }
 
 TEST_F(Sharing, AFileStaysHeldUntilItsLastHolderLetsGo) {
-  auto first = std::make_unique<Holder>("SHARED.DAT", 64);
-  auto second = std::make_unique<Holder>("SHARED.DAT", 64);
-  ASSERT_EQ(first->result(), 0);
-  ASSERT_EQ(second->result(), 0);
+  auto first = std::make_unique<FileHolder>(HoldFile("SHARED.DAT", 64));
+  auto second = std::make_unique<FileHolder>(HoldFile("SHARED.DAT", 64));
+  ASSERT_EQ(first->openResult, 0);
+  ASSERT_EQ(second->openResult, 0);
   int16_t handle = kNoHandle;
   EXPECT_EQ(OpenFile("SHARED.DAT", 17, handle), 5);
   first.reset();
@@ -196,32 +193,32 @@ TEST_F(Sharing, OfRacingDenyAllOpensExactlyOneWins) {
 }
 
 TEST_F(Sharing, RenameAndDeleteAreRefusedWhileAnotherProcessHoldsTheFile) {
-  WriteHostFile(Path("new.dat"), "new records");
+  Write("new.dat", "new records");
   {
-    Holder holder("SHARED.DAT", 64);
-    ASSERT_EQ(holder.result(), 0);
+    FileHolder holder = HoldFile("SHARED.DAT", 64);
+    ASSERT_EQ(holder.openResult, 0);
     EXPECT_EQ(RenameFile("NEW.DAT", "SHARED.DAT"), 5);
     EXPECT_EQ(ExtendedError(), 32);
     EXPECT_EQ(DeleteFile("SHARED.DAT"), 5);
-    EXPECT_EQ(ReadHostFile(Path("shared.dat")), "account records");
-    EXPECT_EQ(ReadHostFile(Path("new.dat")), "new records");
+    EXPECT_EQ(Read("shared.dat"), "account records");
+    EXPECT_EQ(Read("new.dat"), "new records");
   }
   {
-    Holder holder("NEW.DAT", 0);
-    ASSERT_EQ(holder.result(), 0);
+    FileHolder holder = HoldFile("NEW.DAT", 0);
+    ASSERT_EQ(holder.openResult, 0);
     EXPECT_EQ(RenameFile("NEW.DAT", "SHARED.DAT"), 5);
   }
   EXPECT_EQ(RenameFile("NEW.DAT", "SHARED.DAT"), 0);
-  EXPECT_EQ(ReadHostFile(Path("shared.dat")), "new records");
-  EXPECT_FALSE(filetest::HostFileExists(Path("new.dat")));
+  EXPECT_EQ(Read("shared.dat"), "new records");
+  EXPECT_FALSE(Exists("new.dat"));
 }
 
 TEST_F(Sharing, ThisProcessMayRenameOntoAFileItHoldsItself) {
-  WriteHostFile(Path("new.dat"), "new records");
+  Write("new.dat", "new records");
   int16_t claim = kNoHandle;
   ASSERT_EQ(OpenFile("SHARED.DAT", 2, claim), 0);
   EXPECT_EQ(RenameFile("NEW.DAT", "SHARED.DAT"), 0);
-  EXPECT_EQ(ReadHostFile(Path("shared.dat")), "new records");
+  EXPECT_EQ(Read("shared.dat"), "new records");
   EXPECT_EQ(CloseFile(claim), 0);
 
   ASSERT_EQ(OpenFile("SHARED.DAT", 64, claim), 0);
@@ -233,13 +230,13 @@ TEST_F(Sharing, OwnHandlesKeepTheirMarkersAfterARefusedRename) {
   int16_t claim = kNoHandle;
   ASSERT_EQ(OpenFile("SHARED.DAT", 32, claim), 0);
   {
-    Holder other("SHARED.DAT", 64);
-    ASSERT_EQ(other.result(), 0);
+    FileHolder other = HoldFile("SHARED.DAT", 64);
+    ASSERT_EQ(other.openResult, 0);
     EXPECT_EQ(DeleteFile("SHARED.DAT"), 5);
   }
-  Holder writer("SHARED.DAT", 65);
-  EXPECT_EQ(writer.result(), 5);  // this process's deny-write still holds
-  writer.Release();
+  FileHolder writer = HoldFile("SHARED.DAT", 65);
+  EXPECT_EQ(writer.openResult, 5);  // this process's deny-write still holds
+  ReleaseFile(writer);
   EXPECT_EQ(CloseFile(claim), 0);
 }
 
@@ -250,9 +247,9 @@ TEST_F(Sharing, AMountWithoutLockSupportGives50AndIsNotUsed) {
   EXPECT_EQ(ExtendedError(), 50);
   EXPECT_EQ(CreateFile("SHARED.DAT", handle), 50);
   EXPECT_EQ(handle, kNoHandle);
-  EXPECT_EQ(ReadHostFile(Path("shared.dat")), "account records");
+  EXPECT_EQ(Read("shared.dat"), "account records");
   EXPECT_EQ(RenameFile("SHARED.DAT", "OTHER.DAT"), 50);
-  EXPECT_TRUE(filetest::HostFileExists(Path("shared.dat")));
+  EXPECT_TRUE(Exists("shared.dat"));
 }
 
 }  // namespace

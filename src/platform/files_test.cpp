@@ -20,9 +20,6 @@
 namespace platform {
 namespace {
 
-using filetest::HostFileExists;
-using filetest::ReadHostFile;
-using filetest::WriteHostFile;
 
 class Files : public filetest::TempDrive {
  protected:
@@ -41,7 +38,7 @@ class Files : public filetest::TempDrive {
     return text;
   }
 
-  uint16_t Write(int16_t handle, std::string_view bytes) {
+  uint16_t WriteBytes(int16_t handle, std::string_view bytes) {
     uint32_t written = 0;
     return WriteFile(handle, bytes.data(), static_cast<uint32_t>(bytes.size()), written);
   }
@@ -58,42 +55,42 @@ TEST_F(Files, CreateWriteSeekAndReadBack) {
   int16_t handle = kNoHandle;
   ASSERT_EQ(CreateFile("Vortan.Dat", handle), 0);
   EXPECT_GE(handle, 5);
-  EXPECT_EQ(Write(handle, "0123456789"), 0);
+  EXPECT_EQ(WriteBytes(handle, "0123456789"), 0);
   uint32_t position = 0;
   EXPECT_EQ(SeekFile(handle, 0, 0, position), 0);
   EXPECT_EQ(ReadAll(handle), "0123456789");
   EXPECT_EQ(CloseFile(handle), 0);
 
-  EXPECT_EQ(ReadHostFile(Path("Vortan.Dat")), "0123456789");
+  EXPECT_EQ(Read("Vortan.Dat"), "0123456789");
   struct stat st;
   ASSERT_EQ(stat(Path("Vortan.Dat").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0640u);  // 0666 less the umask
 }
 
 TEST_F(Files, CreateEmptiesTheFileFoundInAnyCase) {
-  WriteHostFile(Path("vortan.dat"), "old records");
+  Write("vortan.dat", "old records");
   int16_t handle = kNoHandle;
   ASSERT_EQ(CreateFile("VORTAN.DAT", handle), 0);
   EXPECT_EQ(CloseFile(handle), 0);
-  EXPECT_EQ(ReadHostFile(Path("vortan.dat")), "");
-  EXPECT_FALSE(HostFileExists(Path("VORTAN.DAT")));
+  EXPECT_EQ(Read("vortan.dat"), "");
+  EXPECT_FALSE(Exists("VORTAN.DAT"));
 }
 
 TEST_F(Files, CreateNewRefusesAnExistingFile) {
-  WriteHostFile(Path("log.txt"), "first line");
+  Write("log.txt", "first line");
   int16_t handle = kNoHandle;
   EXPECT_EQ(CreateNewFile("LOG.TXT", handle), 80);
   EXPECT_EQ(handle, kNoHandle);
   EXPECT_EQ(ExtendedError(), 80);
-  EXPECT_EQ(ReadHostFile(Path("log.txt")), "first line");
+  EXPECT_EQ(Read("log.txt"), "first line");
   ASSERT_EQ(CreateNewFile("NEW.TXT", handle), 0);
   EXPECT_EQ(CloseFile(handle), 0);
-  EXPECT_TRUE(HostFileExists(Path("NEW.TXT")));
+  EXPECT_TRUE(Exists("NEW.TXT"));
 }
 
 TEST_F(Files, OpenFailuresGiveTheirDosCodes) {
   ASSERT_EQ(mkdir(Path("DOORS").c_str(), 0777), 0);
-  WriteHostFile(Path("data.txt"), "x");
+  Write("data.txt", "x");
   struct Case {
     std::string_view name;
     uint8_t mode;
@@ -119,7 +116,7 @@ TEST_F(Files, OpenFailuresGiveTheirDosCodes) {
 }
 
 TEST_F(Files, TheAccessModeIsEnforcedOnEachHandle) {
-  WriteHostFile(Path("data.txt"), "abc");
+  Write("data.txt", "abc");
   const int16_t reader = Open("DATA.TXT", 64);
   const int16_t writer = Open("DATA.TXT", 65);
   char buffer[4];
@@ -127,15 +124,15 @@ TEST_F(Files, TheAccessModeIsEnforcedOnEachHandle) {
   EXPECT_EQ(ReadFile(writer, buffer, sizeof buffer, got), 5);
   EXPECT_EQ(got, 0u);
   EXPECT_EQ(ExtendedError(), 5);
-  EXPECT_EQ(Write(reader, "x"), 5);
-  EXPECT_EQ(Write(writer, "XY"), 0);
+  EXPECT_EQ(WriteBytes(reader, "x"), 5);
+  EXPECT_EQ(WriteBytes(writer, "XY"), 0);
   EXPECT_EQ(ReadAll(reader), "XYc");
   EXPECT_EQ(CloseFile(reader), 0);
   EXPECT_EQ(CloseFile(writer), 0);
 }
 
 TEST_F(Files, AClosedHandleIsInvalid) {
-  WriteHostFile(Path("data.txt"), "abc");
+  Write("data.txt", "abc");
   const int16_t handle = Open("DATA.TXT", 0);
   ASSERT_EQ(CloseFile(handle), 0);
   char buffer[4];
@@ -162,7 +159,7 @@ TEST_F(Files, TheHandleTableHoldsWhatFiles255Held) {
 }
 
 TEST_F(Files, SeekMovesThePositionByEachMethod) {
-  WriteHostFile(Path("data.txt"), std::string(100, 'x'));
+  Write("data.txt", std::string(100, 'x'));
   const int16_t handle = Open("DATA.TXT", 2);
   struct Case {
     int32_t offset;
@@ -184,20 +181,20 @@ TEST_F(Files, SeekMovesThePositionByEachMethod) {
 }
 
 TEST_F(Files, AWriteOfNothingCutsOrExtendsTheFileAtThePosition) {
-  WriteHostFile(Path("data.txt"), "0123456789");
+  Write("data.txt", "0123456789");
   const int16_t handle = Open("DATA.TXT", 2);
   uint32_t position = 0;
   ASSERT_EQ(SeekFile(handle, 4, 0, position), 0);
-  EXPECT_EQ(Write(handle, ""), 0);
-  EXPECT_EQ(ReadHostFile(Path("data.txt")), "0123");
+  EXPECT_EQ(WriteBytes(handle, ""), 0);
+  EXPECT_EQ(Read("data.txt"), "0123");
   ASSERT_EQ(SeekFile(handle, 6, 0, position), 0);
-  EXPECT_EQ(Write(handle, ""), 0);
-  EXPECT_EQ(ReadHostFile(Path("data.txt")), std::string("0123\0\0", 6));
+  EXPECT_EQ(WriteBytes(handle, ""), 0);
+  EXPECT_EQ(Read("data.txt"), std::string("0123\0\0", 6));
   EXPECT_EQ(CloseFile(handle), 0);
 }
 
 TEST_F(Files, AWriteTheDiskTakesOnlyInPartIsUndone) {
-  WriteHostFile(Path("data.txt"), "AAAAAAAA");
+  Write("data.txt", "AAAAAAAA");
   const int16_t handle = Open("DATA.TXT", 2);
   uint32_t position = 0;
   ASSERT_EQ(SeekFile(handle, 2, 0, position), 0);
@@ -206,16 +203,16 @@ TEST_F(Files, AWriteTheDiskTakesOnlyInPartIsUndone) {
   EXPECT_EQ(WriteFile(handle, "BBBBBBBBBB", 10, written), 29);
   EXPECT_EQ(written, 0u);
   EXPECT_EQ(ExtendedError(), 29);
-  EXPECT_EQ(ReadHostFile(Path("data.txt")), "AAAAAAAA");
+  EXPECT_EQ(Read("data.txt"), "AAAAAAAA");
   EXPECT_EQ(Position(handle), 2u);
   internal::SimulateDiskFullAfter(-1);
-  EXPECT_EQ(Write(handle, "BB"), 0);
+  EXPECT_EQ(WriteBytes(handle, "BB"), 0);
   EXPECT_EQ(CloseFile(handle), 0);
-  EXPECT_EQ(ReadHostFile(Path("data.txt")), "AABBAAAA");
+  EXPECT_EQ(Read("data.txt"), "AABBAAAA");
 }
 
 TEST_F(Files, AWritePastTheFileSizeLimitIsUndone) {
-  WriteHostFile(Path("data.txt"), std::string(100, 'r'));
+  Write("data.txt", std::string(100, 'r'));
   // The limit is the whole process's: the write runs in a child.
   const pid_t child = fork();
   if (child == 0) {
@@ -238,11 +235,11 @@ TEST_F(Files, AWritePastTheFileSizeLimitIsUndone) {
   ASSERT_EQ(waitpid(child, &status, 0), child);
   EXPECT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
-  EXPECT_EQ(ReadHostFile(Path("data.txt")), std::string(100, 'r'));
+  EXPECT_EQ(Read("data.txt"), std::string(100, 'r'));
 }
 
 TEST_F(Files, RegionLocksConflictBetweenHandles) {
-  WriteHostFile(Path("data.txt"), std::string(100, 'x'));
+  Write("data.txt", std::string(100, 'x'));
   const int16_t first = Open("DATA.TXT", 66);  // read-write, deny none
   const int16_t second = Open("DATA.TXT", 66);
   EXPECT_EQ(LockRegion(first, false, 10, 20), 0);
@@ -262,7 +259,7 @@ TEST_F(Files, NulSwallowsWritesAndReadsNothingInAnyDirectory) {
   for (std::string_view name : {"NUL", "nul.txt", "DOORS\\NUL.LOG", "C:\\doors\\Nul"}) {
     int16_t handle = kNoHandle;
     ASSERT_EQ(OpenFile(name, 2, handle), 0) << name;
-    EXPECT_EQ(Write(handle, "vanishes"), 0);
+    EXPECT_EQ(WriteBytes(handle, "vanishes"), 0);
     char buffer[4];
     uint32_t got = 9;
     EXPECT_EQ(ReadFile(handle, buffer, sizeof buffer, got), 0);
@@ -273,17 +270,17 @@ TEST_F(Files, NulSwallowsWritesAndReadsNothingInAnyDirectory) {
   EXPECT_EQ(OpenFile("NOSUCH\\NUL", 2, handle), 3);
   EXPECT_EQ(CreateFile("NUL.DAT", handle), 0);
   EXPECT_EQ(CloseFile(handle), 0);
-  EXPECT_FALSE(HostFileExists(Path("NUL.DAT")));
-  EXPECT_FALSE(HostFileExists(Path("nul.txt")));
+  EXPECT_FALSE(Exists("NUL.DAT"));
+  EXPECT_FALSE(Exists("nul.txt"));
 }
 
 TEST_F(Files, ConWritesToTheConsoleAndReadsALine) {
   testing::TakeConsoleOutput();
   int16_t handle = kNoHandle;
   ASSERT_EQ(OpenFile("con.txt", 2, handle), 0);
-  EXPECT_EQ(Write(handle, "Hello\r\n"), 0);
+  EXPECT_EQ(WriteBytes(handle, "Hello\r\n"), 0);
   EXPECT_EQ(testing::TakeConsoleOutput(), "Hello\r\n");
-  EXPECT_EQ(Write(1, "standard"), 0);
+  EXPECT_EQ(WriteBytes(1, "standard"), 0);
   EXPECT_EQ(testing::TakeConsoleOutput(), "standard");
 
   testing::PushLine("BANK\r");
@@ -294,14 +291,14 @@ TEST_F(Files, ConWritesToTheConsoleAndReadsALine) {
   ASSERT_EQ(ReadFile(handle, buffer, 4, got), 0);
   EXPECT_EQ(std::string(buffer, got), "K\r\n");
   EXPECT_EQ(CloseFile(handle), 0);
-  EXPECT_FALSE(HostFileExists(Path("con.txt")));
+  EXPECT_FALSE(Exists("con.txt"));
 }
 
 int ServiceCalls = 0;
 void CountService() { ++ServiceCalls; }
 
 TEST_F(Files, EveryCallPassesTheServicePoint) {
-  WriteHostFile(Path("data.txt"), "abc");
+  Write("data.txt", "abc");
   int16_t handle = Open("DATA.TXT", 2);
   SetServiceHook(CountService);
   char buffer[4];

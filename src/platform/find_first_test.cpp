@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <time.h>
-#include <unistd.h>
 
 #include <string>
 
@@ -13,17 +12,16 @@
 namespace platform {
 namespace {
 
-using filetest::WriteHostFile;
 
 class FindFirstTest : public filetest::TempDrive {
  protected:
   void SetUp() override {
     TempDrive::SetUp();
     ASSERT_EQ(mkdir(Path("DOORS").c_str(), 0777), 0);
-    WriteHostFile(Path("Sfdoors.Dat"), "12345");
-    WriteHostFile(Path("sfmain.dat"), "");
-    WriteHostFile(Path("README"), "");
-    WriteHostFile(Path("DOORS/bank.cmd"), "");
+    Write("Sfdoors.Dat", "12345");
+    Write("sfmain.dat", "");
+    Write("README", "");
+    Write("DOORS/bank.cmd", "");
   }
 };
 

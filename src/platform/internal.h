@@ -61,8 +61,4 @@ void ResetEnvironment();  // no overrides, empty command tail
 void ResetHeap();         // the default budget, nothing drawn
 void ResetExitSteps();    // no steps, none run
 
-// Tests of the real platform, in a forked child: leaves test mode, so the
-// clock is the host's and EndProgram ends the process.
-void UseRealPlatform();
-
 }  // namespace platform::internal

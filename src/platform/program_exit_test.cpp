@@ -4,8 +4,7 @@
 
 #include <string>
 
-#include "platform/forked_child_test.h"
-#include "platform/internal.h"
+#include "support/child_process.h"
 #include "platform/testing.h"
 
 namespace platform {
@@ -15,7 +14,7 @@ std::string Ran;
 int Out = -1;  // in a forked child: where the steps report
 void Note(const char* what) {
   Ran += what;
-  if (Out >= 0) forked::Write(Out, what);
+  if (Out >= 0) WriteAll(Out, what);
 }
 void StepA() { Note("A"); }
 void StepB() { Note("B"); }
@@ -100,8 +99,8 @@ TEST_F(ExitTest, HostEndingRunsTheStepsAndKeepsTheLowEightBitsOfTheCode) {
     int exitCode;
   };
   for (const Case c : {Case{0, 0}, Case{101, 101}, Case{300, 44}, Case{-255, 1}}) {
-    const forked::ChildEnd end = forked::RunInChild([&](int out) {
-      internal::UseRealPlatform();
+    const ChildEnd end = RunInChild([&](int out) {
+      testing::UseRealPlatform();
       Out = out;
       AddExitStep(StepA);
       AddExitStep(StepThatAddsAStep);
@@ -115,8 +114,8 @@ TEST_F(ExitTest, HostEndingRunsTheStepsAndKeepsTheLowEightBitsOfTheCode) {
 }
 
 TEST_F(ExitTest, HostEndingFromInsideAStepEndsWithTheInnerCode) {
-  const forked::ChildEnd end = forked::RunInChild([](int out) {
-    internal::UseRealPlatform();
+  const ChildEnd end = RunInChild([](int out) {
+    testing::UseRealPlatform();
     Out = out;
     AddExitStep(StepA);
     AddExitStep(StepThatEndsWith7);

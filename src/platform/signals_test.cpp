@@ -10,7 +10,7 @@
 #include <string>
 
 #include "platform/clock.h"
-#include "platform/forked_child_test.h"
+#include "support/child_process.h"
 #include "platform/internal.h"
 #include "platform/pc.h"
 #include "platform/program_exit.h"
@@ -21,10 +21,10 @@ namespace platform {
 namespace {
 
 int Out = -1;
-void NoteStop() { forked::Write(Out, "[stop]"); }
-void NoteHangUp() { forked::Write(Out, "[hangup]"); }
-void StepOne() { forked::Write(Out, "[step 1]"); }
-void StepTwo() { forked::Write(Out, "[step 2]"); }
+void NoteStop() { WriteAll(Out, "[stop]"); }
+void NoteHangUp() { WriteAll(Out, "[hangup]"); }
+void StepOne() { WriteAll(Out, "[step 1]"); }
+void StepTwo() { WriteAll(Out, "[step 2]"); }
 
 struct SignalCase {
   int number;
@@ -38,15 +38,15 @@ TEST(Signals, ActionRunsAtTheNextPlatformCallNotInTheHandler) {
       {SIGHUP, "before|[hangup]|after"},
   };
   for (const SignalCase& c : cases) {
-    const forked::ChildEnd end = forked::RunInChild([&](int out) {
+    const ChildEnd end = RunInChild([&](int out) {
       Out = out;
       internal::InstallSignalHandlers();
       SetStopAction(NoteStop);
       SetHangUpAction(NoteHangUp);
       kill(getpid(), c.number);
-      forked::Write(out, "before|");
+      WriteAll(out, "before|");
       DelayMs(0);
-      forked::Write(out, "|after");
+      WriteAll(out, "|after");
       DelayMs(0);  // acted on once
     });
     EXPECT_EQ(end.output, c.expected) << c.number;
@@ -56,15 +56,15 @@ TEST(Signals, ActionRunsAtTheNextPlatformCallNotInTheHandler) {
 
 TEST(Signals, WithoutAnActionTheProgramEndsWithZeroAfterItsExitSteps) {
   for (int number : {SIGTERM, SIGINT, SIGHUP}) {
-    const forked::ChildEnd end = forked::RunInChild([&](int out) {
+    const ChildEnd end = RunInChild([&](int out) {
       Out = out;
-      internal::UseRealPlatform();
+      testing::UseRealPlatform();
       internal::InstallSignalHandlers();
       AddExitStep(StepOne);
       AddExitStep(StepTwo);
       kill(getpid(), number);
       DelayMs(0);
-      forked::Write(out, "[went on]");
+      WriteAll(out, "[went on]");
       _exit(9);
     });
     EXPECT_EQ(end.output, "[step 2][step 1]") << number;
@@ -74,17 +74,17 @@ TEST(Signals, WithoutAnActionTheProgramEndsWithZeroAfterItsExitSteps) {
 }
 
 TEST(Signals, HeldInterruptsPutTheActionOffUntilTheyAreAllowed) {
-  const forked::ChildEnd end = forked::RunInChild([](int out) {
+  const ChildEnd end = RunInChild([](int out) {
     Out = out;
     internal::InstallSignalHandlers();
     SetStopAction(NoteStop);
     const bool previous = HoldInterrupts();
     kill(getpid(), SIGTERM);
     DelayMs(0);
-    forked::Write(out, "held|");
+    WriteAll(out, "held|");
     RestoreInterrupts(previous);
     DelayMs(0);
-    forked::Write(out, "|allowed");
+    WriteAll(out, "|allowed");
   });
   EXPECT_EQ(end.output, "held|[stop]|allowed");
 }
@@ -92,13 +92,13 @@ TEST(Signals, HeldInterruptsPutTheActionOffUntilTheyAreAllowed) {
 void StepThatGetsStopped() {
   kill(getpid(), SIGTERM);
   DelayMs(0);  // a platform call while the program ends
-  forked::Write(Out, "[step stopped]");
+  WriteAll(Out, "[step stopped]");
 }
 
 TEST(Signals, NotActedOnWhileTheProgramEnds) {
-  const forked::ChildEnd end = forked::RunInChild([](int out) {
+  const ChildEnd end = RunInChild([](int out) {
     Out = out;
-    internal::UseRealPlatform();
+    testing::UseRealPlatform();
     internal::InstallSignalHandlers();
     AddExitStep(StepOne);
     AddExitStep(StepThatGetsStopped);
@@ -109,18 +109,18 @@ TEST(Signals, NotActedOnWhileTheProgramEnds) {
 }
 
 TEST(Signals, BrokenPipeAndFileSizeLimitAreErrorsOfTheWrite) {
-  const forked::ChildEnd pipeEnd = forked::RunInChild([](int out) {
+  const ChildEnd pipeEnd = RunInChild([](int out) {
     internal::InstallSignalHandlers();
     int ends[2];
     if (pipe(ends) != 0) return;
     close(ends[0]);
     const ssize_t n = write(ends[1], "x", 1);
-    forked::Write(out, n < 0 && errno == EPIPE ? "EPIPE" : "other");
+    WriteAll(out, n < 0 && errno == EPIPE ? "EPIPE" : "other");
   });
   EXPECT_EQ(pipeEnd.output, "EPIPE");
   EXPECT_TRUE(pipeEnd.exited);
 
-  const forked::ChildEnd sizeEnd = forked::RunInChild([](int out) {
+  const ChildEnd sizeEnd = RunInChild([](int out) {
     internal::InstallSignalHandlers();
     FILE* file = tmpfile();
     if (file == nullptr) return;
@@ -130,20 +130,20 @@ TEST(Signals, BrokenPipeAndFileSizeLimitAreErrorsOfTheWrite) {
     const std::string bytes(32, 'x');
     if (write(fd, bytes.data(), 16) != 16) return;
     const ssize_t n = write(fd, bytes.data(), 16);
-    forked::Write(out, n < 0 && errno == EFBIG ? "EFBIG" : "other");
+    WriteAll(out, n < 0 && errno == EFBIG ? "EFBIG" : "other");
   });
   EXPECT_EQ(sizeEnd.output, "EFBIG");
   EXPECT_TRUE(sizeEnd.exited);
 }
 
 TEST(Signals, FaultEndsTheProcessByItsSignalAfterTheHandler) {
-  const forked::ChildEnd end = forked::RunInChild([](int out) {
+  const ChildEnd end = RunInChild([](int out) {
     signal(SIGSEGV, SIG_DFL);  // what a sanitizer may have put there
     internal::InstallSignalHandlers();
     void* page = mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (page == MAP_FAILED) return;
     *static_cast<volatile int*>(page) = 1;
-    forked::Write(out, "survived");
+    WriteAll(out, "survived");
   });
   EXPECT_EQ(end.signal, SIGSEGV);
   EXPECT_EQ(end.output, "");
@@ -151,11 +151,11 @@ TEST(Signals, FaultEndsTheProcessByItsSignalAfterTheHandler) {
 
 TEST(Signals, CrashEndsTheProcessByThatSignal) {
   for (int number : {SIGILL, SIGABRT, SIGFPE}) {
-    const forked::ChildEnd end = forked::RunInChild([&](int out) {
+    const ChildEnd end = RunInChild([&](int out) {
       signal(number, SIG_DFL);  // what a sanitizer may have put there
       internal::InstallSignalHandlers();
       raise(number);
-      forked::Write(out, "survived");
+      WriteAll(out, "survived");
     });
     EXPECT_EQ(end.signal, number);
     EXPECT_EQ(end.output, "");

@@ -16,11 +16,11 @@ namespace internal {
 
 bool TestMode() { return InTestMode; }
 
-void UseRealPlatform() { InTestMode = false; }
-
 }  // namespace internal
 
 namespace testing {
+
+void UseRealPlatform() { InTestMode = false; }
 
 void Reset() {
   InTestMode = true;

@@ -29,6 +29,11 @@ struct ProgramEnded {
 
 void Reset();
 
+// For tests of the real platform, in a forked child: leaves test mode, so
+// the clock is the host's, pauses really wait and EndProgram ends the
+// process. Reset enters test mode again.
+void UseRealPlatform();
+
 // The test clock. SetTime and SetDate move the time of day and the date
 // only (the monotonic clock stays); the day of the week follows the date.
 // Values out of range are taken modulo a day (time) or are the caller's

@@ -8,8 +8,7 @@
 #include <vector>
 
 #include "platform/clock.h"
-#include "platform/forked_child_test.h"
-#include "platform/internal.h"
+#include "support/child_process.h"
 #include "platform/testing.h"
 
 namespace platform {
@@ -46,7 +45,7 @@ class IdleWaitTest : public ::testing::Test {
     close(watched.readEnd);
     close(watched.writeEnd);
   }
-  void Send(std::string_view bytes) { forked::Write(watched.writeEnd, bytes); }
+  void Send(std::string_view bytes) { WriteAll(watched.writeEnd, bytes); }
 
   WatchedPipe watched;
 };
@@ -66,7 +65,7 @@ TEST_F(IdleWaitTest, ReadySourceKeepsTheTestClockAndRunsItsCallback) {
   EXPECT_EQ(watched.received, "hi");
 }
 
-void SendFromAction(void* context) { forked::Write(static_cast<WatchedPipe*>(context)->writeEnd, "late"); }
+void SendFromAction(void* context) { WriteAll(static_cast<WatchedPipe*>(context)->writeEnd, "late"); }
 
 TEST_F(IdleWaitTest, WakesAtAnActionThatMakesASourceReady) {
   testing::AtMs(300, SendFromAction, &watched);
@@ -124,7 +123,7 @@ TEST_F(IdleWaitTest, CallbackMayRemoveASourceThatIsReadyToo) {
   const int remover = AddWaitSource(WaitSource{other.readEnd, POLLIN, RemoveVictim, nullptr});
   watched.id = AddWaitSource(WaitSource{watched.readEnd, POLLIN, DrainPipe, &watched});
   Victim = &watched;
-  forked::Write(other.writeEnd, "a");
+  WriteAll(other.writeEnd, "a");
   Send("b");
   IdleWait(100);
   EXPECT_EQ(watched.calls, 0);
@@ -142,11 +141,11 @@ TEST(WaitSources, IdsAreNotUsedAgainAfterAReset) {
 }
 
 TEST_F(IdleWaitTest, HostWaitWakesOnDataFromAnotherProcess) {
-  internal::UseRealPlatform();
+  testing::UseRealPlatform();
   const pid_t writer = fork();
   if (writer == 0) {
     usleep(20'000);
-    forked::Write(watched.writeEnd, "ring");
+    WriteAll(watched.writeEnd, "ring");
     _exit(0);
   }
   for (int i = 0; i < 20 && watched.received.empty(); ++i) IdleWait(1000);
@@ -155,7 +154,7 @@ TEST_F(IdleWaitTest, HostWaitWakesOnDataFromAnotherProcess) {
 }
 
 TEST_F(IdleWaitTest, HostWaitDoesNotReturnBeforeItsWakeTime) {
-  internal::UseRealPlatform();
+  testing::UseRealPlatform();
   const uint64_t wake = MonotonicMs() + 25;
   WakeBy(wake);
   IdleWait(1000);

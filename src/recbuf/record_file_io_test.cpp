@@ -2,41 +2,32 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "fileio/share_mode.h"
 #include "platform/clock.h"
 #include "platform/testing.h"
 #include "recbuf/record_file.h"
+#include "support/temp_dir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 namespace pt = platform::testing;
 
-class RecordFileIo : public ::testing::Test {
+class RecordFileIo : public TempDirTest {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/vortan-recbuf-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-    name_ = (dir_ / "SFEVENTS.DAT").string();
+    TempDirTest::SetUp();
+    name_ = Path("SFEVENTS.DAT");
   }
-  void TearDown() override { fs::remove_all(dir_); }
 
   // `count` 9-byte records "rec00001.", ... and then `tail`.
   void PutRecords(int count, const std::string& tail = "") {
-    std::string bytes;
-    for (int i = 1; i <= count; ++i) {
-      char record[16];
-      std::snprintf(record, sizeof record, "rec%05d.", i);
-      bytes += record;
-    }
-    std::ofstream(name_, std::ios::binary) << bytes + tail;
+    Write("SFEVENTS.DAT", Records(1, count) + tail);
   }
   // Reads every record; gives them joined, and checks what end says.
   std::string ReadAll(EventFile& events) {
@@ -65,7 +56,6 @@ class RecordFileIo : public ::testing::Test {
     }
     return all;
   }
-  fs::path dir_;
   std::string name_;
 };
 

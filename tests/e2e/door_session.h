@@ -65,6 +65,9 @@ struct DoorSession {
   bool exited = false;
   int exitCode = -1;
 
+  DoorSession() = default;
+  DoorSession(const DoorSession&) = delete;
+  DoorSession& operator=(const DoorSession&) = delete;
   ~DoorSession();
 };
 
