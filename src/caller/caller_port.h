@@ -14,7 +14,8 @@
 constexpr uint16_t CallerRingSize = 4000;  // receive and transmit rings, bytes
 
 // The start-up step, after InitSerial and before the door information file
-// is read: empties StatusLabel and StatusTitle, opens ConsoleFile on CON,
+// is read: empties StatusLabel and StatusTitle, sets TimeAdjustSeconds to
+// 0 and OutputInterrupted to false, opens ConsoleFile on CON,
 // installs the exit step that closes it (which therefore runs before the
 // serial driver's), and sets what SIGTERM/SIGINT (StopDoor) and SIGHUP
 // (HostHungUp) do.

@@ -13,7 +13,6 @@ std::string StatusTitle;
 
 namespace {
 
-constexpr std::size_t kStatusTextMax = 80;
 constexpr uint8_t kYellow = 14;
 constexpr uint8_t kBlue = 1;
 constexpr int kDoubleLine = 2;
@@ -25,10 +24,10 @@ void StatusLine() {
   if (port == 0) return;
   if (!CallerCarrier(port)) CarrierLost(CarrierMessage::EmptyLine);
   if (StatusLabel.empty()) return;
-  const std::string minutes = CutText(StatusLabel, kStatusTextMax) + " has " +
+  const std::string minutes = CutText(StatusLabel, StatusTextMax) + " has " +
                               NumberText(MinutesLeft()) + " minutes left ";
   ColourWrite(1, 1, kYellow, kBlue, AlignCentre(minutes, platform::kScreenColumns, ' '));
   ColourWrite(1, 2, kYellow, kBlue,
-              AlignCentre(CutText(StatusTitle, kStatusTextMax), platform::kScreenColumns, ' '));
+              AlignCentre(CutText(StatusTitle, StatusTextMax), platform::kScreenColumns, ' '));
   DrawHorizontal(1, platform::kScreenColumns, 3, kYellow, kBlue, kDoubleLine);
 }

@@ -2,11 +2,14 @@
 // caller's minutes left, for the sysop only.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
-// The texts of the status block, at most 80 characters each (longer ones
-// are cut when drawn); empty at start-up. An empty StatusLabel means no
-// status block.
+constexpr std::size_t StatusTextMax = 80;
+
+// The texts of the status block, at most StatusTextMax characters each
+// (longer ones are cut when drawn); empty at start-up. An empty
+// StatusLabel means no status block.
 extern std::string StatusLabel;
 extern std::string StatusTitle;
 

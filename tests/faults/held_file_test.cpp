@@ -1,0 +1,330 @@
+// Another node, or the board, holding one of the door's files in a mode
+// that conflicts with the door's open: for 3 seconds, which the door's
+// retries ride out, and for 15, which outlast them and give each file's
+// own outcome. The hold is another process opening the file through the
+// platform's file layer.
+//
+// In `make test` the hold's time passes on the door's clock: a second of
+// real time for the door to begin retrying, then the clock moved on by
+// the rest. The soak runs hold for the seconds themselves.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "board/board_layout.h"
+#include "boardfiles/host_files.h"
+#include "door_texts.h"
+#include "fault_support.h"
+
+namespace faults {
+namespace {
+
+using e2e::Chosen;
+using e2e::Echoed;
+using e2e::Menu;
+
+constexpr char kName[] = "HELD CALLER";
+constexpr int kMinutes = 60;
+constexpr int kBalance = 25;
+
+struct HoldTime {
+  int seconds;
+  bool realTime;
+};
+
+class HeldFiles : public ::testing::TestWithParam<HoldTime> {
+ protected:
+  void SetUp() override {
+    board = e2e::MakeBoard();
+    StoreAccounts(board, {Account("ANOTHER CALLER", 7), Account(kName, kBalance)});
+  }
+  void TearDown() override { e2e::RemoveBoard(board); }
+
+  bool Outlasts() const { return GetParam().seconds > 10; }
+
+  void Start(e2e::DoorSession& door) {
+    e2e::DoorSetup setup;
+    setup.caller = e2e::RemoteCaller(board, kName, kMinutes);
+    e2e::StartDoor(board, setup, door);
+  }
+
+  // The hold lasts its seconds from now, on the door's clock.
+  void LetTheHoldLast() {
+    if (GetParam().realTime) {
+      SleepMs(GetParam().seconds * 1000);
+    } else {
+      SleepMs(1000);
+      e2e::AdvanceClock(board.clock, GetParam().seconds - 1);
+    }
+  }
+
+  std::string Path(const char* relative) const { return BoardPath(board, relative); }
+
+  // The caller's balance and the board's line 16 are as they were.
+  void ExpectNothingChanged() {
+    EXPECT_EQ(BalanceOf(ReadAccountFile(board), kName), kBalance);
+    EXPECT_EQ(e2e::ExtraSeconds(board), 0);
+  }
+
+  // The caller deposited 5 minutes.
+  void ExpectDeposited() {
+    EXPECT_EQ(BalanceOf(ReadAccountFile(board), kName), kBalance + 5);
+    EXPECT_EQ(e2e::ExtraSeconds(board), -300);
+  }
+
+  void Quit(e2e::DoorSession& door) {
+    e2e::Type(door, "q");
+    EXPECT_EQ(e2e::ReadUntil(door, "One second please...\r\n"), e2e::kQuit);
+    EXPECT_EQ(e2e::WaitForExit(door), 0);
+  }
+
+  e2e::TestBoard board;
+};
+
+const std::string kInstallProblem =
+    "An error has occurred\r\n"
+    "\r\n"
+    "BE SURE TO CHECK YOUR INSTALLATION OF THIS PROGRAM!\r\n"
+    "Attempted to find ";
+const std::string kInstallProblemEnd =
+    "\r\n"
+    "\r\n"
+    "Possible problems are:\r\n"
+    "\r\n"
+    "There may have been trouble locating the environment variable SFPATH\r\n"
+    "You may have forgotten to use the /P parameter\r\n"
+    "You may have a corrupted SFDOORS file\r\n"
+    "\r\n"
+    "If all else fails:\r\n"
+    "Contact the author of this program\r\n"
+    "Let him know internal error K01S occurred for program 003\r\n"
+    "\r\n"
+    "Press ENTER to continue...";
+
+std::string GreetingUpToTheChecks() {
+  return std::string("\r\nVORTAN Time Bank Door - Version 3.1\r\n") + "Checking to see if " + kName +
+         " has any time deposited ...\r\n";
+}
+
+// The door file at start-up is opened once, never retried: any hold ends
+// the door with the open's error, before the caller hears anything.
+TEST_P(HeldFiles, DoorFileAtStartUpIsNotRetried) {
+  HeldFile held;
+  Hold(held, board::NodeDoorFile(board.root, 1), kWriteDenyAll);
+  e2e::DoorSession door;
+  Start(door);
+  LetTheHoldLast();
+  held.Release();
+  EXPECT_EQ(e2e::WaitForExit(door), 0);
+  EXPECT_EQ(e2e::Rest(door), "");
+  EXPECT_EQ(ConsoleText(board),
+            "Unable to find C:\\NODE1\\SFDOORS.DAT\r\n"
+            "163: Unknown error occurred - save number! \r\n");
+  EXPECT_TRUE(e2e::LogLines(board).empty());
+}
+
+// Another node's update holds VORTAN.DAT at the lookup: retried for ten
+// seconds, then the caller is taken for a new one.
+TEST_P(HeldFiles, AccountFileAtTheLookup) {
+  HeldFile held;
+  Hold(held, board::AccountFile(board.root), kCompatReadWrite);
+  e2e::DoorSession door;
+  Start(door);
+  LetTheHoldLast();
+  if (Outlasts()) {
+    EXPECT_EQ(e2e::ReadUntil(door, "Enter Option: "),
+              e2e::Greeting(kName) + e2e::kNoAccountYet + Menu(kName, 0, kMinutes));
+  }
+  held.Release();
+  if (!Outlasts()) {
+    EXPECT_EQ(e2e::ReadUntil(door, "Enter Option: "), e2e::Greeting(kName) + Menu(kName, kBalance, kMinutes));
+  }
+  Quit(door);
+  const std::vector<std::string> log = e2e::LogLines(board);
+  ASSERT_GE(log.size(), 2u);
+  EXPECT_EQ(log[1], Outlasts() ? "        .   0 minutes stored on database"
+                               : "        .   25 minutes stored on database");
+  ExpectNothingChanged();
+}
+
+// Another node's lookup holds VORTAN.DAT at a deposit: retried for ten
+// seconds, then the deposit is refused with nothing changed.
+TEST_P(HeldFiles, AccountFileAtAMove) {
+  e2e::DoorSession door;
+  Start(door);
+  e2e::ReadUntil(door, "Enter Option: ");
+  e2e::Type(door, "1");
+  e2e::ReadUntil(door, ") : ");
+  HeldFile held;
+  Hold(held, board::AccountFile(board.root), kReadDenyWrite);
+  e2e::Type(door, "5\r");
+  LetTheHoldLast();
+  if (Outlasts()) {
+    EXPECT_EQ(e2e::ReadUntil(door, "Enter Option: "),
+              Echoed("5") + "\r\n\r\nThe bank is busy - nothing was changed.\r\n" +
+                  Menu(kName, kBalance, kMinutes));
+    ExpectNothingChanged();
+  }
+  held.Release();
+  if (!Outlasts()) {
+    EXPECT_EQ(e2e::ReadUntil(door, "Enter Option: "),
+              Echoed("5") + e2e::kAccountUpdated + Menu(kName, kBalance + 5, kMinutes - 5));
+    ExpectDeposited();
+  }
+  Quit(door);
+  const std::vector<std::string> log = e2e::LogLines(board);
+  ASSERT_GE(log.size(), 4u);
+  EXPECT_EQ(log[3], Outlasts() ? "        .   User file busy - no change made"
+                               : "        .   Deposited 5 minutes");
+}
+
+// The board holds its node or system file: retried for ten seconds, then
+// the installation message on the local screen and an end with code 0.
+TEST_P(HeldFiles, NodeAndSystemFiles) {
+  struct File {
+    std::string path;
+    std::string dosName;
+  };
+  const File files[] = {
+      {board::NodeDirectory(board.root, 1) + "/SFNODE.DAT", "C:\\NODE1\\SFNODE.DAT"},
+      {board::SystemDirectory(board.root) + "/SFSYSTEM.DAT", "C:\\SF\\SFSYSTEM.DAT"},
+  };
+  for (const File& file : files) {
+    SCOPED_TRACE(file.dosName);
+    HeldFile held;
+    Hold(held, file.path, kCompatReadWrite);
+    e2e::DoorSession door;
+    Start(door);
+    LetTheHoldLast();
+    if (Outlasts()) {
+      EXPECT_EQ(e2e::WaitForExit(door), 0);
+      EXPECT_EQ(e2e::Rest(door), GreetingUpToTheChecks());
+      EXPECT_TRUE(door.lineEnded) << "the exit steps close the port";
+      const std::string console = ConsoleText(board);
+      const std::string message = kInstallProblem + file.dosName + kInstallProblemEnd;
+      ASSERT_GE(console.size(), message.size());
+      EXPECT_EQ(console.substr(console.size() - message.size()), message);
+      held.Release();
+    } else {
+      held.Release();
+      EXPECT_EQ(e2e::ReadUntil(door, "Enter Option: "),
+                e2e::Greeting(kName) + Menu(kName, kBalance, kMinutes));
+      Quit(door);
+    }
+  }
+}
+
+// The board rewrites its event file at a withdrawal: retried for five
+// seconds, then the record library's framed report and its code.
+TEST_P(HeldFiles, EventFileAtAWithdrawal) {
+  e2e::DoorSession door;
+  Start(door);
+  e2e::ReadUntil(door, "Enter Option: ");
+  HeldFile held;
+  Hold(held, board::NodeDirectory(board.root, 1) + "/SFEVENTS.DAT", kWriteDenyAll);
+  e2e::Type(door, "2");
+  LetTheHoldLast();
+  if (Outlasts()) {
+    EXPECT_EQ(e2e::WaitForExit(door), 5);
+    EXPECT_EQ(e2e::Rest(door), Chosen('2'));
+    EXPECT_TRUE(door.lineEnded) << "the exit steps close the port";
+    const std::string report =
+        "\r\n"
+        "------- An Unexpected IOError Has Occurred -------\r\n"
+        "\r\n"
+        "     Attempted to Open C:\\NODE1\\SFEVENTS.DAT\r\n"
+        "                (5) Access denied\r\n"
+        "\r\n"
+        "------- An Unexpected IOError Has Occurred -------\r\n"
+        "\r\n";
+    const std::string console = ConsoleText(board);
+    ASSERT_GE(console.size(), report.size());
+    EXPECT_EQ(console.substr(console.size() - report.size()), report);
+    held.Release();
+  } else {
+    held.Release();
+    EXPECT_EQ(e2e::ReadUntil(door, ") : "),
+              Chosen('2') + e2e::WithdrawHeader(kBalance) + e2e::WithdrawPrompt(kBalance));
+    e2e::Type(door, "0\r");  // nothing moves
+    e2e::ReadUntil(door, "Enter Option: ");
+    Quit(door);
+  }
+  ExpectNothingChanged();
+}
+
+// Another node appends to the log: each line is retried for ten seconds,
+// then sent to C:\PRIVATE.LOG without its indent.
+TEST_P(HeldFiles, ActivityLog) {
+  const std::string log = board::DoorLogFile(board.root);
+  const std::string fallback = Path("PRIVATE.LOG");
+  ASSERT_TRUE(boardfiles::WriteHostFile(log, ""));
+  HeldFile held;
+  Hold(held, log, kCompatReadWrite);
+  e2e::DoorSession door;
+  Start(door);
+  LetTheHoldLast();
+  if (Outlasts()) EXPECT_TRUE(WaitForFile(fallback, 30000));
+  held.Release();
+  EXPECT_EQ(e2e::ReadUntil(door, "Enter Option: "), e2e::Greeting(kName) + Menu(kName, kBalance, kMinutes));
+  Quit(door);
+  const std::vector<std::string> lines = e2e::LogLines(board);
+  const std::string began = std::string(kName) + " began VORTAN with 60 minutes left at 12:00:0";
+  ASSERT_FALSE(lines.empty());
+  if (Outlasts()) {
+    const std::string moved = boardfiles::ReadHostFile(fallback);
+    EXPECT_EQ(moved.substr(0, began.size()), began) << moved;
+    EXPECT_EQ(moved.size(), began.size() + 3) << moved;  // the last digit, CR, LF
+    EXPECT_EQ(lines.front(), "        .   25 minutes stored on database");
+  } else {
+    EXPECT_EQ(lines.front().substr(0, 8 + began.size()), "        " + began);
+    EXPECT_FALSE(WaitForFile(fallback, 0));
+  }
+  EXPECT_EQ(lines.back(), "        .   Option Q selected with 60 minutes left");
+}
+
+// The board reads its door file while the caller deposits: the door's
+// claim on it is retried for ten seconds, then the move is refused before
+// anything changes.
+TEST_P(HeldFiles, BoardDoorFileAtAMove) {
+  e2e::DoorSession door;
+  Start(door);
+  e2e::ReadUntil(door, "Enter Option: ");
+  e2e::Type(door, "1");
+  e2e::ReadUntil(door, ") : ");
+  HeldFile held;
+  Hold(held, board::NodeDoorFile(board.root, 1), kReadDenyWrite);
+  const std::vector<std::string> before = DoorFileLines(board);
+  e2e::Type(door, "5\r");
+  LetTheHoldLast();
+  if (Outlasts()) {
+    EXPECT_EQ(e2e::ReadUntil(door, "Enter Option: "),
+              Echoed("5") + "The board cannot take this change - nothing was changed.\r\n" +
+                  Menu(kName, kBalance, kMinutes));
+    ExpectNothingChanged();
+    EXPECT_EQ(DoorFileLines(board), before);
+  }
+  held.Release();
+  if (!Outlasts()) {
+    EXPECT_EQ(e2e::ReadUntil(door, "Enter Option: "),
+              Echoed("5") + e2e::kAccountUpdated + Menu(kName, kBalance + 5, kMinutes - 5));
+    ExpectDeposited();
+  }
+  Quit(door);
+  const std::vector<std::string> log = e2e::LogLines(board);
+  ASSERT_GE(log.size(), 4u);
+  EXPECT_EQ(log[3], Outlasts() ? "        .   Board door file not writable - no change made"
+                               : "        .   Deposited 5 minutes");
+}
+
+std::string HoldName(const ::testing::TestParamInfo<HoldTime>& info) {
+  return "Hold" + std::to_string(info.param.seconds) + "s";
+}
+
+INSTANTIATE_TEST_SUITE_P(OnTheDoorsClock, HeldFiles,
+                         ::testing::Values(HoldTime{3, false}, HoldTime{15, false}), HoldName);
+INSTANTIATE_TEST_SUITE_P(Soak, HeldFiles, ::testing::Values(HoldTime{3, true}, HoldTime{15, true}),
+                         HoldName);
+
+}  // namespace
+}  // namespace faults
