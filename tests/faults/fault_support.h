@@ -10,7 +10,7 @@
 
 #include "account_bytes.h"
 #include "door_session.h"
-#include "host/file_holder.h"
+#include "support/file_holder.h"
 
 namespace faults {
 

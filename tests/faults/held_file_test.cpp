@@ -264,7 +264,9 @@ TEST_P(HeldFiles, ActivityLog) {
   e2e::DoorSession door;
   Start(door);
   LetTheHoldLast();
-  if (Outlasts()) EXPECT_TRUE(WaitForFile(fallback, 30000));
+  if (Outlasts()) {
+    EXPECT_TRUE(WaitForFile(fallback, 30000));
+  }
   held.Release();
   EXPECT_EQ(e2e::ReadUntil(door, "Enter Option: "), e2e::Greeting(kName) + Menu(kName, kBalance, kMinutes));
   Quit(door);

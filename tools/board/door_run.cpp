@@ -115,7 +115,9 @@ bool WriteCallerDoorFile(const std::string& root, int node, const Caller& caller
   values.timeLeft = caller.minutes;
   values.minutesThisCall = caller.minutes;
   values.hostPath = DosNodeDirectory(node);
-  values.logonSeconds = SecondsSinceMidnightNow();
+  // The caller logged on before the door starts: a second before now, so
+  // that the door shows the minutes given, not one more.
+  values.logonSeconds = (SecondsSinceMidnightNow() + 86399) % 86400;
   values.extraSeconds = 0;
   values.nodeNumber = node;
   values.baudRate = remote ? kRemoteSpeed : 0;

@@ -36,7 +36,7 @@ struct DoorStart {
 // the door's command file, then `extraSwitches` as they stand.
 std::vector<std::string> BoardDoorArguments(int node, const std::string& extraSwitches);
 
-// Writes the node's SFDOORS.DAT for `caller`, logged on now; a caller with
+// Writes the node's SFDOORS.DAT for `caller`, logged on a second ago; a caller with
 // a line is on COM1 at 38400 bits per second. False when the host refuses.
 bool WriteCallerDoorFile(const std::string& root, int node, const Caller& caller, bool remote);
 

@@ -18,14 +18,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
       uint8_t data = 0;
       if (platform::pc::TelnetReceive(filter, input[i], data)) ++dataBytes;
     }
-    if (filter.answerLength > platform::pc::kTelnetAnswerRoom || filter.answerLength % 3 != 0) abort();
+    if (filter.answerLength > platform::pc::kTelnetAnswerRoom || filter.answerLength % 3 != 0) std::abort();
     if (input[0] & 0x80) filter.answerLength = 0;  // a line that takes its answers
   }
-  if (dataBytes > size) abort();
+  if (dataBytes > size) std::abort();
   uint8_t encoded[2];
   for (size_t i = 1; i < size; ++i) {
     const size_t length = platform::pc::TelnetEncode(input[i], encoded);
-    if (length != (input[i] == 0xFF ? 2u : 1u)) abort();
+    if (length != (input[i] == 0xFF ? 2u : 1u)) std::abort();
   }
   return 0;
 }
