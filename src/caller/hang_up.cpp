@@ -6,6 +6,7 @@
 #include "caller/caller_output.h"
 #include "caller/caller_state.h"
 #include "caller/port_in_use.h"
+#include "util/keyboard.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/program_exit.h"
@@ -41,7 +42,7 @@ void Beep() { SendPortOnly("\a"); }
 void FlushInput() {
   // As DOS's flush-then-read: the buffer emptied, then one more key, if one
   // came meanwhile, read and dropped.
-  platform::FlushKeyboard();
+  FlushKeys();
   if (platform::KeyWaiting()) platform::ReadKey();
   const uint16_t port = CallerPortInUse();
   if (port != 0) PortFlushRx(port);

@@ -82,7 +82,7 @@ uint8_t WaitKey() {
     StatusLine();
     Pass pass;
     const uint16_t port = CallerPortInUse();
-    if (KeyPressed()) {
+    if (KeyCodeWaiting()) {
       TakeLocalKey(pass);
     } else if (port != 0) {
       TakeCallerByte(port, pass);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "caller/caller_test_fixture.h"
+#include "util/keyboard.h"
 
 namespace {
 
@@ -110,6 +111,17 @@ TEST_F(WaitKeyTest, AKeyOrByteIsTakenTheMomentItArrives) {
   At(3701, [] { line::PushKeys("q"); });
   EXPECT_EQ(WaitKey(), 'q');
   EXPECT_EQ(platform::MonotonicMs(), 3701u);
+}
+
+// A local extended key that has no code is dropped without holding up the
+// watch: the caller's byte that comes later is still taken at once.
+TEST_F(WaitKeyTest, AKeyWithoutACodeDoesNotHoldUpTheWatch) {
+  OpenLine();
+  line::PushKey(0, 0x01);  // no code for this scan code
+  At(1500, [] { line::LineSend(1, "4"); });
+  EXPECT_EQ(WaitKey(), '4');
+  EXPECT_EQ(platform::MonotonicMs(), 1500u);
+  EXPECT_FALSE(KeyPressed());
 }
 
 // What WaitKey returns after keys from either side, with and without an

@@ -29,10 +29,9 @@ bool ParseVersion(const std::string& text, uint16_t& version) {
 
 uint16_t DosVersion() {
   ServicePoint();
-  uint16_t version = kDos330;
-  const std::string wanted = GetEnv("VORTAN_TEST_DOS_VERSION");
-  if (!wanted.empty() && ParseVersion(wanted, version)) return version;
-  return kDos330;
+  uint16_t version = kDos330;  // unset or not a version: 3.30 stays
+  ParseVersion(GetEnv("VORTAN_TEST_DOS_VERSION"), version);
+  return version;
 }
 
 }  // namespace platform

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
 #include <vector>
@@ -165,12 +166,9 @@ uint16_t WriteAllOrNothing(int fd, const uint8_t* bytes, uint32_t count) {
   }
   if (done == count) return 0;
   // Best effort: where putting back fails as well, nothing more can be done.
-  bool restored = overwritten.empty() ||
-                  pwrite(fd, overwritten.data(), overwritten.size(), position) ==
-                      static_cast<ssize_t>(overwritten.size());
-  restored = ftruncate(fd, oldLength) == 0 && restored;
-  restored = lseek(fd, position, SEEK_SET) == position && restored;
-  static_cast<void>(restored);
+  if (!overwritten.empty()) (void)!pwrite(fd, overwritten.data(), overwritten.size(), position);
+  (void)!ftruncate(fd, oldLength);
+  lseek(fd, position, SEEK_SET);
   return Failed(29);
 }
 

@@ -36,22 +36,54 @@ void Click() {
   platform::NoSound();
 }
 
+// A key that KeyCodeWaiting took from the BIOS buffer to look at and that
+// ReadKeyCode has not returned yet.
+bool HasHeldKey = false;
+uint16_t HeldKey = 0;
+
 uint16_t ReadBiosKey() {
-  uint16_t key = platform::ReadKey();
+  uint16_t key = 0;
+  if (HasHeldKey) {
+    key = HeldKey;
+    HasHeldKey = false;
+  } else {
+    key = platform::ReadKey();
+  }
   if (KeyClick) Click();
   return key;
+}
+
+bool GivesACode(uint16_t key) {
+  return (key & 0xFF) != 0 || ExtendedKeyCode(static_cast<uint8_t>(key >> 8)) != 0;
 }
 
 }  // namespace
 
 void InitKeyboard() {
+  HasHeldKey = false;
   MouseFound = false;  // no mouse driver to ask
   KeyIdleProc = nullptr;
   KeyFilterProc = nullptr;
   KeyClick = false;
 }
 
-bool KeyPressed() { return platform::KeyWaiting(); }
+bool KeyPressed() { return HasHeldKey || platform::KeyWaiting(); }
+
+bool KeyCodeWaiting() {
+  while (!HasHeldKey && platform::KeyWaiting()) {
+    const uint16_t key = platform::ReadKey();
+    if (GivesACode(key)) {
+      HeldKey = key;
+      HasHeldKey = true;
+    }
+  }
+  return HasHeldKey;
+}
+
+void FlushKeys() {
+  HasHeldKey = false;
+  platform::FlushKeyboard();
+}
 
 uint8_t ReadKeyCode() {
   for (;;) {

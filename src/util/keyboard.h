@@ -26,6 +26,14 @@ void InitKeyboard();
 // True when a key waits in the BIOS keyboard buffer.
 bool KeyPressed();
 
+// True when a key waits that ReadKeyCode gives a code for. Extended keys
+// that ReadKeyCode would drop are taken out of the buffer here, so that a
+// caller that polls can tell at once that ReadKeyCode will not wait.
+bool KeyCodeWaiting();
+
+// Empties the keyboard buffer, with a key KeyCodeWaiting looked at.
+void FlushKeys();
+
 // Waits for a key and gives its code, 1 to 255. Calls KeyIdleProc at least
 // once and then between key tests, sleeping in the platform's idle wait.
 // An ordinary key gives its character; an extended key is mapped by its scan

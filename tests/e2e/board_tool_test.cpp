@@ -171,11 +171,21 @@ TEST_F(BoardTool, CallOnASocketRunsTheDoorWithTheBoardsSwitchesAndReadsLineSixte
   std::string output;
   ASSERT_EQ(RunBoard({"init", root, "--nodes", "2", "--switches", "/M=120"}, "", output), 0);
   output.clear();
-  // Typed ahead: 1 at the menu, 20 and ENTER at the amount, Q at the menu.
-  EXPECT_EQ(RunBoard({"call", root, "--name", "ANN LEE", "--minutes", "90", "--line", "socket"},
-                     "120\rq", output),
-            0)
-      << output;
+  // The caller types at each prompt: what a caller types before the door
+  // has opened its port is not kept.
+  Started call = Launch({"call", root, "--name", "ANN LEE", "--minutes", "90", "--line", "socket"});
+  ASSERT_TRUE(ReadFor(call.output, output, "Enter Option: ")) << output;
+  ASSERT_EQ(write(call.input, "1", 1), 1);
+  ASSERT_TRUE(ReadFor(call.output, output, ") : ")) << output;
+  ASSERT_EQ(write(call.input, "20\r", 3), 3);
+  ASSERT_TRUE(ReadFor(call.output, output, "Enter Option: ", output.find(") : "))) << output;
+  ASSERT_EQ(write(call.input, "q", 1), 1);
+  // The caller stays on the line until the door has let go of it.
+  ASSERT_TRUE(ReadFor(call.output, output, "the door ended")) << output;
+  close(call.input);
+  call.input = -1;
+  ReadToEnd(call.output, output);
+  EXPECT_EQ(Finish(call), 0) << output;
   EXPECT_NE(output.find("Checking to see if ANN LEE has any time deposited ..."), std::string::npos)
       << output;
   EXPECT_NE(output.find("maximum bank account limit at 120 minutes."), std::string::npos) << output;

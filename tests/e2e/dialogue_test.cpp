@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "account_bytes.h"
@@ -279,6 +280,72 @@ TEST_P(Dialogue, RepliesAreTrimmedParsedAndCheckedAgainstTheLimit) {
                 "        .   Withdrawl Requested",
                 "        .   Option Q selected with 38 minutes left",
             }));
+}
+
+TEST_P(Dialogue, AnyBytesAtTheMenuThatAreNoOptionAreIgnored) {
+  DoorSession door;
+  Start(door, RemoteCaller(board, "JOHN SMITH", 60));
+  ReadUntil(door, "Enter Option: ");
+  std::string burst;
+  for (int i = 0; i < 4000; ++i) {
+    const char byte = static_cast<char>((i * 7919 + 13) % 256);
+    if (std::string_view("12Qq\r").find(byte) == std::string_view::npos) burst += byte;
+  }
+  burst += "\x1b[A\x1b[1;3Q\xff\xfb\x01";
+  Type(door, burst);
+  Type(door, "\x11Q");  // XON, in case the burst held an XOFF, then Q
+  EXPECT_EQ(ReadUntil(door, "One second please...\r\n"), kQuit);
+  EXPECT_EQ(WaitForExit(door), 0);
+  EXPECT_FALSE(std::filesystem::exists(board::AccountFile(board.root)));
+  EXPECT_EQ(ExtraSeconds(board), 0);
+}
+
+struct NameCase {
+  const char* what;
+  std::string doorFileName;
+  std::string shown;   // the name as the door holds it
+  bool mayHoldAccount;
+};
+
+TEST_P(Dialogue, NamesAtTheEdgesOfTheDoorFile) {
+  const NameCase cases[] = {
+      {"thirty characters", "ABCDEFGHIJKLMNOPQRSTUVWXYZ1234", "ABCDEFGHIJKLMNOPQRSTUVWXYZ1234", true},
+      {"longer than thirty", "ABCDEFGHIJKLMNOPQRSTUVWXYZ123456789", "ABCDEFGHIJKLMNOPQRSTUVWXYZ1234",
+       true},
+      {"empty", "", "", true},
+      {"a free slot's mark", "?GUEST", "?GUEST", false},
+  };
+  for (const NameCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    RemoveBoard(board);
+    board = MakeBoard();
+    DoorSession door;
+    Start(door, RemoteCaller(board, c.doorFileName, 60));
+    EXPECT_EQ(ReadUntil(door, "Enter Option: "),
+              Greeting(c.shown) + kNoAccountYet + Menu(c.shown, 0, 60));
+    Type(door, "1");
+    ReadUntil(door, ") : ");
+    Type(door, "3\r");
+    if (c.mayHoldAccount) {
+      EXPECT_EQ(ReadUntil(door, "Enter Option: "),
+                Echoed("3") + kAccountUpdated + Menu(c.shown, 3, 57));
+      const std::vector<StoredAccount> accounts = Accounts();
+      ASSERT_EQ(accounts.size(), 1u);
+      EXPECT_EQ(accounts[0].name, c.shown);
+      EXPECT_EQ(ExtraSeconds(board), -180);
+    } else {
+      EXPECT_EQ(ReadUntil(door, "Enter Option: "),
+                Echoed("3") + "Sorry, a name that begins with ? cannot hold an account.\r\n" +
+                    Menu(c.shown, 0, 60));
+      EXPECT_FALSE(std::filesystem::exists(board::AccountFile(board.root)));
+      EXPECT_EQ(ExtraSeconds(board), 0);
+      const std::vector<std::string> log = LogLines(board);
+      ASSERT_GE(log.size(), 4u);
+      EXPECT_EQ(log[3], "        .   Name begins with ? - no account made");
+    }
+    Type(door, "Q");
+    EXPECT_EQ(WaitForExit(door), 0);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, Dialogue, ::testing::Values(LineKind::kSocket, LineKind::kPty),
