@@ -40,5 +40,16 @@ asan-test: setup $(ASAN_BUILD)/build.ninja
 bench: setup
 	bash bench/run
 
+# A local call on a demo board in a fresh temporary directory: you are the
+# sysop (level 999) with an hour to spend; at the end the board says what
+# it grants. The board is removed afterwards.
+demo: all
+	@dir=$$(mktemp -d "$${TMPDIR:-/tmp}/vortan-demo.XXXXXX") && \
+	  $(BUILD)/vortan-board init "$$dir/BBS" >/dev/null && \
+	  echo "vortan-board: a demo board in $$dir/BBS; you are Demo Sysop (level 999) with 60 minutes." && \
+	  echo "vortan-board: 1 deposits, 2 withdraws, L lists the accounts, Q quits." && \
+	  $(BUILD)/vortan-board call "$$dir/BBS" --name "Demo Sysop" --level 999 --minutes 60; \
+	  status=$$?; rm -rf "$$dir"; exit $$status
+
 clean:
 	rm -rf $(BUILD)

@@ -203,11 +203,8 @@ Door StartDoor(const Board& board, int node, const std::vector<std::string>& swi
     _exit(127);
   }
   close(pair[0]);
-  if (StartedDoors.empty()) {
-    static bool registered = false;
-    if (!registered) std::atexit(KillStartedDoors);
-    registered = true;
-  }
+  static const bool killedAtExit = std::atexit(KillStartedDoors) == 0;
+  (void)killedAtExit;
   StartedDoors.insert(pid);
   Door door;
   door.pid = pid;

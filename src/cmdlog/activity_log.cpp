@@ -4,11 +4,11 @@
 #include "cmdlog/command_line.h"
 #include "fileio/share_mode.h"
 #include "fileio/shared_text.h"
-#include "platform/console.h"
 #include "platform/files.h"
 #include "platform/program_exit.h"
 #include "util/io_result.h"
 #include "util/keyboard.h"
+#include "util/local_screen.h"
 #include "util/strings.h"
 
 std::string LogPath;
@@ -17,12 +17,6 @@ namespace {
 
 constexpr std::string_view kIndent = "        ";
 constexpr uint16_t kSharingConflict = 32;
-
-void ShowLine(std::string_view text = {}) {
-  std::string line(text);
-  line += "\r\n";
-  platform::ConsoleWrite(line);
-}
 
 // Another node appending at this moment: worth waiting for. A log that is
 // read-only or otherwise refused is not.
@@ -42,14 +36,14 @@ uint16_t OpenLogForAppend(SharedText& f, std::string_view name) {
 
 void SetUpLog() {
   if (SwitchText("/LOG").empty() && !SwitchPresent("/nolog")) {
-    ShowLine();
-    ShowLine("/LOG= keyword is missing (or has embedded spaces) !");
-    ShowLine();
-    ShowLine("/LOG= must be used to specify the full drive:\\path\\log");
-    ShowLine("of the log file to be used! See the README.LOG file included...");
-    ShowLine();
-    ShowLine("For example: /LOG=C:\\SF\\CALLERS.TMP");
-    ShowLine();
+    ShowLocalLine();
+    ShowLocalLine("/LOG= keyword is missing (or has embedded spaces) !");
+    ShowLocalLine();
+    ShowLocalLine("/LOG= must be used to specify the full drive:\\path\\log");
+    ShowLocalLine("of the log file to be used! See the README.LOG file included...");
+    ShowLocalLine();
+    ShowLocalLine("For example: /LOG=C:\\SF\\CALLERS.TMP");
+    ShowLocalLine();
     AlarmSound(450, 550, 75, 3, false);
     PauseUntilKey(32000);
     platform::EndProgram(0);

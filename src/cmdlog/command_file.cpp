@@ -12,17 +12,12 @@
 #include "platform/environment.h"
 #include "platform/files.h"
 #include "util/io_result.h"
+#include "util/local_screen.h"
 #include "util/strings.h"
 
 namespace {
 
 constexpr uint8_t kDirectoryAttribute = 0x10;
-
-void ShowLine(std::string_view text = {}) {
-  std::string line(text);
-  line += "\r\n";
-  platform::ConsoleWrite(line);
-}
 
 // A drive or a directory separator before the file name.
 bool HasDirectoryPart(std::string_view name) {
@@ -79,12 +74,12 @@ std::string SearchCommandFile(const std::string& name) {
 }
 
 void WarnCommandLineCut() {
-  ShowLine();
-  ShowLine("WARNING - Limit of 255 characters exceeded building command line!");
-  ShowLine("Command line processed is:");
-  ShowLine(CommandLine);
-  ShowLine();
-  ShowLine();
+  ShowLocalLine();
+  ShowLocalLine("WARNING - Limit of 255 characters exceeded building command line!");
+  ShowLocalLine("Command line processed is:");
+  ShowLocalLine(CommandLine);
+  ShowLocalLine();
+  ShowLocalLine();
   platform::Sound(900);
   platform::DelayMs(75);
   platform::NoSound();
@@ -99,8 +94,8 @@ void LoadCommandFile() {
   AssignSharedText(file, SearchCommandFile(typedName));
   ResetText(file);
   if (TakeIOResult() != 0) {
-    ShowLine("Unable to find " + typedName + " anywhere in your PATH");
-    ShowLine("Press ENTER to continue");
+    ShowLocalLine("Unable to find " + typedName + " anywhere in your PATH");
+    ShowLocalLine("Press ENTER to continue");
     platform::ReadLine();
     return;
   }
@@ -126,10 +121,10 @@ void InitCommandLine() {
   CommandLine = CutText(platform::CommandTail(), kCommandLineMax);
   if (!SwitchText("/cmdline").empty()) LoadCommandFile();
   if (SwitchPresent("/DEBUG")) {
-    ShowLine();
-    ShowLine("Command Line Length: " + NumberText(static_cast<int32_t>(CommandLine.size())));
-    ShowLine("Command Line: " + CommandLine);
-    ShowLine();
+    ShowLocalLine();
+    ShowLocalLine("Command Line Length: " + NumberText(static_cast<int32_t>(CommandLine.size())));
+    ShowLocalLine("Command Line: " + CommandLine);
+    ShowLocalLine();
     platform::DelayMs(1000);
   }
 }

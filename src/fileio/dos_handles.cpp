@@ -1,6 +1,4 @@
 // The DOS handle services, one to one onto the platform's file services.
-#include <cstring>
-
 #include "fileio/share_mode.h"
 #include "platform/files.h"
 
@@ -14,35 +12,35 @@ std::string ToAsciiz(std::string_view text) {
 
 bool NameFitsAsciiz(std::string_view name) { return name.find('\0') == std::string_view::npos; }
 
+namespace {
+
+// The handle an open or create gave, or -1 with its DOS code left in
+// LastDosError.
+int16_t HandleOrFailure(uint16_t rc, int16_t handle) {
+  if (rc == 0) return handle;
+  LastDosError = rc;
+  return platform::kNoHandle;
+}
+
+}  // namespace
+
 int16_t HandleOpen(const char* name, uint8_t mode) {
   LastDosError = 0;
   int16_t handle = platform::kNoHandle;
-  const uint16_t rc = platform::OpenFile(std::string_view(name, std::strlen(name)), mode, handle);
-  if (rc != 0) {
-    LastDosError = rc;
-    return platform::kNoHandle;
-  }
-  return handle;
+  const uint16_t rc = platform::OpenFile(name, mode, handle);
+  return HandleOrFailure(rc, handle);
 }
 
 int16_t HandleCreate(const char* name) {
   int16_t handle = platform::kNoHandle;
-  const uint16_t rc = platform::CreateFile(std::string_view(name, std::strlen(name)), handle);
-  if (rc != 0) {
-    LastDosError = rc;
-    return platform::kNoHandle;
-  }
-  return handle;
+  const uint16_t rc = platform::CreateFile(name, handle);
+  return HandleOrFailure(rc, handle);
 }
 
 int16_t HandleCreateNew(const char* name) {
   int16_t handle = platform::kNoHandle;
-  const uint16_t rc = platform::CreateNewFile(std::string_view(name, std::strlen(name)), handle);
-  if (rc != 0) {
-    LastDosError = rc;
-    return platform::kNoHandle;
-  }
-  return handle;
+  const uint16_t rc = platform::CreateNewFile(name, handle);
+  return HandleOrFailure(rc, handle);
 }
 
 uint16_t HandleSeek(int16_t handle, int32_t offset, uint8_t method, uint32_t& position) {

@@ -14,7 +14,8 @@ double SecondsOfDay() {
 }
 
 bool ElapsedAtLeast(double stamp, int16_t limit) {
-  if (SecondsOfDay() < stamp) stamp -= kSecondsPerDay;
-  const int32_t elapsed = static_cast<int32_t>(std::trunc(SecondsOfDay() - stamp));
+  const double now = SecondsOfDay();
+  if (now < stamp) stamp -= kSecondsPerDay;
+  const int32_t elapsed = static_cast<int32_t>(std::trunc(now - stamp));
   return limit <= elapsed;
 }

@@ -6,10 +6,10 @@
 #include "fileio/share_mode.h"
 #include "fileio/shared_record.h"
 #include "host/host_contract.h"
-#include "host/local_screen.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/program_exit.h"
+#include "util/local_screen.h"
 #include "util/screen.h"
 
 namespace {

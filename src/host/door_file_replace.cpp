@@ -78,10 +78,7 @@ void RewriteInPlace(int16_t claim, const std::string& target, std::string_view c
 void ReplaceDoorFile(std::string_view name, std::string_view content) {
   std::string path(name);
   int16_t claim = -1;
-  uint16_t rc = OpenRetrying(ShareReadWrite, RetryBounded, [&] {
-    claim = HandleOpen(ToAsciiz(path).c_str(), OpenMode);
-    return claim < 0 ? LastDosError : uint16_t{0};
-  });
+  uint16_t rc = OpenHandleRetrying(path, ShareReadWrite, RetryBounded, claim);
   if (rc != 0) platform::RuntimeErrorExit(rc, "CreateFile " + path);
 
   std::string target = NameOnDisk(path);

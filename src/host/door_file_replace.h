@@ -5,8 +5,9 @@
 #include <string_view>
 
 // Writes `content` as the file `name` (a DOS name). First a compatibility
-// read-write claim is taken on the file, busy results retried for ten seconds; a claim that still fails
-// ends the program with the run-time error exit, as a failed create would.
+// read-write claim is taken on the file, busy results retried for ten
+// seconds; a claim that still fails ends the program with the run-time
+// error exit, as a failed create would.
 // Under the claim the content goes to a file of the door's own beside it
 // (the name with the extension "$$$"; a stale one is removed first), which
 // gets the original's mode and group and is renamed onto the name the

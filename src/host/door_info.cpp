@@ -5,13 +5,13 @@
 #include "host/door_info_reader.h"
 #include "host/door_text.h"
 #include "host/host_directory.h"
-#include "host/local_screen.h"
 #include "host/local_test_file.h"
 #include "host/newest_door_file.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/program_exit.h"
 #include "util/dos_error_text.h"
+#include "util/local_screen.h"
 #include "util/strings.h"
 
 DoorInfoRecord DoorInfo;

@@ -28,6 +28,7 @@ bool ByteWaiting(DoorText& f) {
 uint16_t OpenDoorText(DoorText& f, std::string_view name, uint8_t mode) {
   f = DoorText{};
   f.name = std::string(name);
+  if (!NameFitsAsciiz(name)) return kPathNotFound;
   f.handle = HandleOpen(ToAsciiz(name).c_str(), mode);
   return f.handle < 0 ? LastDosError : 0;
 }

@@ -25,7 +25,8 @@ struct DoorText {
 
 // Opens `name` for reading with the DOS open mode `mode` (the current
 // OpenMode when used as OpenRetrying's step). Returns 0, or the DOS code
-// with the file left closed.
+// with the file left closed: 3 for a name holding a NUL byte, which would
+// end it early on its way to DOS.
 uint16_t OpenDoorText(DoorText& f, std::string_view name, uint8_t mode);
 
 // True when no text is left: the physical end or a byte 26 is next.

@@ -28,8 +28,7 @@ EventScan ScanEventFile(const std::string& path, uint8_t today) {
   }
   events.Close();
   ReportRecordFileError("Attempted to Close SFEVENTS", events);
-  // The destructor leaves the status 0, so a report after it ("Attempted
-  // to Done SFEVENTS") could never fire; it is left out.
+  // No report follows the destructor: it leaves the status 0.
   return scan;
 }
 

@@ -1,8 +1,5 @@
-// Lines for the sysop on the local screen (the standard output); nothing
-// here reaches the caller.
+// ShowLocalLine, under the name the later folders include; it is
+// util/local_screen.h.
 #pragma once
 
-#include <string_view>
-
-// Writes `line` and CR LF.
-void ShowLocalLine(std::string_view line = {});
+#include "util/local_screen.h"

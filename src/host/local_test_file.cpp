@@ -7,9 +7,9 @@
 #include "fileio/shared_text.h"
 #include "host/door_info.h"
 #include "host/host_directory.h"
-#include "host/local_screen.h"
 #include "util/clock_text.h"
 #include "util/dos_error_text.h"
+#include "util/local_screen.h"
 #include "util/strings.h"
 
 namespace {

@@ -102,10 +102,7 @@ uint16_t HostFileReady(std::string_view hostDir) {
   if (count < kExtraTimeLine) return kTooFewDoorLines;
 
   int16_t claim = -1;
-  rc = OpenRetrying(ShareReadWrite, RetryBounded, [&] {
-    claim = HandleOpen(ToAsciiz(path).c_str(), OpenMode);
-    return claim < 0 ? LastDosError : uint16_t{0};
-  });
+  rc = OpenHandleRetrying(path, ShareReadWrite, RetryBounded, claim);
   if (rc != 0) return rc;
   return HandleClose(claim);
 }

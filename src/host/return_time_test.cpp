@@ -123,6 +123,16 @@ TEST_F(ReturnTimeTest, TheDirectoryGetsABackslashWhenLongerThanTwoCharacters) {
   }
 }
 
+TEST_F(ReturnTimeTest, ADirectoryWithANulByteReachesNoFile) {
+  // The name would end at the NUL on its way to DOS: "X" is not the door file.
+  const std::string original = DoorFileText(Lines("0"));
+  Write("X", original);
+  const std::string hostDir("X\0", 2);
+  EXPECT_EQ(HostFileReady(hostDir), 3);
+  EXPECT_EQ(ReturnTimeToHost(1, hostDir), 3);
+  EXPECT_EQ(Read("X"), original);
+}
+
 TEST_F(ReturnTimeTest, TheNewestDoorFileInTheDirectoryIsTheOneRewritten) {
   Write("SF/SFDOORS.DAT", DoorFileText(Lines("0")));
   Write("SF/SFFILE.DAT", DoorFileText(Lines("100")));

@@ -7,6 +7,7 @@
 #include "platform/console.h"
 #include "platform/program_exit.h"
 #include "util/dos_error_text.h"
+#include "util/local_screen.h"
 #include "util/strings.h"
 
 namespace {
@@ -16,15 +17,10 @@ constexpr std::size_t kReportWidth = 50;
 constexpr uint8_t kIntensityBit = 0x08;
 constexpr std::size_t kCodeTextMax = 5;
 
-void ShowLine(std::string_view text = {}) {
-  std::string line(text);
-  line += "\r\n";
-  platform::ConsoleWrite(line);
-}
 
 void ShowFrameLine() {
   platform::SetTextAttribute(platform::TextAttribute() | kIntensityBit);
-  ShowLine(kFrameLine);
+  ShowLocalLine(kFrameLine);
   platform::SetTextAttribute(LibraryStartAttribute());
 }
 
@@ -33,7 +29,7 @@ void ShowFrameLine() {
 void ShowCentred(std::string_view text) {
   const std::size_t n = TrimChar('B', ' ', text).size();
   const std::size_t blanks = n < kReportWidth ? (kReportWidth - n) / 2 : 0;
-  ShowLine(std::string(blanks, ' ') + std::string(text));
+  ShowLocalLine(std::string(blanks, ' ') + std::string(text));
 }
 
 void Sweep(int32_t from, int32_t to) {
@@ -63,14 +59,14 @@ void SoundLibraryAlarm() {
 
 void ReportRecordFileError(std::string_view context, const RecordFile& file) {
   if (file.status == 0) return;
-  ShowLine();
+  ShowLocalLine();
   ShowFrameLine();
-  ShowLine();
+  ShowLocalLine();
   ShowCentred(context);
   ShowCentred(LibraryErrorText(file.status));
-  ShowLine();
+  ShowLocalLine();
   ShowFrameLine();
-  ShowLine();
+  ShowLocalLine();
   SoundLibraryAlarm();
   platform::DelayMs(500);
   platform::EndProgram(file.status);

@@ -2,40 +2,29 @@
 // buffer and the heap free at construction; released at destruction.
 #include "recbuf/record_file.h"
 
+#include <algorithm>
 #include <string>
 
 #include "platform/clock.h"
-#include "platform/console.h"
 #include "platform/environment.h"
 #include "platform/heap.h"
 #include "platform/program_exit.h"
+#include "util/local_screen.h"
 #include "util/strings.h"
 
 RecordMemorySource RecordMemory = ConventionalMemory;
 
 void UseHeapMemory() { RecordMemory = HeapMemory; }
 
-namespace {
-
-void ShowLine(std::string_view text = {}) {
-  std::string line(text);
-  line += "\r\n";
-  platform::ConsoleWrite(line);
-}
-
-}  // namespace
-
 RecordFile::RecordFile(int32_t length)
     : memorySource(RecordMemory), maxBufferSize(kMaxRecordBuffer), recordLength(length) {
   if (recordLength < 1) {
-    ShowLine("Record length set to < 1");
-    ShowLine("Aborting");
+    ShowLocalLine("Record length set to < 1");
+    ShowLocalLine("Aborting");
     platform::EndProgram(0);
   }
-  const uint32_t largest = platform::LargestFreeBlock();
-  const uint32_t limit = largest < static_cast<uint32_t>(maxBufferSize)
-                             ? largest
-                             : static_cast<uint32_t>(maxBufferSize);
+  const uint32_t limit =
+      std::min(platform::LargestFreeBlock(), static_cast<uint32_t>(maxBufferSize));
   recordsPerBuffer = static_cast<int32_t>(limit / static_cast<uint32_t>(recordLength));
   if (recordsPerBuffer > 0) {
     buffer = static_cast<uint8_t*>(
@@ -45,8 +34,6 @@ RecordFile::RecordFile(int32_t length)
   // Not one record fits: in the free memory, or (for records longer than
   // the largest buffer) in a buffer at all.
   if (recordsPerBuffer == 0) status = kNoRecord;
-  recordsInBuffer = 0;
-  recordsTaken = 0;
   if (!platform::GetEnv("DEBUG").empty()) {
     ShowMemoryListing("Debug");
     platform::DelayMs(500);
@@ -60,14 +47,14 @@ RecordFile::~RecordFile() {
 }
 
 void RecordFile::ShowMemoryListing(std::string_view title) const {
-  ShowLine();
-  ShowLine("< K_IO Memory Allocation Diagnostics: " + std::string(title) + " >");
-  ShowLine();
-  ShowLine("Maximum size of buffersize is:      " + NumberText(maxBufferSize));
-  ShowLine("Calculated Record length is:        " + NumberText(recordLength));
-  ShowLine("No. of records requested to load:   " + NumberText(maxBufferSize / recordLength));
-  ShowLine("Maximum records loaded into buffer: " + NumberText(recordsPerBuffer));
-  ShowLine();
+  ShowLocalLine();
+  ShowLocalLine("< K_IO Memory Allocation Diagnostics: " + std::string(title) + " >");
+  ShowLocalLine();
+  ShowLocalLine("Maximum size of buffersize is:      " + NumberText(maxBufferSize));
+  ShowLocalLine("Calculated Record length is:        " + NumberText(recordLength));
+  ShowLocalLine("No. of records requested to load:   " + NumberText(maxBufferSize / recordLength));
+  ShowLocalLine("Maximum records loaded into buffer: " + NumberText(recordsPerBuffer));
+  ShowLocalLine();
 }
 
 EventFile::EventFile() : RecordFile(9) {}

@@ -22,18 +22,16 @@ void RecordFile::Open(std::string_view name, bool create, uint8_t mode) {
   OpenMode = mode;
   const std::string asciiz = ToAsciiz(fileName);
   const double start = SecondsOfDay();
-  uint16_t code = 0;
-  for (;;) {
-    if (!NameFitsAsciiz(fileName)) {
-      handle = -1;
-      code = kPathNotFound;
-      break;
+  handle = -1;
+  uint16_t code = kPathNotFound;
+  if (NameFitsAsciiz(fileName)) {
+    for (;;) {
+      handle = create ? HandleCreate(asciiz.c_str()) : HandleOpen(asciiz.c_str(), OpenMode);
+      code = handle == -1 ? LastDosError : 0;
+      if (!IsFileBusy(code)) break;
+      platform::DelayMs(kRetryPauseMs);
+      if (ElapsedAtLeast(start, kRecordRetrySeconds)) break;
     }
-    handle = create ? HandleCreate(asciiz.c_str()) : HandleOpen(asciiz.c_str(), OpenMode);
-    code = handle == -1 ? LastDosError : 0;
-    if (!IsFileBusy(code)) break;
-    platform::DelayMs(kRetryPauseMs);
-    if (ElapsedAtLeast(start, kRecordRetrySeconds)) break;
   }
   OpenMode = savedMode;
   status = code;

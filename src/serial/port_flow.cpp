@@ -1,4 +1,4 @@
-// PortPauseRx, PortResumeRx and PortStartTx.
+// PortPauseRx, PortResumeRx, PortUpdateLineHolds and PortStartTx.
 #include "serial/port_flow.h"
 
 #include "platform/pc.h"
@@ -39,6 +39,13 @@ void PortResumeRx(uint16_t port) {
   if (p.DtrFlow) PortSetDtr(port, true);
   if (p.RtsFlow) PortSetRts(port, true);
   p.RxOpen = true;
+}
+
+void PortUpdateLineHolds(uint16_t port) {
+  SerialPort& p = PortTable[port];
+  p.CtsHold = p.CtsFlow && (p.ModemStatus & MsrCts) == 0;
+  p.DsrHold = p.DsrFlow && (p.ModemStatus & MsrDsr) == 0;
+  p.DcdHold = p.DcdFlow && (p.ModemStatus & MsrDcd) == 0;
 }
 
 void PortStartTx(uint16_t port) {

@@ -19,6 +19,10 @@ void PortPauseRx(uint16_t port);
 // Nothing when the remote was not stopped.
 void PortResumeRx(uint16_t port);
 
+// Sets the line holds (CtsHold, DsrHold, DcdHold) from ModemStatus: a
+// line held low while its flow control is on. Touches nothing else.
+void PortUpdateLineHolds(uint16_t port);
+
 // Allows transmission and, when the transmitter is idle with bytes in the
 // ring, restarts it by writing the next byte straight to the UART.
 void PortStartTx(uint16_t port);

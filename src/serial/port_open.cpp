@@ -5,6 +5,7 @@
 #include "platform/heap.h"
 #include "platform/pc.h"
 #include "platform/wait.h"
+#include "serial/port_flow.h"
 #include "serial/port_service.h"
 #include "serial/serial_port.h"
 #include "serial/uart_registers.h"
@@ -232,9 +233,7 @@ bool OpenPort(uint16_t port, int32_t speed, uint16_t dataBits, uint16_t stopBits
   UartWrite(p, RegIer, IerAll);
   platform::RestoreInterrupts(previous);
 
-  p.CtsHold = p.CtsFlow && (p.ModemStatus & MsrCts) == 0;
-  p.DsrHold = p.DsrFlow && (p.ModemStatus & MsrDsr) == 0;
-  p.DcdHold = p.DcdFlow && (p.ModemStatus & MsrDcd) == 0;
+  PortUpdateLineHolds(port);
   // An XOFF that came in since the interrupts went on stays in force.
   p.TxEnabled = !(p.CtsHold || p.DsrHold || p.DcdHold || p.XoffReceived);
   return true;

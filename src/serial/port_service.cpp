@@ -59,9 +59,7 @@ void ServeTxEmpty(SerialPort& p) {
 
 void ServeModemStatus(uint16_t port, SerialPort& p) {
   p.ModemStatus = UartRead(p, RegMsr);
-  p.CtsHold = p.CtsFlow && (p.ModemStatus & MsrCts) == 0;
-  p.DsrHold = p.DsrFlow && (p.ModemStatus & MsrDsr) == 0;
-  p.DcdHold = p.DcdFlow && (p.ModemStatus & MsrDcd) == 0;
+  PortUpdateLineHolds(port);
   if (p.CtsHold || p.DsrHold || p.DcdHold || p.XoffReceived) {
     p.TxEnabled = false;
   } else if (!p.TxEnabled) {

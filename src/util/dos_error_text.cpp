@@ -6,6 +6,7 @@
 #include "platform/console.h"
 #include "platform/program_exit.h"
 #include "util/io_result.h"
+#include "util/local_screen.h"
 #include "util/strings.h"
 
 namespace {
@@ -141,11 +142,6 @@ constexpr CodeText kRunTimeTexts[] = {
 
 bool LastFailure = false;
 
-void ShowLine(std::string_view line) {
-  platform::ConsoleWrite(line);
-  platform::ConsoleWrite("\r\n");
-}
-
 }  // namespace
 
 std::string ErrorCodeText(uint16_t code) {
@@ -181,11 +177,11 @@ void ReportIOError(std::string_view context) {
   std::string text;
   LastIOError(code, text);
   if (!LastFailure) return;
-  ShowLine("");
-  ShowLine(context);
-  ShowLine("An unexpected I/O error has occurred");
-  ShowLine(text);
-  ShowLine("IO code of " + NumberText(code) + " was returned");
+  ShowLocalLine("");
+  ShowLocalLine(context);
+  ShowLocalLine("An unexpected I/O error has occurred");
+  ShowLocalLine(text);
+  ShowLocalLine("IO code of " + NumberText(code) + " was returned");
   ErrorTone();
   platform::EndProgram(1);
 }

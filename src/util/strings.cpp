@@ -3,20 +3,29 @@
 
 #include <algorithm>
 
+namespace {
+
+// What a text of at most kMaxText bytes keeps of `text`.
+std::string_view Assigned(std::string_view text) {
+  return text.substr(0, std::min(text.size(), kMaxText));
+}
+
+}  // namespace
+
 std::string CutText(std::string_view text, std::size_t maximum) {
   return std::string(text.substr(0, std::min(text.size(), maximum)));
 }
 
 std::string AlignLeft(std::string_view text, uint8_t width, char fill) {
   std::string field(width, fill);
-  text = text.substr(0, std::min<std::size_t>(text.size(), kMaxText));
+  text = Assigned(text);
   field.replace(0, std::min<std::size_t>(text.size(), width), text.substr(0, width));
   return field;
 }
 
 std::string AlignCentre(std::string_view text, uint8_t width, char fill) {
   std::string field(width, fill);
-  text = text.substr(0, std::min<std::size_t>(text.size(), kMaxText));
+  text = Assigned(text);
   if (text.size() <= width) {
     field.replace((width - text.size()) / 2, text.size(), text);
   } else {
@@ -27,7 +36,7 @@ std::string AlignCentre(std::string_view text, uint8_t width, char fill) {
 
 std::string AlignRight(std::string_view text, uint8_t width, char fill) {
   std::string field(width, fill);
-  text = text.substr(0, std::min<std::size_t>(text.size(), kMaxText));
+  text = Assigned(text);
   if (text.size() <= width) {
     field.replace(width - text.size(), text.size(), text);
   } else {
@@ -45,7 +54,7 @@ std::string UpperText(std::string_view text) {
 }
 
 std::string TrimChar(char mode, char character, std::string_view text) {
-  std::string_view kept = text.substr(0, std::min(text.size(), kMaxText));
+  std::string_view kept = Assigned(text);
   if (mode >= 'a' && mode <= 'z') mode = static_cast<char>(mode - 'a' + 'A');
   switch (mode) {
     case 'L':

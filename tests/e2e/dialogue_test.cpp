@@ -291,10 +291,14 @@ TEST_P(Dialogue, AnyBytesAtTheMenuThatAreNoOptionAreIgnored) {
     const char byte = static_cast<char>((i * 7919 + 13) % 256);
     if (std::string_view("12Qq\r").find(byte) == std::string_view::npos) burst += byte;
   }
-  burst += "\x1b[A\x1b[1;3Q\xff\xfb\x01";
+  burst += "\x1b[A\x1b[B\xff\xfb\x01";
   Type(door, burst);
   Type(door, "\x11Q");  // XON, in case the burst held an XOFF, then Q
-  EXPECT_EQ(ReadUntil(door, "One second please...\r\n"), kQuit);
+  // The door may hold the burst off with XOFF and let it go on with XON;
+  // nothing else comes before the echo of Q.
+  std::string after = ReadUntil(door, "One second please...\r\n");
+  const std::size_t flow = after.find_first_not_of("\x11\x13");
+  EXPECT_EQ(after.substr(flow == std::string::npos ? 0 : flow), kQuit);
   EXPECT_EQ(WaitForExit(door), 0);
   EXPECT_FALSE(std::filesystem::exists(board::AccountFile(board.root)));
   EXPECT_EQ(ExtraSeconds(board), 0);

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 
@@ -234,6 +235,14 @@ std::string ReadUntil(DoorSession& session, std::string_view text) {
   std::string part = session.seen.substr(session.taken, end - session.taken);
   session.taken = end;
   return part;
+}
+
+bool ComesWithin(DoorSession& session, std::string_view text, int ms) {
+  const SteadyClock::time_point start = SteadyClock::now();
+  while (!HasCome(session, text) && !(session.exited && session.lineEnded) && MsSince(start) < ms) {
+    Pump(session, std::max(1, std::min(200, ms - MsSince(start))));
+  }
+  return HasCome(session, text);
 }
 
 void Type(DoorSession& session, std::string_view bytes) { WriteAll(session.callerFd, bytes); }

@@ -85,6 +85,10 @@ std::string ReadUntil(DoorSession& session, std::string_view text);
 // leaves where it was.
 bool HasCome(DoorSession& session, std::string_view text);
 
+// True when `text` comes after where the last read stopped within `ms`
+// milliseconds, which it leaves where it was.
+bool ComesWithin(DoorSession& session, std::string_view text, int ms);
+
 // Types as the caller, or at the local keyboard.
 void Type(DoorSession& session, std::string_view bytes);
 void TypeLocally(DoorSession& session, std::string_view bytes);

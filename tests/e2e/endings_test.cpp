@@ -87,10 +87,11 @@ TEST_P(Ending, ThreeMinutesWithoutAKeyWarnAndThenHangUp) {
   DoorSession door;
   Start(door, 60);
   // The three minutes run from the moment the door starts to wait for the
-  // key, just after the prompt has gone out; the clock is moved once the
-  // door is surely waiting.
+  // key, just after the prompt has gone out. Should the door have begun to
+  // wait only after the clock moved, the clock moves once more.
   poll(nullptr, 0, 500);
   AdvanceClock(board.clock, 121);
+  if (!ComesWithin(door, "logged off!\r\n", 5000)) AdvanceClock(board.clock, 121);
   // Three bells, then the warning and the prompt the caller was at.
   EXPECT_EQ(ReadUntil(door, "Enter Option: "),
             "\a\a\a\r\nYou have another minute to execute a\r\n"

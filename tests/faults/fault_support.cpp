@@ -97,16 +97,9 @@ void MakeWritable(const std::string& path) {
   chmod(path.c_str(), 0644);
 }
 
-void StartDoorWithSizeLimit(const e2e::TestBoard& board, const e2e::DoorSetup& setup,
-                            e2e::DoorSession& session, uint64_t bytes) {
-  rlimit before {};
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
-  // The door file StartDoor writes stays below the limit the tests choose.
-  rlimit limited = before;
-  limited.rlim_cur = bytes;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
-  e2e::StartDoor(board, setup, session);
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &before), 0);
+void LimitFileSize(const e2e::DoorSession& door, uint64_t bytes) {
+  const rlimit limit{bytes, bytes};
+  ASSERT_EQ(prlimit(door.pid, RLIMIT_FSIZE, &limit, nullptr), 0);
 }
 
 void SleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }

@@ -60,11 +60,9 @@ bool MakeReadOnly(const std::string& path);
 // Undoes MakeReadOnly (the board must be removable afterwards).
 void MakeWritable(const std::string& path);
 
-// Starts the door as e2e::StartDoor does, with the host's file size limit
-// at `bytes` for it (RLIMIT_FSIZE, inherited from the board's process,
-// whose own limit is back as it was when this returns).
-void StartDoorWithSizeLimit(const e2e::TestBoard& board, const e2e::DoorSetup& setup,
-                            e2e::DoorSession& session, uint64_t bytes);
+// Gives the running door a file size limit of `bytes` (RLIMIT_FSIZE): a
+// write that would take a file past it fails, as on a full disk.
+void LimitFileSize(const e2e::DoorSession& door, uint64_t bytes);
 
 // Sleeps `ms` of real time (for a hold that lasts while the door retries).
 void SleepMs(int ms);

@@ -4,9 +4,10 @@
 // own outcome. The hold is another process opening the file through the
 // platform's file layer.
 //
-// In `make test` the hold's time passes on the door's clock: a second of
-// real time for the door to begin retrying, then the clock moved on by
-// the rest. The soak runs hold for the seconds themselves.
+// In `make test` the hold's time passes on the door's clock, which stands
+// still otherwise: a second of real time for the door to begin retrying,
+// then the clock moved on by the rest. The soak runs hold for the seconds
+// themselves, on a running clock.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -37,6 +38,8 @@ class HeldFiles : public ::testing::TestWithParam<HoldTime> {
  protected:
   void SetUp() override {
     board = e2e::MakeBoard();
+    // A hold in real time needs the door's clock running with it.
+    if (GetParam().realTime) board.clock = e2e::ClockAt(board.root, 12, 0, 0);
     StoreAccounts(board, {Account("ANOTHER CALLER", 7), Account(kName, kBalance)});
   }
   void TearDown() override { e2e::RemoveBoard(board); }
@@ -110,6 +113,9 @@ std::string GreetingUpToTheChecks() {
 // The door file at start-up is opened once, never retried: any hold ends
 // the door with the open's error, before the caller hears anything.
 TEST_P(HeldFiles, DoorFileAtStartUpIsNotRetried) {
+  // The board is still writing the file (StartDoor writes it whole: the
+  // hold is a sharing mode, which only the platform's opens heed).
+  ASSERT_TRUE(boardfiles::WriteHostFile(board::NodeDoorFile(board.root, 1), ""));
   HeldFile held;
   Hold(held, board::NodeDoorFile(board.root, 1), kWriteDenyAll);
   e2e::DoorSession door;

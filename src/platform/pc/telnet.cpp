@@ -73,8 +73,6 @@ bool TakeCommand(TelnetFilter& filter, uint8_t byte, uint8_t& data) {
 
 }  // namespace
 
-void TelnetReset(TelnetFilter& filter) { filter = TelnetFilter{}; }
-
 bool TelnetReceive(TelnetFilter& filter, uint8_t byte, uint8_t& data) {
   using State = TelnetFilter::State;
   switch (filter.state) {

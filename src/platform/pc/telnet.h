@@ -41,8 +41,6 @@ struct TelnetFilter {
   size_t answerLength = 0;
 };
 
-void TelnetReset(TelnetFilter& filter);
-
 // Takes one byte from the client; true when it gives the data byte `data`.
 bool TelnetReceive(TelnetFilter& filter, uint8_t byte, uint8_t& data);
 

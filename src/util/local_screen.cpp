@@ -1,5 +1,5 @@
 // Lines on the local screen.
-#include "host/local_screen.h"
+#include "util/local_screen.h"
 
 #include "platform/console.h"
 
