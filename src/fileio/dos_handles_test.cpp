@@ -1,3 +1,5 @@
+// The DOS handle operations on real files: open, create, create-new, seek,
+// read, write, close and what each leaves in LastDosError.
 #include <gtest/gtest.h>
 
 #include <cstdint>

@@ -35,9 +35,9 @@ EventScan ScanEventFile(const std::string& path, uint8_t today) {
 }  // namespace
 
 int32_t MinutesToNextEvent(std::string_view dir) {
-  std::string d = CutText(dir);
-  if (d.size() > 3 && d.back() != '\\') d = CutText(d + "\\");
+  std::string directory = CutText(dir);
+  if (directory.size() > 3 && directory.back() != '\\') directory = CutText(directory + "\\");
   uint8_t today = platform::GetDate().dayOfWeek;
-  EventScan scan = ScanEventFile(d + std::string(kEventFileName), today);
+  EventScan scan = ScanEventFile(directory + std::string(kEventFileName), today);
   return MinutesFromScan(scan, StopwatchClock());
 }

@@ -50,11 +50,11 @@ std::string FirstExactSfpath() {
 }  // namespace
 
 std::string FindHostDirectory() {
-  std::string r = SwitchText("/P");
-  if (r.empty()) r = FirstExactSfpath();
-  if (r.empty()) r = UpperText(EnvValue("SFPATH"));
-  if (r.empty()) r = DirectoryOfHostProgram();
-  r = CutText(r);
-  if (r.size() > 3 && r.back() != '\\') r = CutText(r + "\\");
-  return TrimChar('B', ' ', r);
+  std::string dir = SwitchText("/P");
+  if (dir.empty()) dir = FirstExactSfpath();
+  if (dir.empty()) dir = UpperText(EnvValue("SFPATH"));
+  if (dir.empty()) dir = DirectoryOfHostProgram();
+  dir = CutText(dir);
+  if (dir.size() > 3 && dir.back() != '\\') dir = CutText(dir + "\\");
+  return TrimChar('B', ' ', dir);
 }

@@ -22,9 +22,9 @@ constexpr std::size_t kDoorLineMax = 80;
 // hostDir as the rewrite uses it: a trailing "\" added to a text of more
 // than 2 characters that lacks one ("C:" and "" stay as they are).
 std::string DoorDirectory(std::string_view hostDir) {
-  std::string d = CutText(hostDir);
-  if (d.size() > 2 && d.back() != '\\') d = CutText(d + "\\");
-  return d;
+  std::string directory = CutText(hostDir);
+  if (directory.size() > 2 && directory.back() != '\\') directory = CutText(directory + "\\");
+  return directory;
 }
 
 // Opens the door information file for reading, read deny-none, retrying
@@ -53,15 +53,15 @@ std::string JoinLines(const std::vector<std::string>& lines) {
 uint16_t ReturnTimeToHost(int32_t minutes, std::string_view hostDir) {
   bool debug = SwitchPresent("/debug");
   if (debug) LogLine(".   Path is " + CutText(hostDir));
-  std::string d = DoorDirectory(hostDir);
-  std::string n = NewestDoorFile(d);
+  std::string directory = DoorDirectory(hostDir);
+  std::string doorFile = NewestDoorFile(directory);
   if (debug) {
-    LogLine(".   Path is " + d);
-    LogLine(".   DATA is " + n);
+    LogLine(".   Path is " + directory);
+    LogLine(".   DATA is " + doorFile);
   }
 
   DoorText f;
-  uint16_t rc = OpenForReading(f, d + n);
+  uint16_t rc = OpenForReading(f, directory + doorFile);
   if (debug) LogLine(".   IOREsult rc = " + NumberText(rc));
   if (rc != 0) return rc;
 
@@ -74,20 +74,22 @@ uint16_t ReturnTimeToHost(int32_t minutes, std::string_view hostDir) {
   CloseDoorText(f);
 
   int64_t delta = ClampToInt32(int64_t{minutes} * 60);
-  int32_t v = 0;
+  int32_t seconds = 0;
   int failPos = 0;
-  if (lines.size() < kExtraTimeLine || !ParseNumber(lines[kExtraTimeLine - 1], v, failPos)) v = 0;
-  std::string extra = NumberText(ClampToInt32(v + delta));
+  if (lines.size() < kExtraTimeLine || !ParseNumber(lines[kExtraTimeLine - 1], seconds, failPos)) {
+    seconds = 0;
+  }
+  std::string extra = NumberText(ClampToInt32(seconds + delta));
   if (lines.size() >= kExtraTimeLine) lines[kExtraTimeLine - 1] = extra;
   if (debug) LogLine(".   Rec 16 is " + extra);
 
-  ReplaceDoorFile(d + n, JoinLines(lines));
+  ReplaceDoorFile(directory + doorFile, JoinLines(lines));
   return lines.size() >= kExtraTimeLine ? 0 : kTooFewDoorLines;
 }
 
 uint16_t HostFileReady(std::string_view hostDir) {
-  std::string d = DoorDirectory(hostDir);
-  std::string path = d + NewestDoorFile(d);
+  std::string directory = DoorDirectory(hostDir);
+  std::string path = directory + NewestDoorFile(directory);
 
   DoorText f;
   uint16_t rc = OpenForReading(f, path);

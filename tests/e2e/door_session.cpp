@@ -196,12 +196,14 @@ void StartDoor(const TestBoard& board, const DoorSetup& setup, DoorSession& sess
     ASSERT_TRUE(OpenConsolePty(session.consoleFd, consoleSlave));
     MakeNonBlocking(session.consoleFd);
     start.consoleIn = start.consoleOut = consoleSlave;
+    start.console = "tty";
   } else {
     const std::string path = board::NodeConsoleFile(board.root, setup.node);
     consoleFile = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     nothing = open("/dev/null", O_RDONLY | O_CLOEXEC);
     start.consoleIn = nothing;
     start.consoleOut = consoleFile;
+    start.console = "transcript";
   }
   session.pid = board::StartDoor(start, error);
   CloseFd(consoleSlave);

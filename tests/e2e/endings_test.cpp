@@ -91,7 +91,7 @@ TEST_P(Ending, ThreeMinutesWithoutAKeyWarnAndThenHangUp) {
   // wait only after the clock moved, the clock moves once more.
   poll(nullptr, 0, 500);
   AdvanceClock(board.clock, 121);
-  if (!ComesWithin(door, "logged off!\r\n", 5000)) AdvanceClock(board.clock, 121);
+  if (!ComesWithin(door, "\a", 5000)) AdvanceClock(board.clock, 121);
   // Three bells, then the warning and the prompt the caller was at.
   EXPECT_EQ(ReadUntil(door, "Enter Option: "),
             "\a\a\a\r\nYou have another minute to execute a\r\n"

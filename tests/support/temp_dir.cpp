@@ -1,3 +1,5 @@
+// The temporary directory of each test, made and removed with the
+// builders' host helpers.
 #include "support/temp_dir.h"
 
 #include <sys/stat.h>
