@@ -1,8 +1,11 @@
 // Files the door may read but not write: VORTAN.DAT, the board's door
 // file and the log. The door goes on without writing them and changes
-// nothing it cannot change whole, at once: a read-only file is no busy
-// file, so nothing waits out a retry (the door's clock stands still here,
-// so a retry would never end).
+// nothing it cannot change whole. A read-only file answers an open as a
+// busy one does (access denied, 5), so VORTAN.DAT and the door file are
+// tried for their ten seconds first, which the tests pass on the door's
+// clock; the log retries sharing conflicts only and sends its lines to the
+// fallback at once (the door's clock stands still otherwise, so a retry of
+// the log would never end).
 //
 // Read-only is the file system's immutable flag when the tests run as
 // root, whom permissions do not stop; otherwise a file without write
@@ -43,9 +46,10 @@ class ReadOnlyFiles : public ::testing::Test {
     ASSERT_TRUE(MakeReadOnly(path)) << "cannot make " << path << " read-only";
   }
 
-  // Starts the call and deposits 5 minutes; gives what the deposit showed
-  // from its Enter to the next menu.
-  std::string Deposit(e2e::DoorSession& door, bool freezeDoorFile = false) {
+  // Starts the call and deposits 5 minutes, the door's clock moved past
+  // the retries when `retried`; gives what the deposit showed from its
+  // Enter to the next menu.
+  std::string Deposit(e2e::DoorSession& door, bool retried, bool freezeDoorFile = false) {
     e2e::DoorSetup setup;
     setup.caller = e2e::RemoteCaller(board, kName, kMinutes);
     e2e::StartDoor(board, setup, door);
@@ -54,6 +58,10 @@ class ReadOnlyFiles : public ::testing::Test {
     e2e::Type(door, "1");
     e2e::ReadUntil(door, ") : ");
     e2e::Type(door, "5\r");
+    if (retried) {
+      SleepMs(1000);
+      e2e::AdvanceClock(board.clock, 11);
+    }
     return e2e::ReadUntil(door, "Enter Option: ");
   }
 
@@ -74,7 +82,7 @@ TEST_F(ReadOnlyFiles, AccountFileRefusesTheMoveAndChangesNothing) {
   Freeze(accounts);
   const std::string before = boardfiles::ReadHostFile(accounts);
   e2e::DoorSession door;
-  EXPECT_EQ(Deposit(door), Echoed("5") + "\r\n\r\nThe bank cannot be reached - nothing was changed.\r\n" +
+  EXPECT_EQ(Deposit(door, true), Echoed("5") + "\r\n\r\nThe bank cannot be reached - nothing was changed.\r\n" +
                                Menu(kName, kBalance, kMinutes));
   Quit(door);
   EXPECT_EQ(boardfiles::ReadHostFile(accounts), before);
@@ -86,7 +94,7 @@ TEST_F(ReadOnlyFiles, AccountFileRefusesTheMoveAndChangesNothing) {
 
 TEST_F(ReadOnlyFiles, BoardDoorFileRefusesTheMoveAndChangesNothing) {
   e2e::DoorSession door;
-  const std::string shown = Deposit(door, true);
+  const std::string shown = Deposit(door, true, true);
   const std::vector<std::string> lines = DoorFileLines(board);
   EXPECT_EQ(shown, Echoed("5") + "The board cannot take this change - nothing was changed.\r\n" +
                        Menu(kName, kBalance, kMinutes));
@@ -106,7 +114,7 @@ TEST_F(ReadOnlyFiles, LogLinesGoToTheFallback) {
   ASSERT_TRUE(boardfiles::WriteHostFile(log, "        an older line\r\n"));
   Freeze(log);
   e2e::DoorSession door;
-  EXPECT_EQ(Deposit(door), Echoed("5") + e2e::kAccountUpdated + Menu(kName, kBalance + 5, kMinutes - 5));
+  EXPECT_EQ(Deposit(door, false), Echoed("5") + e2e::kAccountUpdated + Menu(kName, kBalance + 5, kMinutes - 5));
   Quit(door);
   EXPECT_EQ(boardfiles::ReadHostFile(log), "        an older line\r\n");
   EXPECT_EQ(boardfiles::ReadHostFile(BoardPath(board, "PRIVATE.LOG")),
