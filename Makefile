@@ -51,5 +51,10 @@ demo: all
 	  $(BUILD)/vortan-board call "$$dir/BBS" --name "Demo Sysop" --level 999 --minutes 60; \
 	  status=$$?; rm -rf "$$dir"; exit $$status
 
+# The long fault runs: hundreds of killed doors, holds of the full 15
+# seconds, thirty-two callers moving minutes for minutes on end.
+soak: all
+	cd $(BUILD) && ctest -C soak -L soak --output-on-failure -j $(JOBS) --timeout 3600
+
 clean:
 	rm -rf $(BUILD)

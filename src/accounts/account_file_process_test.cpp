@@ -2,17 +2,18 @@
 // a forked process, starting with no file at all: every accepted change
 // takes effect once, and the file holds one whole record per caller.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "accounts/account_dir_fixture.h"
 #include "accounts/account_file.h"
 #include "cmdlog/command_line.h"
+#include "support/child_process.h"
 
 namespace {
 
@@ -32,7 +33,7 @@ bool AdjustUntilTaken(int16_t change, const std::string& name) {
     const uint16_t result = AdjustAccount(change, name);
     if (result == 0) return true;
     if (!AccountFileBusy(result)) return false;
-    usleep(500);
+    std::this_thread::sleep_for(std::chrono::microseconds(500));
   }
 }
 
@@ -40,31 +41,18 @@ class AccountNodesTest : public AccountDirTest {};
 
 TEST_F(AccountNodesTest, ConcurrentChangesAllTakeEffectOnce) {
   CommandLine = " /NOLOG";
-  int gate[2];
-  ASSERT_EQ(pipe(gate), 0);
-  std::vector<pid_t> children;
-  for (int node = 1; node <= kNodes; ++node) {
-    const pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      close(gate[1]);
-      char byte;
-      (void)!read(gate[0], &byte, 1);  // every node starts when the gate opens
-      bool ok = true;
-      for (int i = 0; i < kMovesPerNode && ok; ++i) {
-        ok = AdjustUntilTaken(SharedChange(node, i), kShared) &&
-             AdjustUntilTaken(1, NodeName(node));
-      }
-      _exit(ok ? 0 : 1);
+  // Every node starts its moves at the same moment.
+  const std::vector<ChildEnd> nodes = RunAtOnce(kNodes, [](int index, int out) {
+    const int node = index + 1;
+    bool ok = true;
+    for (int i = 0; i < kMovesPerNode && ok; ++i) {
+      ok = AdjustUntilTaken(SharedChange(node, i), kShared) && AdjustUntilTaken(1, NodeName(node));
     }
-    children.push_back(pid);
-  }
-  close(gate[0]);
-  close(gate[1]);
-  for (pid_t pid : children) {
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    WriteAll(out, ok ? "ok" : "failed");
+  });
+  for (const ChildEnd& end : nodes) {
+    EXPECT_TRUE(end.exited && end.exitCode == 0);
+    EXPECT_EQ(end.output, "ok");
   }
 
   int64_t sharedSum = 0;

@@ -9,7 +9,7 @@
 #include "caller/status_line.h"
 #include "cmdlog/command_line.h"
 #include "host/door_info.h"
-#include "host/local_screen.h"
+#include "util/local_screen.h"
 #include "platform/program_exit.h"
 #include "platform/wait.h"
 #include "serial/serial.h"

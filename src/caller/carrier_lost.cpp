@@ -1,7 +1,7 @@
 // The carrier-loss ending.
 #include "caller/carrier_lost.h"
 
-#include "host/local_screen.h"
+#include "util/local_screen.h"
 #include "platform/program_exit.h"
 
 void CarrierLost(CarrierMessage message) {

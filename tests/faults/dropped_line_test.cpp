@@ -4,6 +4,7 @@
 // door file or in the log.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -32,7 +33,13 @@ struct DropCase {
   std::vector<std::string> logged;  // log lines after those of the accepted deposit
 };
 
-class DroppedLine : public ::testing::TestWithParam<e2e::LineKind> {
+struct Line {
+  e2e::LineKind kind;
+};
+
+void PrintTo(const Line& line, std::ostream* out) { *out << e2e::LineName(line.kind); }
+
+class DroppedLine : public ::testing::TestWithParam<Line> {
  protected:
   void SetUp() override { board = e2e::MakeBoard(); }
   void TearDown() override { e2e::RemoveBoard(board); }
@@ -68,7 +75,7 @@ TEST_P(DroppedLine, AtEveryPromptNothingUnacceptedChanges) {
     e2e::DoorSession door;
     e2e::DoorSetup setup;
     setup.caller = e2e::RemoteCaller(board, kName, kMinutes, 999);
-    setup.line = GetParam();
+    setup.line = GetParam().kind;
     e2e::StartDoor(board, setup, door);
     e2e::ReadUntil(door, toMenu.until);
     // An accepted deposit, which must stay.
@@ -101,9 +108,9 @@ TEST_P(DroppedLine, AtEveryPromptNothingUnacceptedChanges) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, DroppedLine,
-                         ::testing::Values(e2e::LineKind::kSocket, e2e::LineKind::kPty),
-                         [](const ::testing::TestParamInfo<e2e::LineKind>& info) {
-                           return std::string(e2e::LineName(info.param));
+                         ::testing::Values(Line{e2e::LineKind::kSocket}, Line{e2e::LineKind::kPty}),
+                         [](const ::testing::TestParamInfo<Line>& info) {
+                           return std::string(e2e::LineName(info.param.kind));
                          });
 
 }  // namespace

@@ -10,6 +10,7 @@
 // themselves, on a running clock.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -31,8 +32,12 @@ constexpr int kBalance = 25;
 
 struct HoldTime {
   int seconds;
-  bool realTime;
+  bool realTime;  // held for the seconds themselves, not on the door's clock
 };
+
+void PrintTo(const HoldTime& hold, std::ostream* out) {
+  *out << hold.seconds << " s" << (hold.realTime ? " of real time" : " on the door's clock");
+}
 
 class HeldFiles : public ::testing::TestWithParam<HoldTime> {
  protected:

@@ -79,6 +79,9 @@ void StartUnderMemcheck(const e2e::TestBoard& board, const boardfiles::CallerVal
 }
 
 TEST(Memcheck, AWholeCallReportsNothing) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "memcheck cannot run a door built with AddressSanitizer";
+#endif
   ASSERT_FALSE(Valgrind().empty()) << "valgrind is not installed (scripts/setup)";
   e2e::TestBoard board = e2e::MakeBoard();
   std::vector<e2e::StoredAccount> accounts;
