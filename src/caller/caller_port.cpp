@@ -9,11 +9,11 @@
 #include "caller/status_line.h"
 #include "cmdlog/command_line.h"
 #include "host/door_info.h"
-#include "util/local_screen.h"
 #include "platform/program_exit.h"
 #include "platform/wait.h"
 #include "serial/serial.h"
 #include "util/io_result.h"
+#include "util/local_screen.h"
 #include "util/strings.h"
 
 namespace {

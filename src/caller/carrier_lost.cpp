@@ -1,8 +1,8 @@
 // The carrier-loss ending.
 #include "caller/carrier_lost.h"
 
-#include "util/local_screen.h"
 #include "platform/program_exit.h"
+#include "util/local_screen.h"
 
 void CarrierLost(CarrierMessage message) {
   ShowLocalLine();

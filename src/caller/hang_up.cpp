@@ -6,11 +6,11 @@
 #include "caller/caller_output.h"
 #include "caller/caller_state.h"
 #include "caller/port_in_use.h"
-#include "util/keyboard.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/program_exit.h"
 #include "serial/serial.h"
+#include "util/keyboard.h"
 
 namespace {
 

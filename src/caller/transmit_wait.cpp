@@ -59,8 +59,6 @@ void SendToPortUntilTaken(uint16_t port, uint8_t byte, CarrierMessage message) {
   }
 }
 
-bool OutputGivenUp() { return CallerIo.outputGivenUp; }
-
 void EndCallIfOutputGivenUp() {
   if (CallerIo.outputGivenUp && !CallerIo.hangingUp) HangUp();
 }

@@ -38,9 +38,6 @@ void SendToPort(uint16_t port, uint8_t byte);
 // another WaitForTransmitter, until it is taken or the output is given up.
 void SendToPortUntilTaken(uint16_t port, uint8_t byte, CarrierMessage message);
 
-// True once the call is ending and unsendable output is being dropped.
-bool OutputGivenUp();
-
 // At the end of each output operation: once the output is given up, ends
 // the call with HangUp (unless HangUp is already under way).
 void EndCallIfOutputGivenUp();

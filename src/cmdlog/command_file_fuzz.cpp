@@ -35,7 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)SwitchPresent(name);
     (void)SwitchValue(name);
     Check(SwitchText(name).size() <= CommandLine.size());
-    for (const bool wantsValue : {false, true}) Check(FindSwitch(name, wantsValue) <= CommandLine.size());
+    for (const bool wantsValue : {false, true})
+      Check(FindSwitch(name, wantsValue) <= CommandLine.size());
   }
   return 0;
 }

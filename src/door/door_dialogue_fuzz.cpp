@@ -68,11 +68,14 @@ std::string StartAccounts() {
 }
 
 std::string DoorFile(int level, int logonSeconds) {
+  // clang-format off
   const std::string lines[32] = {
-      "0", kCallerName, kCallerName, kCallerName, "38400", "1", "100", "999", "C:\\NODE1\\",
-      "FALSE", std::to_string(level), "0", "0", "100", std::to_string(logonSeconds), "0",
-      "FALSE", "FALSE", "FALSE", "38400", "FALSE", "1", "1", "1", "2", "3", "4", "5", "6", "7",
-      "(555) 010-2468", "Lakeview, OH"};
+      "0", kCallerName, kCallerName, kCallerName, "38400", "1", "100", "999",       // 1-8
+      "C:\\NODE1\\", "FALSE", std::to_string(level), "0", "0", "100",               // 9-14
+      std::to_string(logonSeconds), "0", "FALSE", "FALSE", "FALSE", "38400",       // 15-20
+      "FALSE", "1", "1", "1", "2", "3", "4", "5", "6", "7",                        // 21-30
+      "(555) 010-2468", "Lakeview, OH"};                                           // 31-32
+  // clang-format on
   std::string text;
   for (const std::string& line : lines) text += line + "\r\n";
   return text;
@@ -95,7 +98,9 @@ int32_t CheckedBalance(const std::string& before, const std::string& after) {
   int32_t balance = kStartBalance;
   for (std::size_t at = 0; at < after.size(); at += kAccountRecordSize) {
     AccountBytes bytes{};
-    for (std::size_t i = 0; i < kAccountRecordSize; ++i) bytes[i] = static_cast<uint8_t>(after[at + i]);
+    for (std::size_t i = 0; i < kAccountRecordSize; ++i) {
+      bytes[i] = static_cast<uint8_t>(after[at + i]);
+    }
     const AccountRecord r = DecodeAccountRecord(bytes);
     if (r.Name == kCallerName) {
       balance = r.Balance;
@@ -117,7 +122,8 @@ void MakePathsAbsolute(int* argc, char*** argv) {
     std::string text = (*argv)[i];
     const std::size_t equals = text.find('=');
     const bool pathFlag = text.rfind("-artifact_prefix=", 0) == 0 ||
-                          text.rfind("-exact_artifact_path=", 0) == 0 || text.rfind("-dict=", 0) == 0;
+                          text.rfind("-exact_artifact_path=", 0) == 0 ||
+                          text.rfind("-dict=", 0) == 0;
     if (i > 0 && pathFlag && equals + 1 < text.size() && text[equals + 1] != '/') {
       text = text.substr(0, equals + 1) + (fs::current_path() / text.substr(equals + 1)).string();
     } else if (i > 0 && !text.empty() && text[0] != '-' && text[0] != '/') {
@@ -164,8 +170,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int hour = (pick >> 3) % 24;
   platform::testing::SetTime(static_cast<uint8_t>(hour), 30, 0);
   static const char* const kSwitches[] = {"", " /F=1 /T=24", " /F=8", " /M=40000 /NOLABELS"};
-  platform::testing::SetCommandTail(std::string(" /DAT=C:\\NODE1\\SFDOORS.DAT /LOG=C:\\VORTAN.LOG") +
-                                    kSwitches[(pick >> 1) & 3]);
+  platform::testing::SetCommandTail(
+      std::string(" /DAT=C:\\NODE1\\SFDOORS.DAT /LOG=C:\\VORTAN.LOG") + kSwitches[(pick >> 1) & 3]);
   const std::string before = StartAccounts();
   WriteWhole(Drive / "VORTAN.DAT", before);
   WriteWhole(Drive / "VORTAN.LOG", "");

@@ -56,13 +56,15 @@ TEST_P(DroppedLine, AtEveryPromptNothingUnacceptedChanges) {
       {"the deposit amount", {deposit}, {"Deposit Requested"}},
       {"the deposit amount half typed", {deposit, {"3", "3"}}, {"Deposit Requested"}},
       {"the deposit amount after a refusal",
-       {deposit, {"99999\r", e2e::kTooHigh}, {"", ") : "}}, {"Deposit Requested"}},
+       {deposit, {"99999\r", e2e::kTooHigh}, {"", ") : "}},
+       {"Deposit Requested"}},
       {"the withdrawal amount", {withdraw}, {"Withdrawl Requested"}},
       {"the withdrawal amount half typed", {withdraw, {"2", "2"}}, {"Withdrawl Requested"}},
       {"the listing's More?", {list}, {}},
       {"the listing's last key", {list, {"Y", "press a key to continue..."}}, {}},
       {"the menu after the listing",
-       {list, {"Y", "press a key to continue..."}, {"x", "Enter Option: "}}, {}},
+       {list, {"Y", "press a key to continue..."}, {"x", "Enter Option: "}},
+       {}},
   };
   for (const DropCase& c : cases) {
     SCOPED_TRACE(c.prompt);
@@ -82,7 +84,8 @@ TEST_P(DroppedLine, AtEveryPromptNothingUnacceptedChanges) {
     e2e::Type(door, "1");
     e2e::ReadUntil(door, ") : ");
     e2e::Type(door, "5\r");
-    ASSERT_TRUE(e2e::ReadUntil(door, "Enter Option: ").find(" has 45 minutes saved") != std::string::npos);
+    ASSERT_TRUE(e2e::ReadUntil(door, "Enter Option: ").find(" has 45 minutes saved") !=
+                std::string::npos);
     for (const Step& step : c.steps) {
       e2e::Type(door, step.typed);
       const std::string shown = e2e::ReadUntil(door, step.until);

@@ -79,7 +79,8 @@ TEST_F(FailedWrites, NewAccountRecordPastTheLimit) {
 TEST_F(FailedWrites, LogLinePastTheLimit) {
   const std::string older(4000, 'x');
   ASSERT_TRUE(boardfiles::WriteHostFile(board::DoorLogFile(board.root), older + "\r\n"));
-  const std::string began = std::string("        ") + kName + " began VORTAN with 60 minutes left at 12:00:00\r\n";
+  const std::string began =
+      std::string("        ") + kName + " began VORTAN with 60 minutes left at 12:00:00\r\n";
   const std::string balance = "        .   0 minutes stored on database\r\n";
   const std::string logged = older + "\r\n" + began + balance;
   e2e::DoorSession door;

@@ -6,6 +6,7 @@
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -70,7 +71,8 @@ int64_t BalanceOf(const AccountFile& file, const std::string& name) {
 }
 
 std::vector<std::string> DoorFileLines(const e2e::TestBoard& board, int node) {
-  return boardfiles::SplitDoorLines(boardfiles::ReadHostFile(board::NodeDoorFile(board.root, node)));
+  return boardfiles::SplitDoorLines(
+      boardfiles::ReadHostFile(board::NodeDoorFile(board.root, node)));
 }
 
 std::string BoardPath(const e2e::TestBoard& board, std::string_view relative) {
@@ -100,6 +102,19 @@ void MakeWritable(const std::string& path) {
 void LimitFileSize(const e2e::DoorSession& door, uint64_t bytes) {
   const rlimit limit{bytes, bytes};
   ASSERT_EQ(prlimit(door.pid, RLIMIT_FSIZE, &limit, nullptr), 0);
+}
+
+bool LogHas(const e2e::TestBoard& board, const std::string& text) {
+  for (const std::string& line : e2e::LogLines(board)) {
+    if (line == "        " + text) return true;
+  }
+  return false;
+}
+
+bool DoorEnded(const e2e::DoorSession& door) {
+  siginfo_t info{};
+  return waitid(P_PID, static_cast<id_t>(door.pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+         info.si_pid != 0;
 }
 
 void SleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }

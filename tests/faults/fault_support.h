@@ -21,7 +21,7 @@ constexpr uint8_t kReadDenyWrite = 0x20;    // another node's lookup; the board 
 
 // VORTAN.DAT as found on disk.
 struct AccountFile {
-  std::size_t size = 0;                     // bytes
+  std::size_t size = 0;                      // bytes
   std::vector<e2e::StoredAccount> accounts;  // the whole records, in order
 };
 AccountFile ReadAccountFile(const e2e::TestBoard& board);
@@ -63,6 +63,12 @@ void MakeWritable(const std::string& path);
 // Gives the running door a file size limit of `bytes` (RLIMIT_FSIZE): a
 // write that would take a file past it fails, as on a full disk.
 void LimitFileSize(const e2e::DoorSession& door, uint64_t bytes);
+
+// True when the door's log holds the line "        " + `text`.
+bool LogHas(const e2e::TestBoard& board, const std::string& text);
+
+// True once the door's process has ended (it is not reaped).
+bool DoorEnded(const e2e::DoorSession& door);
 
 // Sleeps `ms` of real time (for a hold that lasts while the door retries).
 void SleepMs(int ms);

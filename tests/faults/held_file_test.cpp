@@ -10,6 +10,7 @@
 // themselves, on a running clock.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -57,14 +58,32 @@ class HeldFiles : public ::testing::TestWithParam<HoldTime> {
     e2e::StartDoor(board, setup, door);
   }
 
-  // The hold lasts its seconds from now, on the door's clock.
-  void LetTheHoldLast() {
+  // The hold lasts its seconds from now. On the door's clock, a long hold
+  // also lasts until `gaveUp` tells that the door has given up (should the
+  // door begin its retries only after the clock has moved, the clock moves
+  // on until it has).
+  void LetTheHoldLast(const std::function<bool()>& gaveUp) {
     if (GetParam().realTime) {
       SleepMs(GetParam().seconds * 1000);
-    } else {
-      SleepMs(1000);
-      e2e::AdvanceClock(board.clock, GetParam().seconds - 1);
+      return;
     }
+    SleepMs(1000);
+    e2e::AdvanceClock(board.clock, GetParam().seconds - 1);
+    for (int i = 0; Outlasts() && i < 100 && !gaveUp(); ++i) {
+      SleepMs(500);
+      if (!gaveUp()) e2e::AdvanceClock(board.clock, 5);
+    }
+  }
+
+  // What tells that the door gave up: a line in its log, its end, a file.
+  std::function<bool()> Logged(const std::string& text) const {
+    return [this, text] { return LogHas(board, text); };
+  }
+  static std::function<bool()> Ended(const e2e::DoorSession& door) {
+    return [&door] { return DoorEnded(door); };
+  }
+  static std::function<bool()> Exists(const std::string& path) {
+    return [path] { return WaitForFile(path, 0); };
   }
 
   std::string Path(const char* relative) const { return BoardPath(board, relative); }
@@ -111,8 +130,8 @@ const std::string kInstallProblemEnd =
     "Press ENTER to continue...";
 
 std::string GreetingUpToTheChecks() {
-  return std::string("\r\nVORTAN Time Bank Door - Version 3.1\r\n") + "Checking to see if " + kName +
-         " has any time deposited ...\r\n";
+  return std::string("\r\nVORTAN Time Bank Door - Version 3.1\r\n") + "Checking to see if " +
+         kName + " has any time deposited ...\r\n";
 }
 
 // The door file at start-up is opened once, never retried: any hold ends
@@ -125,7 +144,7 @@ TEST_P(HeldFiles, DoorFileAtStartUpIsNotRetried) {
   Hold(held, board::NodeDoorFile(board.root, 1), kWriteDenyAll);
   e2e::DoorSession door;
   Start(door);
-  LetTheHoldLast();
+  LetTheHoldLast(Ended(door));
   held.Release();
   EXPECT_EQ(e2e::WaitForExit(door), 0);
   EXPECT_EQ(e2e::Rest(door), "");
@@ -142,14 +161,15 @@ TEST_P(HeldFiles, AccountFileAtTheLookup) {
   Hold(held, board::AccountFile(board.root), kCompatReadWrite);
   e2e::DoorSession door;
   Start(door);
-  LetTheHoldLast();
+  LetTheHoldLast(Logged(".   0 minutes stored on database"));
   if (Outlasts()) {
     EXPECT_EQ(e2e::ReadUntil(door, "Enter Option: "),
               e2e::Greeting(kName) + e2e::kNoAccountYet + Menu(kName, 0, kMinutes));
   }
   held.Release();
   if (!Outlasts()) {
-    EXPECT_EQ(e2e::ReadUntil(door, "Enter Option: "), e2e::Greeting(kName) + Menu(kName, kBalance, kMinutes));
+    EXPECT_EQ(e2e::ReadUntil(door, "Enter Option: "),
+              e2e::Greeting(kName) + Menu(kName, kBalance, kMinutes));
   }
   Quit(door);
   const std::vector<std::string> log = e2e::LogLines(board);
@@ -170,7 +190,7 @@ TEST_P(HeldFiles, AccountFileAtAMove) {
   HeldFile held;
   Hold(held, board::AccountFile(board.root), kReadDenyWrite);
   e2e::Type(door, "5\r");
-  LetTheHoldLast();
+  LetTheHoldLast(Logged(".   User file busy - no change made"));
   if (Outlasts()) {
     EXPECT_EQ(e2e::ReadUntil(door, "Enter Option: "),
               Echoed("5") + "\r\n\r\nThe bank is busy - nothing was changed.\r\n" +
@@ -207,7 +227,7 @@ TEST_P(HeldFiles, NodeAndSystemFiles) {
     Hold(held, file.path, kCompatReadWrite);
     e2e::DoorSession door;
     Start(door);
-    LetTheHoldLast();
+    LetTheHoldLast(Ended(door));
     if (Outlasts()) {
       EXPECT_EQ(e2e::WaitForExit(door), 0);
       EXPECT_EQ(e2e::Rest(door), GreetingUpToTheChecks());
@@ -235,7 +255,7 @@ TEST_P(HeldFiles, EventFileAtAWithdrawal) {
   HeldFile held;
   Hold(held, board::NodeDirectory(board.root, 1) + "/SFEVENTS.DAT", kWriteDenyAll);
   e2e::Type(door, "2");
-  LetTheHoldLast();
+  LetTheHoldLast(Ended(door));
   if (Outlasts()) {
     EXPECT_EQ(e2e::WaitForExit(door), 5);
     EXPECT_EQ(e2e::Rest(door), Chosen('2'));
@@ -274,12 +294,13 @@ TEST_P(HeldFiles, ActivityLog) {
   Hold(held, log, kCompatReadWrite);
   e2e::DoorSession door;
   Start(door);
-  LetTheHoldLast();
+  LetTheHoldLast(Exists(fallback));
   if (Outlasts()) {
     EXPECT_TRUE(WaitForFile(fallback, 30000));
   }
   held.Release();
-  EXPECT_EQ(e2e::ReadUntil(door, "Enter Option: "), e2e::Greeting(kName) + Menu(kName, kBalance, kMinutes));
+  EXPECT_EQ(e2e::ReadUntil(door, "Enter Option: "),
+            e2e::Greeting(kName) + Menu(kName, kBalance, kMinutes));
   Quit(door);
   const std::vector<std::string> lines = e2e::LogLines(board);
   const std::string began = std::string(kName) + " began VORTAN with 60 minutes left at 12:00:0";
@@ -309,7 +330,7 @@ TEST_P(HeldFiles, BoardDoorFileAtAMove) {
   Hold(held, board::NodeDoorFile(board.root, 1), kReadDenyWrite);
   const std::vector<std::string> before = DoorFileLines(board);
   e2e::Type(door, "5\r");
-  LetTheHoldLast();
+  LetTheHoldLast(Logged(".   Board door file not writable - no change made"));
   if (Outlasts()) {
     EXPECT_EQ(e2e::ReadUntil(door, "Enter Option: "),
               Echoed("5") + "The board cannot take this change - nothing was changed.\r\n" +

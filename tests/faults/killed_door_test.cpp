@@ -61,7 +61,8 @@ class KilledDoor {
       moveTime_ = SteadyClock::now() - typed;
       balance_ += change;
       extra -= 60 * int64_t{change};
-      ASSERT_NE(after.find(" has " + std::to_string(balance_) + " minutes saved"), std::string::npos)
+      ASSERT_NE(after.find(" has " + std::to_string(balance_) + " minutes saved"),
+                std::string::npos)
           << after;
     }
     const int32_t change = Choose();
@@ -97,7 +98,8 @@ class KilledDoor {
     EXPECT_EQ(lines, boardWrote) << "a door file line other than 16 changed";
     const bool boardMoved = line16 == std::to_string(extra - 60 * int64_t{change});
     ASSERT_TRUE(line16 == std::to_string(extra) || boardMoved)
-        << "line 16 is " << line16 << ", finished moves give " << extra << ", under way " << -60 * change;
+        << "line 16 is " << line16 << ", finished moves give " << extra << ", under way "
+        << -60 * change;
     EXPECT_TRUE(accountMoved || !boardMoved) << "the board's file took a move the account did not";
 
     balance_ = static_cast<int32_t>(stored);
@@ -146,8 +148,9 @@ void KillRepeatedly(int times) {
   // Where the kills landed, for the record.
   ::testing::Test::RecordProperty("account_moved", door.accountMoved());
   ::testing::Test::RecordProperty("between_the_files", door.betweenTheFiles());
-  std::printf("%d kills: %d after the account took the move, %d of them before the board's file did\n",
-              door.kills(), door.accountMoved(), door.betweenTheFiles());
+  std::printf(
+      "%d kills: %d after the account took the move, %d of them before the board's file did\n",
+      door.kills(), door.accountMoved(), door.betweenTheFiles());
 }
 
 TEST(KilledDoor, KilledWhileMovingMinutesLeavesWholeFilesAndTrueBalances) { KillRepeatedly(25); }

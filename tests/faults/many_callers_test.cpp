@@ -84,7 +84,8 @@ class TelnetCaller {
   // Waits for the board to close the line.
   bool WaitForEnd() {
     const SteadyClock::time_point start = SteadyClock::now();
-    while (!ended_ && SteadyClock::now() - start < std::chrono::milliseconds(kLostAfterMs)) Receive();
+    while (!ended_ && SteadyClock::now() - start < std::chrono::milliseconds(kLostAfterMs))
+      Receive();
     return ended_;
   }
 
@@ -144,12 +145,12 @@ class TelnetCaller {
 
 struct CallerResult {
   std::string name;
-  bool served = false;     // told the grant and goodbye, then the line closed
-  std::string trouble;     // what went wrong, for the failure message
-  int64_t balance = 0;     // what the caller's moves add up to
+  bool served = false;  // told the grant and goodbye, then the line closed
+  std::string trouble;  // what went wrong, for the failure message
+  int64_t balance = 0;  // what the caller's moves add up to
   int deposits = 0;
   int withdrawals = 0;
-  std::string grant;       // the board's words after the door
+  std::string grant;  // the board's words after the door
 };
 
 std::string Balance(const std::string& name, int64_t minutes) {
@@ -170,14 +171,16 @@ void Call(int port, int index, int moves, CallerResult& result) {
     return;
   }
   line.Type(result.name + "\r\n");
-  if (!line.ReadUntil("Enter Option: ", part) || part.find(Balance(result.name, 0)) == std::string::npos) {
+  if (!line.ReadUntil("Enter Option: ", part) ||
+      part.find(Balance(result.name, 0)) == std::string::npos) {
     result.trouble = "no first menu: " + part;
     return;
   }
   for (int move = 0; move < moves; ++move) {
     const bool deposit = move % 2 == 0 || result.balance == 0;
     const int64_t amount =
-        deposit ? 1 + random() % 9 : 1 + static_cast<int64_t>(random() % static_cast<uint64_t>(result.balance));
+        deposit ? 1 + random() % 9
+                : 1 + static_cast<int64_t>(random() % static_cast<uint64_t>(result.balance));
     line.Type(deposit ? "1" : "2");
     if (!line.ReadUntil(") : ", part)) {
       result.trouble = "no amount asked: " + part;
@@ -287,13 +290,15 @@ void ManyCallersAtOnce(int moves) {
   // Every line whole, each caller's two start lines and last line there,
   // one line for each move; none sent to the fallback.
   const std::regex whole(
-      "        (CALLER 1[0-9][0-9] began VORTAN with [0-9]+ minutes left at [0-2][0-9]:[0-5][0-9]:[0-5][0-9]|"
-      "\\.   [0-9]+ minutes stored on database|\\.   Deposit Requested|\\.   Deposited [0-9]+ minutes|"
+      "        (CALLER 1[0-9][0-9] began VORTAN with [0-9]+ minutes left at "
+      "[0-2][0-9]:[0-5][0-9]:[0-5][0-9]|"
+      "\\.   [0-9]+ minutes stored on database|\\.   Deposit Requested|\\.   Deposited [0-9]+ "
+      "minutes|"
       "\\.   Withdrawl Requested|\\.   Withdrew [0-9]+ minutes|\\.   Creating a user file|"
       "\\.   Option Q selected with [0-9]+ minutes left)");
   std::map<std::string, int> kinds;
-  const std::vector<std::string> log = boardfiles::SplitDoorLines(
-      boardfiles::ReadHostFile(board::DoorLogFile(root)));
+  const std::vector<std::string> log =
+      boardfiles::SplitDoorLines(boardfiles::ReadHostFile(board::DoorLogFile(root)));
   for (const std::string& line : log) {
     EXPECT_TRUE(std::regex_match(line, whole)) << "not a whole line: " << line;
     // The line's kind: its text up to its first number, after the indent.

@@ -48,7 +48,8 @@ void StartUnderMemcheck(const e2e::TestBoard& board, const boardfiles::CallerVal
                         const std::string& report, e2e::DoorSession& session) {
   boardfiles::CallerValues caller = values;
   caller.hostPath = board::DosNodeDirectory(1);
-  ASSERT_TRUE(boardfiles::WriteHostFile(board::NodeDoorFile(board.root, 1), boardfiles::DoorFileText(caller)));
+  ASSERT_TRUE(boardfiles::WriteHostFile(board::NodeDoorFile(board.root, 1),
+                                        boardfiles::DoorFileText(caller)));
   std::string error;
   int doorEnd = -1;
   ASSERT_TRUE(board::OpenSocketPair(session.callerFd, doorEnd, error)) << error;
@@ -57,11 +58,17 @@ void StartUnderMemcheck(const e2e::TestBoard& board, const boardfiles::CallerVal
   start.root = board.root;
   start.node = 1;
   start.program = Valgrind();
-  start.arguments = {"--tool=memcheck", "--error-exitcode=99", "--leak-check=full",
+  start.arguments = {"--tool=memcheck",
+                     "--error-exitcode=99",
+                     "--leak-check=full",
                      "--show-leak-kinds=definite,indirect,possible",
-                     "--errors-for-leak-kinds=definite,indirect,possible", "--track-origins=yes",
-                     "--log-file=" + report, e2e::kDoorProgram, "/DAT=" + board::DosDoorFile(1),
-                     "/LOG=" + board::DosDoorLog(), "/M=500"};
+                     "--errors-for-leak-kinds=definite,indirect,possible",
+                     "--track-origins=yes",
+                     "--log-file=" + report,
+                     e2e::kDoorProgram,
+                     "/DAT=" + board::DosDoorFile(1),
+                     "/LOG=" + board::DosDoorLog(),
+                     "/M=500"};
   start.lineFd = doorEnd;
   const int console = open(board::NodeConsoleFile(board.root, 1).c_str(),
                            O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);

@@ -46,21 +46,26 @@ class ReadOnlyFiles : public ::testing::Test {
     ASSERT_TRUE(MakeReadOnly(path)) << "cannot make " << path << " read-only";
   }
 
-  // Starts the call and deposits 5 minutes, the door's clock moved past
-  // the retries when `retried`; gives what the deposit showed from its
-  // Enter to the next menu.
-  std::string Deposit(e2e::DoorSession& door, bool retried, bool freezeDoorFile = false) {
+  // Starts the call and deposits 5 minutes; with a `refusal` to log, the
+  // door's clock is moved past the retries. Gives what the deposit showed
+  // from its Enter to the next menu.
+  std::string Deposit(e2e::DoorSession& door, const std::string& refusal,
+                      bool freezeDoorFile = false) {
+    const bool retried = !refusal.empty();
     e2e::DoorSetup setup;
     setup.caller = e2e::RemoteCaller(board, kName, kMinutes);
     e2e::StartDoor(board, setup, door);
     if (freezeDoorFile) Freeze(board::NodeDoorFile(board.root, 1));  // as the board wrote it
-    EXPECT_EQ(e2e::ReadUntil(door, "Enter Option: "), e2e::Greeting(kName) + Menu(kName, kBalance, kMinutes));
+    EXPECT_EQ(e2e::ReadUntil(door, "Enter Option: "),
+              e2e::Greeting(kName) + Menu(kName, kBalance, kMinutes));
     e2e::Type(door, "1");
     e2e::ReadUntil(door, ") : ");
     e2e::Type(door, "5\r");
-    if (retried) {
-      SleepMs(1000);
-      e2e::AdvanceClock(board.clock, 11);
+    // The clock moves on until the door has given up (and, should the door
+    // begin its retries only after a move, again).
+    for (int i = 0; retried && i < 100 && !LogHas(board, refusal); ++i) {
+      SleepMs(i == 0 ? 1000 : 500);
+      if (!LogHas(board, refusal)) e2e::AdvanceClock(board.clock, 11);
     }
     return e2e::ReadUntil(door, "Enter Option: ");
   }
@@ -82,8 +87,9 @@ TEST_F(ReadOnlyFiles, AccountFileRefusesTheMoveAndChangesNothing) {
   Freeze(accounts);
   const std::string before = boardfiles::ReadHostFile(accounts);
   e2e::DoorSession door;
-  EXPECT_EQ(Deposit(door, true), Echoed("5") + "\r\n\r\nThe bank cannot be reached - nothing was changed.\r\n" +
-                               Menu(kName, kBalance, kMinutes));
+  EXPECT_EQ(Deposit(door, ".   User file not opened - no change made"),
+            Echoed("5") + "\r\n\r\nThe bank cannot be reached - nothing was changed.\r\n" +
+                Menu(kName, kBalance, kMinutes));
   Quit(door);
   EXPECT_EQ(boardfiles::ReadHostFile(accounts), before);
   EXPECT_EQ(e2e::ExtraSeconds(board), 0);
@@ -94,7 +100,8 @@ TEST_F(ReadOnlyFiles, AccountFileRefusesTheMoveAndChangesNothing) {
 
 TEST_F(ReadOnlyFiles, BoardDoorFileRefusesTheMoveAndChangesNothing) {
   e2e::DoorSession door;
-  const std::string shown = Deposit(door, true, true);
+  const std::string shown =
+      Deposit(door, ".   Board door file not writable - no change made", true);
   const std::vector<std::string> lines = DoorFileLines(board);
   EXPECT_EQ(shown, Echoed("5") + "The board cannot take this change - nothing was changed.\r\n" +
                        Menu(kName, kBalance, kMinutes));
@@ -114,15 +121,17 @@ TEST_F(ReadOnlyFiles, LogLinesGoToTheFallback) {
   ASSERT_TRUE(boardfiles::WriteHostFile(log, "        an older line\r\n"));
   Freeze(log);
   e2e::DoorSession door;
-  EXPECT_EQ(Deposit(door, false), Echoed("5") + e2e::kAccountUpdated + Menu(kName, kBalance + 5, kMinutes - 5));
+  EXPECT_EQ(Deposit(door, ""),
+            Echoed("5") + e2e::kAccountUpdated + Menu(kName, kBalance + 5, kMinutes - 5));
   Quit(door);
   EXPECT_EQ(boardfiles::ReadHostFile(log), "        an older line\r\n");
   EXPECT_EQ(boardfiles::ReadHostFile(BoardPath(board, "PRIVATE.LOG")),
-            std::string(kName) + " began VORTAN with 60 minutes left at 12:00:00\r\n"
-            ".   20 minutes stored on database\r\n"
-            ".   Deposit Requested\r\n"
-            ".   Deposited 5 minutes\r\n"
-            ".   Option Q selected with 55 minutes left\r\n");
+            std::string(kName) +
+                " began VORTAN with 60 minutes left at 12:00:00\r\n"
+                ".   20 minutes stored on database\r\n"
+                ".   Deposit Requested\r\n"
+                ".   Deposited 5 minutes\r\n"
+                ".   Option Q selected with 55 minutes left\r\n");
   EXPECT_EQ(BalanceOf(ReadAccountFile(board), kName), kBalance + 5);
   EXPECT_EQ(e2e::ExtraSeconds(board), -300);
 }
