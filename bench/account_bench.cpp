@@ -1,7 +1,9 @@
 // LookupAccount and AdjustAccount of the last record of a VORTAN.DAT of
 // 1,000,000 records, beside a plain read of the same file from start to
 // end (warm cache), each run in turn in the same process; medians of
-// several runs. The balances they give are checked.
+// several runs. The balances they give are checked. Two scans in place of
+// the bytes read show where the time goes: one with the door's record
+// decoding and name match, one that compares names without copies.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -69,6 +71,49 @@ double ScanInPlaceSeconds(const std::string& path, int32_t& balance) {
   return bench::Now() - start;
 }
 
+// True when the stored name at `record` matches `key` (already trimmed
+// and upper-cased) as NamesMatch compares names, without copying it.
+bool StoredNameIs(const uint8_t* record, std::string_view key) {
+  std::size_t length = record[0] > kAccountNameMax ? kAccountNameMax : record[0];
+  const uint8_t* name = record + 1;
+  while (length > 0 && name[0] == ' ') {
+    ++name;
+    --length;
+  }
+  while (length > 0 && name[length - 1] == ' ') --length;
+  if (length != key.size()) return false;
+  for (std::size_t i = 0; i < length; ++i) {
+    const uint8_t c = name[i] >= 'a' && name[i] <= 'z' ? name[i] - 'a' + 'A' : name[i];
+    if (c != static_cast<uint8_t>(key[i])) return false;
+  }
+  return true;
+}
+
+// For comparison: the same pieces, each record's name compared in place
+// without copies; the balance of the first match.
+double TightScanSeconds(const std::string& path, int32_t& balance) {
+  static std::vector<uint8_t> buffer(1285 * kAccountRecordSize);
+  const double start = bench::Now();
+  const int fd = open(path.c_str(), O_RDONLY);
+  if (fd < 0) return -1;
+  balance = -1;
+  for (bool found = false; !found;) {
+    const ssize_t got = read(fd, buffer.data(), buffer.size());
+    if (got <= 0) break;
+    const std::size_t records = static_cast<std::size_t>(got) / kAccountRecordSize;
+    for (std::size_t i = 0; i < records && !found; ++i) {
+      const uint8_t* record = buffer.data() + i * kAccountRecordSize;
+      if (!StoredNameIs(record, kLastName)) continue;
+      uint32_t b = 0;
+      for (int k = 3; k >= 0; --k) b = (b << 8) | record[47 + k];
+      balance = static_cast<int32_t>(b);
+      found = true;
+    }
+  }
+  close(fd);
+  return bench::Now() - start;
+}
+
 std::string Ratio(double figure, double reference) {
   return bench::Number(figure / reference, 2) + " x";
 }
@@ -90,9 +135,10 @@ int main(int argc, char** argv) {
   bench::PlainReadSeconds(path);
   LookupAccount(kLastName);
 
-  std::vector<double> plain, lookup, adjust, direct;
+  std::vector<double> plain, lookup, adjust, direct, tightest;
   AccountRecord found;
   int32_t directBalance = 0;
+  int32_t tightBalance = 0;
   for (int run = 0; run < kRuns; ++run) {
     plain.push_back(bench::PlainReadSeconds(path));
     double start = bench::Now();
@@ -103,8 +149,11 @@ int main(int argc, char** argv) {
     adjust.push_back(bench::Now() - start);
     if (rc != 0) bench::Fail("AdjustAccount gave " + std::to_string(rc));
     direct.push_back(ScanInPlaceSeconds(path, directBalance));
+    tightest.push_back(TightScanSeconds(path, tightBalance));
   }
-  if (directBalance != kStartBalance + kRuns) bench::Fail("the scan in place found no balance");
+  if (directBalance != kStartBalance + kRuns || tightBalance != directBalance) {
+    bench::Fail("a scan in place found the wrong balance");
+  }
   if (plain.front() < 0) bench::Fail("cannot read VORTAN.DAT");
   if (found.Name != kLastName || found.Balance != kStartBalance + kRuns - 1) {
     bench::Fail("LookupAccount did not find the last record's balance");
@@ -122,8 +171,11 @@ int main(int argc, char** argv) {
   bench::PrintRow({"AdjustAccount, last of 1,000,000 records (51 MB)", bench::Duration(a), reference,
                    Ratio(a, p), "<= 2 x", bench::Verdict(a <= 2 * p)});
   const double d = bench::Median(direct);
-  bench::PrintRow({"  for comparison: the same bytes read in 64 KiB pieces, names compared in place",
+  bench::PrintRow({"  for comparison: read in 64 KiB pieces, DecodeAccountRecord and NamesMatch in place",
                    bench::Duration(d), reference, Ratio(d, p), "-", "-"});
+  const double t = bench::Median(tightest);
+  bench::PrintRow({"  for comparison: read in 64 KiB pieces, names compared in place without copies",
+                   bench::Duration(t), reference, Ratio(t, p), "-", "-"});
   bench::PrintNote("accounts: median of " + std::to_string(kRuns) +
                    " runs each, warm cache; balances checked after the runs");
   boardfiles::RemoveTree(dir);

@@ -167,7 +167,7 @@ int main(int argc, char** argv) {
   if (window <= 0) bench::Fail("the window must be a number of seconds");
   RunOnce(1, true, 0.5);  // warms the page cache and the program
 
-  std::string singleRate;
+  double singleRate = 0;
   for (bool oneAccount : {true, false}) {
     for (int doors : {1, 4, 16}) {
       if (doors == 1 && !oneAccount) continue;  // one door: one account either way
@@ -184,14 +184,16 @@ int main(int argc, char** argv) {
         filesCheck = filesCheck && r.filesCheck;
       }
       const double rate = bench::Median(rates);
-      if (doors == 1) singleRate = bench::Number(rate, 1);
+      if (doors == 1) singleRate = rate;
       std::string what = std::to_string(doors) + (doors == 1 ? " door" : " doors") +
                          (doors == 1 ? "" : oneAccount ? " on one account" : " on separate accounts");
-      bench::PrintRow({"moves, " + what, bench::Number(rate, 1) + " moves/s",
-                       doors == 1 ? "-" : "1 door " + singleRate + " moves/s",
-                       "lost " + std::to_string(lost) + ", refused " + std::to_string(refused) +
-                           ", balances " + (filesCheck ? "check" : "DO NOT CHECK"),
-                       "0 lost, balances check", bench::Verdict(lost == 0 && filesCheck)});
+      const bool sound = lost == 0 && filesCheck;
+      bench::PrintRow({"moves, " + what,
+                       bench::Number(rate, 1) + " moves/s; lost " + std::to_string(lost) + ", refused " +
+                           std::to_string(refused) + ", balances " + (filesCheck ? "check" : "DO NOT CHECK"),
+                       doors == 1 ? "-" : "1 door " + bench::Number(singleRate, 1) + " moves/s",
+                       doors == 1 ? "-" : bench::Number(rate / singleRate, 2) + " x",
+                       "0 lost, balances check", bench::Verdict(sound)});
       std::sort(latencies.begin(), latencies.end());
       const double slowest = latencies.empty() ? 0 : latencies.back();
       const double p95 = latencies.empty() ? 0 : latencies[latencies.size() * 95 / 100];

@@ -1,17 +1,17 @@
 // Test support: a temporary directory as drive C: and the door's current
 // directory, a log at C:\VORTAN.LOG, the caller's I/O started in local
-// mode, and VORTAN.DAT written and read back record by record. Only tests
-// include this header.
+// mode, VORTAN.DAT written and read back record by record, and the log read
+// back line by line. Only tests include this header.
 #pragma once
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "accounts/account_record.h"
+#include "accounts/stored_accounts.h"
 #include "boardfiles/door_file.h"
 #include "caller/caller_port.h"
 #include "cmdlog/activity_log.h"
@@ -20,38 +20,22 @@
 #include "host/door_info.h"
 #include "platform/testing.h"
 
-// A record with a fixed date and time: 3 July 2026 (a Friday), 09:05:30.25.
-inline AccountRecord StoredAccount(std::string_view name, int32_t balance) {
-  AccountRecord r;
-  r.Name = std::string(name);
-  r.Month = 7;
-  r.Day = 3;
-  r.Year = 2026;
-  r.DayOfWeek = 5;
-  r.Hour = 9;
-  r.Minute = 5;
-  r.Second = 30;
-  r.Hundredths = 25;
-  r.Balance = balance;
-  return r;
-}
-
-inline std::string RecordBytes(const AccountRecord& r) {
-  const AccountBytes bytes = EncodeAccountRecord(r);
-  return std::string(bytes.begin(), bytes.end());
-}
-
 // The records in `bytes`, the bytes of a VORTAN.DAT; a fragment at the end
 // fails the test.
 inline std::vector<AccountRecord> AccountsIn(const std::string& bytes) {
   EXPECT_EQ(bytes.size() % kAccountRecordSize, 0u) << "a fragment in VORTAN.DAT";
-  std::vector<AccountRecord> records;
-  for (std::size_t at = 0; at + kAccountRecordSize <= bytes.size(); at += kAccountRecordSize) {
-    AccountBytes one{};
-    std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(at), kAccountRecordSize, one.begin());
-    records.push_back(DecodeAccountRecord(one));
+  return WholeAccounts(bytes);
+}
+
+// The log's lines without their eight leading blanks, each of which must be
+// there.
+inline std::vector<std::string> LogLinesOf(std::string_view log) {
+  std::vector<std::string> lines = boardfiles::SplitDoorLines(log);
+  for (std::string& line : lines) {
+    EXPECT_EQ(line.substr(0, 8), "        ");
+    line.erase(0, 8);
   }
-  return records;
+  return lines;
 }
 
 class AccountDirTest : public BoardDirTest {
@@ -79,12 +63,5 @@ class AccountDirTest : public BoardDirTest {
   std::vector<AccountRecord> ReadAccounts() const { return AccountsIn(Read("VORTAN.DAT")); }
 
   // The log's lines without their eight leading blanks.
-  std::vector<std::string> LogLines() const {
-    std::vector<std::string> lines = boardfiles::SplitDoorLines(Read("VORTAN.LOG"));
-    for (std::string& line : lines) {
-      EXPECT_EQ(line.substr(0, 8), "        ");
-      line.erase(0, 8);
-    }
-    return lines;
-  }
+  std::vector<std::string> LogLines() const { return LogLinesOf(Read("VORTAN.LOG")); }
 };

@@ -5,26 +5,17 @@
 
 #include <string>
 
+#include "accounts/stored_accounts.h"
 #include "platform/testing.h"
 
 namespace {
 
 namespace pt = platform::testing;
 
-std::string Bytes(const AccountBytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
-
 TEST(AccountRecordTest, EncodesTheFiftyOneBytesLittleEndian) {
-  AccountRecord r;
-  r.Name = "JOHN SMITH";
-  r.Month = 7;
-  r.Day = 3;
-  r.Year = 2026;
-  r.DayOfWeek = 5;
-  r.Hour = 9;
-  r.Minute = 5;
+  AccountRecord r = StoredAccount("JOHN SMITH", -5);
   r.Second = 59;
   r.Hundredths = 99;
-  r.Balance = -5;
   std::string expected;
   expected += '\x0a';
   expected += "JOHN SMITH";
@@ -32,7 +23,7 @@ TEST(AccountRecordTest, EncodesTheFiftyOneBytesLittleEndian) {
   expected += std::string("\x07\x00\x03\x00\xea\x07\x05\x00\x09\x00\x05\x00\x3b\x00\x63\x00", 16);
   expected += std::string("\xfb\xff\xff\xff", 4);
   ASSERT_EQ(expected.size(), kAccountRecordSize);
-  EXPECT_EQ(Bytes(EncodeAccountRecord(r)), expected);
+  EXPECT_EQ(RecordBytes(r), expected);
 }
 
 TEST(AccountRecordTest, DecodeGivesBackWhatWasEncoded) {
@@ -51,7 +42,7 @@ TEST(AccountRecordTest, DecodeGivesBackWhatWasEncoded) {
     const AccountRecord back = DecodeAccountRecord(EncodeAccountRecord(r));
     EXPECT_EQ(back.Name, r.Name);
     EXPECT_EQ(back.Balance, balance);
-    EXPECT_EQ(Bytes(EncodeAccountRecord(back)), Bytes(EncodeAccountRecord(r)));
+    EXPECT_EQ(RecordBytes(back), RecordBytes(r));
   }
 }
 

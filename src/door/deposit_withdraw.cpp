@@ -65,6 +65,7 @@ void MoveMinutes(int32_t toAccount) {
     return;
   }
   const int16_t change = static_cast<int16_t>(toAccount);
+  const std::string minutes = NumberText(toAccount < 0 ? -toAccount : toAccount);
   CurrentAccount.Balance += toAccount;
   const uint16_t stored = AdjustAccount(change, CurrentAccount.Name);
   if (stored != 0) {
@@ -78,15 +79,14 @@ void MoveMinutes(int32_t toAccount) {
       BoardRefused();
     } else {
       // The account keeps the change, so the balance stays with it.
-      const std::string n = NumberText(toAccount < 0 ? -toAccount : toAccount);
-      LogLine(".   Account and board differ by " + n + " minutes");
-      SendText("Please tell the sysop: the bank and the board differ by " + n + " minutes.\r\n");
+      LogLine(".   Account and board differ by " + minutes + " minutes");
+      SendText("Please tell the sysop: the bank and the board differ by " + minutes +
+               " minutes.\r\n");
     }
     return;
   }
   TimeAdjustSeconds = ClampToInt32(int64_t{TimeAdjustSeconds} - int64_t{toAccount} * 60);
-  const std::string n = NumberText(toAccount < 0 ? -toAccount : toAccount);
-  LogLine(toAccount > 0 ? ".   Deposited " + n + " minutes" : ".   Withdrew " + n + " minutes");
+  LogLine((toAccount > 0 ? ".   Deposited " : ".   Withdrew ") + minutes + " minutes");
 }
 
 }  // namespace
@@ -148,8 +148,8 @@ void WithdrawTime() {
     return;
   }
   UseHeapMemory();
-  // The event and the time left are read again for the lowered limit.
   int32_t limit = CurrentAccount.Balance;
+  // The event and the time left are read again for the lowered limit.
   if (int64_t{MinutesToNextEvent(DoorInfo.HostPath)} < int64_t{limit} + MinutesLeft()) {
     limit = ClampToInt32(int64_t{MinutesToNextEvent(DoorInfo.HostPath)} - MinutesLeft());
   }

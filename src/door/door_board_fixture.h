@@ -24,6 +24,40 @@
 constexpr char kCallerName[] = "Jane Caller";
 constexpr char kNodeDir[] = "C:\\NODE1\\";
 
+// The option lines of the main menu.
+constexpr char kMenuOptions[] =
+    "Select one of the following options:\r\n\r\n"
+    "     <1>  Deposit time into bank\r\n"
+    "     <2>  Withdraw time from the bank\r\n"
+    "\r\n"
+    "     <Q>  Quit - Return to BBS\r\n\r\n";
+
+// What the board wrote for the caller: level 10 on node 1, 100 minutes
+// left at the test clock's 12:00:00.
+inline boardfiles::CallerValues CallerDoorValues() {
+  boardfiles::CallerValues values;
+  values.userName = kCallerName;
+  values.securityLevel = 10;
+  values.hostPath = kNodeDir;
+  values.minutesThisCall = 100;
+  values.logonSeconds = 12 * 3600 - 1;
+  return values;
+}
+
+// Line 16 of the door file `text`, in seconds; -1 (and a failure) when it
+// cannot be read.
+inline int64_t ExtraSecondsIn(std::string_view text) {
+  int64_t seconds = -1;
+  EXPECT_TRUE(boardfiles::ExtraSecondsOf(text, seconds));
+  return seconds;
+}
+
+// For platform::testing::AtMs: the keys of the std::string at `keys`
+// arrive on the keyboard.
+inline void PushKeysAction(void* keys) {
+  platform::testing::PushKeys(*static_cast<const std::string*>(keys));
+}
+
 class DoorBoardTest : public AccountDirTest {
  protected:
   void SetUp() override {
@@ -35,24 +69,13 @@ class DoorBoardTest : public AccountDirTest {
     CurrentAccount = NewAccountRecord();
     CurrentAccount.Name = kCallerName;
     TimeAdjustSeconds = 0;
-    Write("NODE1/SFDOORS.DAT", boardfiles::DoorFileText(DoorValues()));
+    Write("NODE1/SFDOORS.DAT", boardfiles::DoorFileText(CallerDoorValues()));
     Write("NODE1/SFEVENTS.DAT", "");
   }
   void TearDown() override {
     platform::SetServiceHook(nullptr);
     platform::internal::SimulateMountWithoutLocks(false);
     AccountDirTest::TearDown();
-  }
-
-  // What the board wrote for the caller.
-  boardfiles::CallerValues DoorValues() const {
-    boardfiles::CallerValues values;
-    values.userName = kCallerName;
-    values.securityLevel = 10;
-    values.hostPath = kNodeDir;
-    values.minutesThisCall = 100;
-    values.logonSeconds = 12 * 3600 - 1;
-    return values;
   }
 
   // The caller's balance, both as the door holds it and as stored.
@@ -72,11 +95,7 @@ class DoorBoardTest : public AccountDirTest {
   }
 
   // Line 16 of the board's door file, in seconds.
-  int64_t ExtraSeconds() const {
-    int64_t seconds = -1;
-    EXPECT_TRUE(boardfiles::ExtraSecondsOf(Read("NODE1/SFDOORS.DAT"), seconds));
-    return seconds;
-  }
+  int64_t ExtraSeconds() const { return ExtraSecondsIn(Read("NODE1/SFDOORS.DAT")); }
 
   // The caller's stored balance; -1 when there is no record.
   int32_t StoredBalance() const {

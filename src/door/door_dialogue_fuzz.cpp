@@ -8,86 +8,65 @@
 // seconds a minute: a move of minutes is all or nothing.
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <random>
-#include <sstream>
 #include <string>
 #include <string_view>
-#include <system_error>
 #include <vector>
 
-#include "accounts/account_record.h"
+#include "accounts/stored_accounts.h"
+#include "boardfiles/board_records.h"
+#include "boardfiles/door_file.h"
+#include "boardfiles/host_files.h"
 #include "door/main_loop.h"
 #include "platform/testing.h"
+#include "platform/testing_fuzz.h"
 #include "platform/testing_line.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using platform::fuzzing::Check;
+using platform::fuzzing::Drive;
 
 constexpr char kCallerName[] = "Fuzz Caller";
 constexpr int32_t kStartBalance = 20;
 
-fs::path Drive;
-
-void Check(bool condition) {
-  if (!condition) std::abort();
-}
-
 void WriteWhole(const fs::path& path, std::string_view bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  Check(boardfiles::WriteHostFile(path.string(), bytes));
 }
 
-std::string ReadWhole(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-std::string Record(std::string_view name, int32_t balance) {
-  AccountRecord r;
-  r.Name = std::string(name);
-  r.Month = 7;
-  r.Day = 3;
-  r.Year = 2026;
-  r.DayOfWeek = 5;
-  r.Hour = 9;
-  r.Balance = balance;
-  const AccountBytes bytes = EncodeAccountRecord(r);
-  return std::string(bytes.begin(), bytes.end());
-}
+std::string ReadWhole(const fs::path& path) { return boardfiles::ReadHostFile(path.string()); }
 
 // The accounts the call starts with: another caller, a free slot, the
 // caller, and one more after it.
 std::string StartAccounts() {
-  return Record("Other Caller", 30) + Record("?free", 0) + Record(kCallerName, kStartBalance) +
-         Record("Last Caller", 7);
+  return RecordBytes(StoredAccount("Other Caller", 30)) + RecordBytes(StoredAccount("?free", 0)) +
+         RecordBytes(StoredAccount(kCallerName, kStartBalance)) +
+         RecordBytes(StoredAccount("Last Caller", 7));
 }
 
+// The caller on COM1 at 38400 bits per second, on node 1, with 100 minutes.
 std::string DoorFile(int level, int logonSeconds) {
-  // clang-format off
-  const std::string lines[32] = {
-      "0", kCallerName, kCallerName, kCallerName, "38400", "1", "100", "999",       // 1-8
-      "C:\\NODE1\\", "FALSE", std::to_string(level), "0", "0", "100",               // 9-14
-      std::to_string(logonSeconds), "0", "FALSE", "FALSE", "FALSE", "38400",       // 15-20
-      "FALSE", "1", "1", "1", "2", "3", "4", "5", "6", "7",                        // 21-30
-      "(555) 010-2468", "Lakeview, OH"};                                           // 31-32
-  // clang-format on
-  std::string text;
-  for (const std::string& line : lines) text += line + "\r\n";
-  return text;
+  boardfiles::CallerValues values;
+  values.userName = kCallerName;
+  values.textLine3 = kCallerName;
+  values.textLine4 = kCallerName;
+  values.baudRate = 38400;
+  values.comPort = 1;
+  values.timeLeft = 100;
+  values.hostPath = "C:\\NODE1\\";
+  values.securityLevel = level;
+  values.minutesThisCall = 100;
+  values.logonSeconds = logonSeconds;
+  values.maxBaud = 38400;
+  return boardfiles::DoorFileText(values);
 }
 
-// Line 16 of the door file as a number.
-long ExtraSeconds(const std::string& text) {
-  std::istringstream in(text);
-  std::string line;
-  for (int i = 0; i < 16 && std::getline(in, line); ++i) {
-  }
-  return std::strtol(line.c_str(), nullptr, 10);
+// Line 16 of the door file, which must still be a number.
+int64_t ExtraSeconds(const std::string& text) {
+  int64_t seconds = 0;
+  Check(boardfiles::ExtraSecondsOf(text, seconds));
+  return seconds;
 }
 
 // The caller's record's balance, or the start balance when the record is
@@ -96,14 +75,11 @@ int32_t CheckedBalance(const std::string& before, const std::string& after) {
   Check(after.size() % kAccountRecordSize == 0);
   Check(after.size() == before.size());  // the caller has a record: nothing is appended
   int32_t balance = kStartBalance;
-  for (std::size_t at = 0; at < after.size(); at += kAccountRecordSize) {
-    AccountBytes bytes{};
-    for (std::size_t i = 0; i < kAccountRecordSize; ++i) {
-      bytes[i] = static_cast<uint8_t>(after[at + i]);
-    }
-    const AccountRecord r = DecodeAccountRecord(bytes);
-    if (r.Name == kCallerName) {
-      balance = r.Balance;
+  const std::vector<AccountRecord> records = WholeAccounts(after);
+  for (std::size_t k = 0; k < records.size(); ++k) {
+    const std::size_t at = k * kAccountRecordSize;
+    if (records[k].Name == kCallerName) {
+      balance = records[k].Balance;
     } else {
       Check(after.compare(at, kAccountRecordSize, before, at, kAccountRecordSize) == 0);
     }
@@ -140,22 +116,13 @@ void MakePathsAbsolute(int* argc, char*** argv) {
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   MakePathsAbsolute(argc, argv);
-  std::random_device random;
-  Drive = fs::temp_directory_path() / ("vortan_dialogue_fuzz_" + std::to_string(random()));
+  platform::fuzzing::MakeDrive("dialogue_fuzz");
   fs::create_directories(Drive / "NODE1");
   fs::create_directories(Drive / "SF");
-  std::string node(256, '\0');
-  const std::string systemDir = "C:\\SF\\";
-  node[18] = static_cast<char>(systemDir.size());
-  node.replace(19, systemDir.size(), systemDir);
-  WriteWhole(Drive / "NODE1" / "SFNODE.DAT", node);
-  WriteWhole(Drive / "SF" / "SFSYSTEM.DAT", std::string(252, '\0'));
+  WriteWhole(Drive / "NODE1" / "SFNODE.DAT", boardfiles::NodeRecord("C:\\SF\\"));
+  WriteWhole(Drive / "SF" / "SFSYSTEM.DAT", boardfiles::SystemRecord());
   WriteWhole(Drive / "NODE1" / "SFEVENTS.DAT", "");
   fs::current_path(Drive);  // the door's current directory holds VORTAN.DAT
-  std::atexit([] {
-    std::error_code error;
-    fs::remove_all(Drive, error);
-  });
   return 0;
 }
 
@@ -164,8 +131,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint8_t pick = data[0];
   const std::string_view typed(reinterpret_cast<const char*>(data) + 1, size - 1);
 
-  platform::testing::Reset();
-  platform::testing::SetEnv("VORTAN_DRIVE_C", Drive.string());
+  platform::fuzzing::StartInput();
   platform::testing::UnsetEnv("DEBUG");
   const int hour = (pick >> 3) % 24;
   platform::testing::SetTime(static_cast<uint8_t>(hour), 30, 0);
@@ -190,8 +156,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Check(code == 0);
 
   const int32_t balance = CheckedBalance(before, ReadWhole(Drive / "VORTAN.DAT"));
-  const long extra = ExtraSeconds(ReadWhole(Drive / "NODE1" / "SFDOORS.DAT"));
-  Check(extra == -60L * (balance - kStartBalance));
+  const int64_t extra = ExtraSeconds(ReadWhole(Drive / "NODE1" / "SFDOORS.DAT"));
+  Check(extra == -60 * int64_t{balance - kStartBalance});
   platform::testing::TakeConsoleOutput();
   platform::testing::TakeTones();
   platform::testing::LineTake(1);

@@ -101,21 +101,20 @@ TEST_F(HoursWindowTest, ExplainsTheBandInTwelveHourTime) {
     const char* switches;
     uint8_t hour;
     uint8_t minute;
+    const char* now;
     const char* band;
   } cases[] = {
-      {" /F=1 /T=24", 9, 30, "0:00AM to 11:59PM"},
-      {" /F=13 /T=14", 12, 30, "12:00PM to 1:59PM"},
-      {" /F=23 /T=2", 0, 15, "10:00PM to 1:59AM"},
-      {" /F=12 /T=13", 11, 5, "11:00AM to 12:59PM"},
+      {" /F=1 /T=24", 9, 30, "9:30:00 a.m.", "0:00AM to 11:59PM"},
+      {" /F=13 /T=14", 12, 30, "12:30:00 p.m.", "12:00PM to 1:59PM"},
+      {" /F=23 /T=2", 0, 15, "0:15:00 a.m.", "10:00PM to 1:59AM"},
+      {" /F=12 /T=13", 11, 5, "11:05:00 a.m.", "11:00AM to 12:59PM"},
   };
-  const char* now[] = {"9:30:00 a.m.", "12:30:00 p.m.", "0:15:00 a.m.", "11:05:00 a.m."};
-  int i = 0;
   for (const Case& c : cases) {
     CommandLine = std::string(" /NOLOG") + c.switches;
     pt::SetTime(c.hour, c.minute, 0);
     ShowWithdrawalWindow();
     EXPECT_EQ(pt::TakeConsoleOutput(),
-              std::string("It is currently ") + now[i++] +
+              std::string("It is currently ") + c.now +
                   "\r\nYou are unable to withdraw time now...\r\n"
                   "This bank does not allow withdrawls from " + c.band + "\r\n\r\n");
   }

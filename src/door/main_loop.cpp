@@ -26,13 +26,11 @@
 
 namespace {
 
-constexpr std::size_t kStatusTextMax = 80;
-
 void ApplySwitches() {
   const int32_t m = SwitchValue("/M");
   if (m > 0) MaxBalance = m;
   if (!SwitchPresent("/NOLABELS")) {
-    StatusLabel = CutText(" " + DoorInfo.userName + " ", kStatusTextMax);
+    StatusLabel = CutText(" " + DoorInfo.userName + " ", StatusTextMax);
     StatusTitle = " VORTAN Door from Rolf Kestrel ";
   }
 }

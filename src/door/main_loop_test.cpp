@@ -8,13 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "accounts/account_dir_fixture.h"
 #include "accounts/account_listing.h"
 #include "boardfiles/board_records.h"
 #include "boardfiles/door_file.h"
 #include "boardfiles/host_files.h"
 #include "caller/status_line.h"
-#include "door/bank_state.h"
+#include "door/door_board_fixture.h"
 #include "platform/clock.h"
 #include "platform/testing.h"
 #include "platform/testing_line.h"
@@ -30,31 +29,19 @@ constexpr char kGreeting[] =
     "\r\n"
     "\r\n\r\n";  // the lookup's
 constexpr char kWelcome[] = "\r\nWelcome to VORTAN - we note you have no account with us...\r\n\r\n";
-constexpr char kOptions[] =
-    "Select one of the following options:\r\n\r\n"
-    "     <1>  Deposit time into bank\r\n"
-    "     <2>  Withdraw time from the bank\r\n"
-    "\r\n"
-    "     <Q>  Quit - Return to BBS\r\n\r\n";
 constexpr char kTail[] = " /LOG=C:\\VORTAN.LOG /DAT=C:\\NODE1\\SFDOORS.DAT";
 
 std::string Menu(const std::string& name, int balance, int left, char key) {
   return "\r\n" + name + " has " + std::to_string(balance) + " minutes saved in the bank...\r\n" +
-         "You have " + std::to_string(left) + " minutes left\r\n" + kOptions + "Enter Option: " +
-         key + "\r\n\r\n\r\n";
+         "You have " + std::to_string(left) + " minutes left\r\n" + kMenuOptions +
+         "Enter Option: " + key + "\r\n\r\n\r\n";
 }
-
-void PushLater(void* keys) { pt::PushKeys(*static_cast<std::string*>(keys)); }
 
 class MainLoopTest : public BoardDirTest {
  protected:
   void SetUp() override {
     BoardDirTest::SetUp();
-    values_.userName = "Jane Caller";
-    values_.securityLevel = 10;
-    values_.hostPath = "C:\\NODE1\\";
-    values_.minutesThisCall = 100;
-    values_.logonSeconds = 12 * 3600 - 1;  // 100 minutes left at 12:00:00
+    values_ = CallerDoorValues();
     Write("NODE1/SFNODE.DAT", boardfiles::NodeRecord("C:\\SYSTEM\\"));
     Write("SYSTEM/SFSYSTEM.DAT", boardfiles::SystemRecord());
     Write("NODE1/SFEVENTS.DAT", "");
@@ -68,21 +55,15 @@ class MainLoopTest : public BoardDirTest {
     keys_ = std::move(keys);
     const uint64_t now = platform::MonotonicMs();
     for (std::size_t i = 0; i < keys_.size(); ++i) {
-      pt::AtMs(now + 1000 * (i + 1), PushLater, &keys_[i]);
+      pt::AtMs(now + 1000 * (i + 1), PushKeysAction, &keys_[i]);
     }
     return ExitCodeOf([] { DoorMain(); });
   }
 
-  std::vector<std::string> LogLines() const {
-    std::vector<std::string> lines = boardfiles::SplitDoorLines(Read("VORTAN.LOG"));
-    for (std::string& line : lines) line.erase(0, 8);
-    return lines;
-  }
+  std::vector<std::string> LogLines() const { return LogLinesOf(Read("VORTAN.LOG")); }
 
   int64_t ExtraSeconds(std::string_view doorFile = "NODE1/SFDOORS.DAT") const {
-    int64_t seconds = -1;
-    EXPECT_TRUE(boardfiles::ExtraSecondsOf(Read(doorFile), seconds));
-    return seconds;
+    return ExtraSecondsIn(Read(doorFile));
   }
 
   boardfiles::CallerValues values_;

@@ -13,21 +13,12 @@ namespace {
 
 namespace pt = platform::testing;
 
-constexpr char kOptions[] =
-    "Select one of the following options:\r\n\r\n"
-    "     <1>  Deposit time into bank\r\n"
-    "     <2>  Withdraw time from the bank\r\n"
-    "\r\n"
-    "     <Q>  Quit - Return to BBS\r\n\r\n";
-
-void PushLater(void* keys) { pt::PushKeys(*static_cast<std::string*>(keys)); }
-
 class MainMenuTest : public DoorBoardTest {
  protected:
   // The menu with `keys` typed once it waits; gives its answer.
   char MenuWith(const std::string& keys) {
     keys_ = keys;
-    pt::AtMs(platform::MonotonicMs() + 1000, PushLater, &keys_);
+    pt::AtMs(platform::MonotonicMs() + 1000, PushKeysAction, &keys_);
     return ShowMainMenu();
   }
   std::string keys_;
@@ -39,7 +30,7 @@ TEST_F(MainMenuTest, ShowsBalanceTimeAndOptions) {
   EXPECT_EQ(pt::TakeConsoleOutput(), std::string("\r\n") +
                                          "Jane Caller has 17 minutes saved in the bank...\r\n"
                                          "You have 100 minutes left\r\n" +
-                                         kOptions + "Enter Option: 1\r\n\r\n\r\n");
+                                         kMenuOptions + "Enter Option: 1\r\n\r\n\r\n");
 }
 
 TEST_F(MainMenuTest, TakesOnlyItsKeys) {
@@ -72,7 +63,7 @@ TEST_F(MainMenuTest, TheWindowWarningComesBeforeTheBalance) {
                                          "This bank does not allow withdrawls from 12:00PM to 12:59PM\r\n\r\n"
                                          "Jane Caller has 0 minutes saved in the bank...\r\n"
                                          "You have 70 minutes left\r\n" +
-                                         kOptions + "Enter Option: Q\r\n\r\n\r\n");
+                                         kMenuOptions + "Enter Option: Q\r\n\r\n\r\n");
 }
 
 TEST_F(MainMenuTest, AHalfGivenWindowWarnsOnEveryShowing) {

@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "board/board_layout.h"
 #include "door_texts.h"
 #include "fault_support.h"
 
@@ -31,16 +32,26 @@ using SteadyClock = std::chrono::steady_clock;
 
 class KilledDoor {
  public:
-  explicit KilledDoor(uint32_t seed) : random_(seed) {
+  // With `fresh`, every door starts without VORTAN.DAT, so that the kill
+  // may fall while the first move makes it.
+  KilledDoor(uint32_t seed, bool fresh) : random_(seed), fresh_(fresh) {
     board_ = e2e::MakeBoard();
-    StoreAccounts(board_, {Account("FIRST CALLER", 11), Account(kName, kStartBalance),
-                           Account("LAST CALLER", 13)});
-    others_ = ReadAccountFile(board_);
+    if (!fresh_) {
+      StoreAccounts(board_, {Account("FIRST CALLER", 11), Account(kName, kStartBalance),
+                             Account("LAST CALLER", 13)});
+      for (const e2e::StoredAccount& account : ReadAccountFile(board_).accounts) {
+        if (account.name != kName) others_.push_back(account);
+      }
+    }
   }
   ~KilledDoor() { e2e::RemoveBoard(board_); }
 
   // One door: some moves that finish, then one killed on its way.
   void Life() {
+    if (fresh_) {
+      std::remove(board::AccountFile(board_.root).c_str());
+      balance_ = 0;
+    }
     e2e::DoorSession door;
     e2e::DoorSetup setup;
     setup.caller = e2e::RemoteCaller(board_, kName, kMinutes);
@@ -53,7 +64,7 @@ class KilledDoor {
               std::string::npos)
         << menu;
     int64_t extra = 0;  // line 16 after the moves that finished
-    const int finished = static_cast<int>(random_() % 3);
+    const int finished = static_cast<int>(random_() % (fresh_ ? 2 : 3));
     for (int i = 0; i < finished; ++i) {
       const int32_t change = Choose();
       const SteadyClock::time_point typed = Begin(door, change);
@@ -80,13 +91,25 @@ class KilledDoor {
 
     const AccountFile file = ReadAccountFile(board_);
     ASSERT_EQ(file.size % e2e::kAccountRecordSize, 0u) << "a torn record";
-    ASSERT_EQ(file.accounts.size(), others_.accounts.size()) << "a record lost or doubled";
-    for (std::size_t i = 0; i < file.accounts.size(); ++i) {
-      if (file.accounts[i].name == kName) continue;
-      EXPECT_EQ(file.accounts[i].name, others_.accounts[i].name);
-      EXPECT_EQ(file.accounts[i].balance, others_.accounts[i].balance);
+    std::vector<e2e::StoredAccount> rest;
+    int callerRecords = 0;
+    for (const e2e::StoredAccount& account : file.accounts) {
+      if (account.name == kName) {
+        ++callerRecords;
+      } else {
+        rest.push_back(account);
+      }
     }
-    const int64_t stored = BalanceOf(file, kName);
+    ASSERT_LE(callerRecords, 1) << "the record is doubled";
+    if (!fresh_ || finished > 0) {
+      ASSERT_EQ(callerRecords, 1) << "the record is lost";
+    }
+    ASSERT_EQ(rest.size(), others_.size()) << "another caller's record is lost or doubled";
+    for (std::size_t i = 0; i < rest.size(); ++i) {
+      EXPECT_EQ(rest[i].name, others_[i].name);
+      EXPECT_EQ(rest[i].balance, others_[i].balance);
+    }
+    const int64_t stored = callerRecords == 0 ? 0 : BalanceOf(file, kName);
     const bool accountMoved = stored == balance_ + change;
     ASSERT_TRUE(stored == balance_ || accountMoved)
         << "stored " << stored << ", finished moves give " << balance_ << ", under way " << change;
@@ -113,10 +136,11 @@ class KilledDoor {
   int betweenTheFiles() const { return betweenTheFiles_; }
 
  private:
-  // A deposit (positive) or a withdrawal (negative) of 1 to 9 minutes.
+  // A deposit (positive) or a withdrawal (negative) of 1 to 9 minutes; a
+  // withdrawal only of what the balance holds.
   int32_t Choose() {
     const int32_t amount = 1 + static_cast<int32_t>(random_() % 9);
-    return random_() % 2 == 0 ? amount : -amount;
+    return random_() % 2 == 0 || amount > balance_ ? amount : -amount;
   }
 
   // Asks for the move and types its amount; gives the moment of the Enter.
@@ -130,8 +154,9 @@ class KilledDoor {
   }
 
   std::mt19937 random_;
+  bool fresh_;
   e2e::TestBoard board_;
-  AccountFile others_;
+  std::vector<e2e::StoredAccount> others_;  // the other callers' records, in order
   int32_t balance_ = kStartBalance;
   SteadyClock::duration moveTime_ = std::chrono::milliseconds(5);
   int kills_ = 0;
@@ -139,10 +164,10 @@ class KilledDoor {
   int betweenTheFiles_ = 0;  // of those, kills before the board's file took it
 };
 
-void KillRepeatedly(int times) {
+void KillRepeatedly(int times, bool fresh = false) {
   const uint32_t seed = std::random_device()();
   SCOPED_TRACE("seed " + std::to_string(seed));
-  KilledDoor door(seed);
+  KilledDoor door(seed, fresh);
   for (int i = 0; i < times && !::testing::Test::HasFatalFailure(); ++i) door.Life();
   EXPECT_EQ(door.kills(), times);
   // Where the kills landed, for the record.
@@ -155,7 +180,11 @@ void KillRepeatedly(int times) {
 
 TEST(KilledDoor, KilledWhileMovingMinutesLeavesWholeFilesAndTrueBalances) { KillRepeatedly(25); }
 
+TEST(KilledDoor, KilledWhileTheFirstMoveMakesTheAccountFile) { KillRepeatedly(15, true); }
+
 TEST(SoakKilledDoor, TwoHundredAndFiftyKills) { KillRepeatedly(250); }
+
+TEST(SoakKilledDoor, TwoHundredKillsAroundTheAccountFilesMaking) { KillRepeatedly(200, true); }
 
 }  // namespace
 }  // namespace faults

@@ -251,8 +251,15 @@ class Served {
   int port_ = 0;
 };
 
+// A directory of the test's own, removed with all in it at the end.
+struct TempDirectory {
+  std::string path = boardfiles::MakeTempDirectory("vortan-callers-");
+  ~TempDirectory() { boardfiles::RemoveTree(path); }
+};
+
 void ManyCallersAtOnce(int moves) {
-  const std::string root = boardfiles::MakeTempDirectory("vortan-callers-") + "/board";
+  const TempDirectory dir;
+  const std::string root = dir.path + "/board";
   const std::string init = std::string(e2e::kBoardProgram) + " init " + root + " --nodes " +
                            std::to_string(kCallers) + " --switches /M=100000 >/dev/null";
   ASSERT_EQ(std::system(init.c_str()), 0);
@@ -311,7 +318,6 @@ void ManyCallersAtOnce(int moves) {
   EXPECT_EQ(kinds[".   Withdrew "], withdrawals);
   EXPECT_EQ(kinds[".   Option Q selected with "], kCallers);
   EXPECT_FALSE(WaitForFile(root + "/PRIVATE.LOG", 0));
-  boardfiles::RemoveTree(root.substr(0, root.rfind('/')));
 }
 
 TEST(ManyCallers, ThirtyTwoAtOnceEachServedWithTrueBalances) { ManyCallersAtOnce(10); }

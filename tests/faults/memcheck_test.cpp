@@ -85,12 +85,18 @@ void StartUnderMemcheck(const e2e::TestBoard& board, const boardfiles::CallerVal
   ASSERT_GE(session.processFd, 0);
 }
 
-TEST(Memcheck, AWholeCallReportsNothing) {
+class Memcheck : public ::testing::Test {
+ protected:
+  void SetUp() override { board = e2e::MakeBoard(); }
+  void TearDown() override { e2e::RemoveBoard(board); }
+  e2e::TestBoard board;
+};
+
+TEST_F(Memcheck, AWholeCallReportsNothing) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "memcheck cannot run a door built with AddressSanitizer";
 #endif
   ASSERT_FALSE(Valgrind().empty()) << "valgrind is not installed (scripts/setup)";
-  e2e::TestBoard board = e2e::MakeBoard();
   std::vector<e2e::StoredAccount> accounts;
   for (int i = 0; i < 23; ++i) accounts.push_back(Account("CALLER " + std::to_string(i), i));
   accounts.push_back(Account(kName, 30));
@@ -126,7 +132,6 @@ TEST(Memcheck, AWholeCallReportsNothing) {
   EXPECT_EQ(BalanceOf(ReadAccountFile(board), kName), 34);
   const std::string text = boardfiles::ReadHostFile(report);
   EXPECT_NE(text.find("ERROR SUMMARY: 0 errors from 0 contexts"), std::string::npos) << text;
-  e2e::RemoveBoard(board);
 }
 
 }  // namespace

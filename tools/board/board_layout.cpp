@@ -149,11 +149,14 @@ bool ParseEvent(const std::string& text, BoardEvent& event) {
   if (clock.size() == 3 && !ParseNumber(clock[2], 0, 59, second)) return false;
   BoardEvent parsed;
   parsed.seconds = hour * 3600 + minute * 60 + second;
+  bool dayGiven = false;
   for (std::size_t i = 1; i < parts.size(); ++i) {
     if (parts[i] == "done" && !parsed.doneToday) {
       parsed.doneToday = true;
-    } else if (!ParseDay(parts[i], parsed.day)) {
+    } else if (dayGiven || !ParseDay(parts[i], parsed.day)) {
       return false;
+    } else {
+      dayGiven = true;
     }
   }
   event = parsed;

@@ -58,7 +58,8 @@ bool LayOutBoard(const std::string& root, const LayoutOptions& options, std::str
 int CountNodes(const std::string& root);
 
 // Parses an event as written on the command line: HH:MM[:SS][,DAY][,done]
-// with DAY one of sun mon tue wed thu fri sat daily. False when it is not.
+// with DAY one of sun mon tue wed thu fri sat daily (the day and "done" in
+// either order, each at most once). False when it is not.
 bool ParseEvent(const std::string& text, BoardEvent& event);
 
 }  // namespace board

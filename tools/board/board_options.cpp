@@ -10,10 +10,10 @@ namespace {
 
 constexpr int kServeLevel = 10;
 
+// A decimal whole number, optionally negative, from `low` to `high`.
 bool ParseInt(const std::string& text, long low, long high, int& value) {
-  if (text.empty() || text.size() > 10) return false;
-  std::size_t at = text[0] == '-' ? 1 : 0;
-  if (at == text.size()) return false;
+  const std::size_t at = !text.empty() && text[0] == '-' ? 1 : 0;
+  if (at == text.size() || text.size() - at > 10) return false;
   for (std::size_t i = at; i < text.size(); ++i) {
     if (text[i] < '0' || text[i] > '9') return false;
   }
@@ -54,6 +54,20 @@ bool TakeValue(OptionReader& reader, std::string& error) {
 bool Bad(std::string& error, const std::string& text) {
   error = text;
   return false;
+}
+
+std::string CommandName(Command command) {
+  switch (command) {
+    case Command::kInit:
+      return "init";
+    case Command::kCall:
+      return "call";
+    case Command::kServe:
+      return "serve";
+    case Command::kHelp:
+      break;
+  }
+  return "help";
 }
 
 bool ApplyOption(OptionReader& reader, BoardOptions& options, bool& levelGiven,
@@ -134,6 +148,12 @@ bool ApplyOption(OptionReader& reader, BoardOptions& options, bool& levelGiven,
     }
     return true;
   }
+  for (const char* known : {"--nodes", "--event", "--switches", "--name", "--level", "--minutes",
+                            "--node", "--line", "--door", "--port"}) {
+    if (name == known) {
+      return Bad(error, CommandName(command) + " takes no " + name + " (see vortan-board --help)");
+    }
+  }
   return Bad(error, "unknown option " + name + " (see vortan-board --help)");
 }
 
@@ -163,6 +183,9 @@ bool ParseBoardOptions(int argc, char** argv, BoardOptions& options, std::string
   reader.at = 2;
   for (; reader.at < argc; ++reader.at) {
     std::string word = argv[reader.at];
+    if (word.starts_with("-") && !word.starts_with("--")) {
+      return Bad(error, "unknown option " + word + " (see vortan-board --help)");
+    }
     if (!word.starts_with("--")) {
       if (!options.root.empty()) return Bad(error, "one board directory only: " + word);
       options.root = word;
@@ -190,6 +213,8 @@ usage:
                         [--door PATH]
   vortan-board --help
 
+An option's value is the next word or follows "=" (--nodes=2).
+
 init DIR lays out a board in DIR, as a multi-node board is laid out:
   DIR/SF/SFSYSTEM.DAT      the system directory
   DIR/NODEn/SFNODE.DAT     one directory a node; SFNODE.DAT names C:\SF\
@@ -214,7 +239,7 @@ call DIR runs one call as the board would: it writes the node's door file
 (line 9 names the node's directory), starts the door in DIR/DOOR with
   /DAT=C:\NODEn\SFDOORS.DAT /cmdline=C:\DOOR\VORTAN.CMD [TEXT of --switches]
 and, when the door has ended, reads line 16 back and says how much extra
-time the board grants. Its exit code is the door's.
+time the board grants.
   --name NAME       the caller's name (Sysop)
   --level N         the caller's security level; 999 may list the accounts (999)
   --minutes N       the minutes the caller has for this call, 0 to 1440 (60)
@@ -242,6 +267,10 @@ on at once, one a node.
   --minutes N       every caller's minutes for the call (60)
   --switches TEXT   as for call
   --door PATH       as for call
+
+Exit codes: call gives the door's (1 when the call cannot be made); init
+and serve give 0, or 1 when they cannot do their work; a command line that
+makes no sense gives 2. --help (or -h) anywhere shows this text.
 )";
 }
 

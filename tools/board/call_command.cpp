@@ -54,6 +54,16 @@ void Say(const std::string& text) {
   WriteAll(STDOUT_FILENO, line.data(), line.size());
 }
 
+// Why the call cannot be made, on the standard error.
+void SayError(const std::string& text) {
+  std::string line = "vortan-board: " + text + "\n";
+  WriteAll(STDERR_FILENO, line.data(), line.size());
+}
+
+void CloseIfOpen(int fd) {
+  if (fd >= 0) close(fd);
+}
+
 // What the relay learnt of the call.
 struct RelayOutcome {
   int exitCode = 0;
@@ -85,7 +95,7 @@ RelayOutcome Relay(int callerEnd, int boardHold, pid_t door, const std::string& 
       int status = 0;
       if (doorRunning && waitpid(door, &status, WNOHANG) == door) {
         doorRunning = false;
-        outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        outcome.exitCode = DoorExitCode(status);
         if (boardHold >= 0) {
           std::string text = "\r\n" + GrantText(root, node) + "\r\n";
           outcome.lineKeptUp = send(boardHold, text.data(), text.size(), MSG_NOSIGNAL) ==
@@ -116,6 +126,11 @@ RelayOutcome Relay(int callerEnd, int boardHold, pid_t door, const std::string& 
       }
     }
   }
+  if (doorRunning) {
+    // The wait itself failed: the door is stopped and reaped all the same.
+    kill(door, SIGTERM);
+    outcome.exitCode = WaitForDoor(door);
+  }
   if (boardHold >= 0) close(boardHold);
   return outcome;
 }
@@ -126,34 +141,36 @@ int RunRelayedCall(const BoardOptions& options, int node, DoorStart start) {
   std::string error;
   const bool pty = options.line == LineChoice::kPty;
   if (!(pty ? OpenPtyPair(callerEnd, doorEnd, error) : OpenSocketPair(callerEnd, doorEnd, error))) {
-    Say("vortan-board: " + error);
+    SayError(error);
     return 1;
   }
   const std::string consolePath = NodeConsoleFile(options.root, node);
   int console = open(consolePath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   int nothing = open("/dev/null", O_RDONLY | O_CLOEXEC);
-  if (console < 0 || nothing < 0) {
-    Say("vortan-board: cannot write " + consolePath);
+  CatchSignals({SIGCHLD, SIGINT, SIGTERM, SIGHUP});
+  if (console < 0 || nothing < 0 || SignalPipeFd() < 0) {
+    SayError(console < 0 ? "cannot write " + consolePath : "cannot prepare the call");
+    for (int fd : {callerEnd, doorEnd, console, nothing}) CloseIfOpen(fd);
     return 1;
   }
   start.lineFd = doorEnd;
   start.consoleIn = nothing;
   start.consoleOut = console;
   start.console = "transcript";
-  CatchSignals({SIGCHLD, SIGINT, SIGTERM, SIGHUP});
   pid_t door = StartDoor(start, error);
   close(console);
   close(nothing);
   // On a pty the board lets go of the line, so that the door's end of it is
   // seen closing; on a socket it keeps hold, to speak to the caller after.
   int boardHold = -1;
-  if (pty) {
+  if (pty || door < 0) {
     close(doorEnd);
   } else {
     boardHold = doorEnd;
   }
   if (door < 0) {
-    Say("vortan-board: " + error);
+    SayError(error);
+    close(callerEnd);
     return 1;
   }
   Say("vortan-board: node " + std::to_string(node) + ", " + options.caller.name +
@@ -171,18 +188,20 @@ int RunRelayedCall(const BoardOptions& options, int node, DoorStart start) {
 }
 
 int RunLocalCall(const BoardOptions& options, int node, const DoorStart& start) {
-  // The door shares this terminal: Ctrl-C is the door's to act on.
+  // The door shares this terminal: Ctrl-C is the door's to act on. A stop
+  // sent to the board is passed on to the door.
   struct sigaction ignore {}, savedInt {}, savedQuit {};
   ignore.sa_handler = SIG_IGN;
   sigaction(SIGINT, &ignore, &savedInt);
   sigaction(SIGQUIT, &ignore, &savedQuit);
+  CatchSignals({SIGCHLD, SIGTERM, SIGHUP});
   std::string error;
   pid_t door = StartDoor(start, error);
   int exitCode = 1;
   if (door < 0) {
-    Say("vortan-board: " + error);
+    SayError(error);
   } else {
-    exitCode = WaitForDoor(door);
+    exitCode = WaitForDoorPassingOnStops(door);
     Say("");
     Say("vortan-board: the door ended with exit code " + std::to_string(exitCode) + ".");
     Say("vortan-board: " + GrantText(options.root, node));
@@ -192,36 +211,11 @@ int RunLocalCall(const BoardOptions& options, int node, const DoorStart& start) 
   return exitCode;
 }
 
-}  // namespace
-
-int RunCall(const BoardOptions& options) {
-  const int nodes = CountNodes(options.root);
-  if (nodes == 0) {
-    Say("vortan-board: no board in " + options.root + " (lay one out with vortan-board init)");
-    return 1;
-  }
-  int lockFd = -1;
-  int node = options.node;
-  if (node > nodes) {
-    Say("vortan-board: the board has nodes 1 to " + std::to_string(nodes));
-    return 1;
-  }
-  if (node > 0) {
-    lockFd = LockNode(options.root, node);
-    if (lockFd < 0) {
-      Say("vortan-board: node " + std::to_string(node) + " is busy");
-      return 1;
-    }
-  } else {
-    node = LockFreeNode(options.root, nodes, lockFd);
-    if (node == 0) {
-      Say("vortan-board: every node is busy");
-      return 1;
-    }
-  }
+// The call on `node`, which this process holds.
+int RunCallOnNode(const BoardOptions& options, int node) {
   const bool remote = options.line != LineChoice::kLocal;
   if (!WriteCallerDoorFile(options.root, node, options.caller, remote)) {
-    Say("vortan-board: cannot write " + NodeDoorFile(options.root, node));
+    SayError("cannot write " + NodeDoorFile(options.root, node));
     return 1;
   }
   DoorStart start;
@@ -229,7 +223,37 @@ int RunCall(const BoardOptions& options) {
   start.node = node;
   start.program = options.door.empty() ? DefaultDoorProgram() : options.door;
   start.arguments = BoardDoorArguments(node, options.switches);
-  int exitCode = remote ? RunRelayedCall(options, node, start) : RunLocalCall(options, node, start);
+  return remote ? RunRelayedCall(options, node, start) : RunLocalCall(options, node, start);
+}
+
+}  // namespace
+
+int RunCall(const BoardOptions& options) {
+  const int nodes = CountNodes(options.root);
+  if (nodes == 0) {
+    SayError("no board in " + options.root + " (lay one out with vortan-board init)");
+    return 1;
+  }
+  if (options.node > nodes) {
+    SayError("the board has nodes 1 to " + std::to_string(nodes));
+    return 1;
+  }
+  int lockFd = -1;
+  int node = options.node;
+  if (node > 0) {
+    lockFd = LockNode(options.root, node);
+    if (lockFd < 0) {
+      SayError("node " + std::to_string(node) + " is busy");
+      return 1;
+    }
+  } else {
+    node = LockFreeNode(options.root, nodes, lockFd);
+    if (node == 0) {
+      SayError("every node is busy");
+      return 1;
+    }
+  }
+  const int exitCode = RunCallOnNode(options, node);
   close(lockFd);
   return exitCode;
 }

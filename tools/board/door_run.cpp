@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <limits.h>
+#include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/file.h>
@@ -15,6 +16,7 @@
 #include <ctime>
 
 #include "board/board_layout.h"
+#include "board/signal_pipe.h"
 #include "boardfiles/door_file.h"
 #include "boardfiles/host_files.h"
 
@@ -32,11 +34,15 @@ int SecondsSinceMidnightNow() {
   return local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec;
 }
 
+std::string Count(int64_t count, const char* unit) {
+  return std::to_string(count) + " " + unit + (count == 1 ? "" : "s");
+}
+
+// "10 minutes", "1 minute 1 second", "59 seconds".
 std::string Minutes(int64_t seconds) {
-  int64_t minutes = seconds / 60;
-  std::string text = std::to_string(minutes) + (minutes == 1 ? " minute" : " minutes");
-  if (seconds % 60 != 0) text += " " + std::to_string(seconds % 60) + " seconds";
-  return text;
+  if (seconds % 60 == 0) return Count(seconds / 60, "minute");
+  if (seconds < 60) return Count(seconds, "second");
+  return Count(seconds / 60, "minute") + " " + Count(seconds % 60, "second");
 }
 
 // Puts `fd` at `target` in a child about to exec, without close-on-exec.
@@ -50,10 +56,7 @@ void PlaceDescriptor(int fd, int target) {
 
 [[noreturn]] void RunDoorChild(const DoorStart& start, const std::string& drive,
                                const std::string& doorDir) {
-  signal(SIGINT, SIG_DFL);
-  signal(SIGQUIT, SIG_DFL);
-  signal(SIGPIPE, SIG_DFL);
-  signal(SIGCHLD, SIG_DFL);
+  for (int number : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGPIPE, SIGCHLD}) signal(number, SIG_DFL);
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -164,9 +167,28 @@ int WaitForDoor(pid_t pid) {
   while (waitpid(pid, &status, 0) < 0) {
     if (errno != EINTR) return 127;
   }
+  return DoorExitCode(status);
+}
+
+int DoorExitCode(int status) {
   if (WIFEXITED(status)) return WEXITSTATUS(status);
   if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
   return 127;
+}
+
+int WaitForDoorPassingOnStops(pid_t pid) {
+  while (SignalPipeFd() >= 0) {
+    int status = 0;
+    const pid_t ended = waitpid(pid, &status, WNOHANG);
+    if (ended == pid) return DoorExitCode(status);
+    if (ended < 0 && errno != EINTR) return 127;
+    pollfd wait = {SignalPipeFd(), POLLIN, 0};
+    if (poll(&wait, 1, -1) < 0 && errno != EINTR) break;
+    for (int signal = TakeSignal(); signal != 0; signal = TakeSignal()) {
+      if (signal != SIGCHLD) kill(pid, SIGTERM);
+    }
+  }
+  return WaitForDoor(pid);
 }
 
 std::string GrantText(const std::string& root, int node) {

@@ -51,6 +51,16 @@ pid_t StartDoor(const DoorStart& start, std::string& error);
 // a signal ended it).
 int WaitForDoor(pid_t pid);
 
+// The exit code that a wait status of the door stands for, as WaitForDoor
+// gives it.
+int DoorExitCode(int status);
+
+// As WaitForDoor, sleeping on the signal pipe (signal_pipe.h) of a caller
+// that catches SIGCHLD and the signals to pass on: each of those reaches
+// the door as SIGTERM, which ends it as a stop does. Without a signal pipe
+// it is WaitForDoor.
+int WaitForDoorPassingOnStops(pid_t pid);
+
 // What the board grants after the call: line 16 of the node's door file, as
 // a sentence ("Line 16 of C:\NODE1\SFDOORS.DAT holds 600 seconds: the board
 // grants 10 more minutes.").

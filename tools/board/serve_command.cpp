@@ -33,6 +33,13 @@ void Report(const std::string& text) {
   (void)ignored;
 }
 
+// Why the board cannot serve, on the standard error.
+void ReportError(const std::string& text) {
+  std::string line = "vortan-board: " + text + "\n";
+  ssize_t ignored = write(STDERR_FILENO, line.data(), line.size());
+  (void)ignored;
+}
+
 int OpenListener(int port, int& boundPort) {
   int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return -1;
@@ -54,31 +61,8 @@ int OpenListener(int port, int& boundPort) {
 
 bool AllBlank(const std::string& text) { return text.find_first_not_of(' ') == std::string::npos; }
 
-// Waits for the door, passing a stop on to it.
-int WaitForDoorOrStop(pid_t door) {
-  while (true) {
-    pollfd wait = {SignalPipeFd(), POLLIN, 0};
-    if (poll(&wait, 1, -1) < 0 && errno != EINTR) return WaitForDoor(door);
-    for (int signal = TakeSignal(); signal != 0; signal = TakeSignal()) {
-      if (signal != SIGCHLD) kill(door, SIGTERM);
-    }
-    int status = 0;
-    if (waitpid(door, &status, WNOHANG) == door) {
-      return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    }
-  }
-}
-
-// One caller, from the connection to the goodbye.
-int RunSession(int connection, const BoardOptions& options, int nodes) {
-  OfferTelnetOptions(connection);
-  int lockFd = -1;
-  const int node = LockFreeNode(options.root, nodes, lockFd);
-  if (node == 0) {
-    SendToCaller(connection, "\r\nEvery node of this board is busy - please call again later.\r\n");
-    Report("a caller found every node busy");
-    return 0;
-  }
+// The caller on `node`, from the greeting to the goodbye.
+int RunCallerOnNode(int connection, const BoardOptions& options, int node) {
   const std::string where = "node " + std::to_string(node) + ": ";
   SendToCaller(connection, "\r\nVORTAN test board - node " + std::to_string(node) + "\r\n\r\n");
   Caller caller = options.caller;
@@ -118,15 +102,31 @@ int RunSession(int connection, const BoardOptions& options, int nodes) {
     return 1;
   }
   Report(where + caller.name + " is in the door");
-  const int exitCode = WaitForDoorOrStop(door);
+  const int exitCode = WaitForDoorPassingOnStops(door);
   const std::string grant = GrantText(options.root, node);
   const bool lineUp =
       SendToCaller(connection, "\r\n" + grant + "\r\nThank you for calling - goodbye!\r\n");
   Report(where + caller.name + " left the door with exit code " + std::to_string(exitCode) +
          (lineUp ? ", the line up. " : ", the line hung up. ") + grant);
+  return 0;
+}
+
+// One caller, from the connection to the goodbye; the connection is closed
+// before the node is let go.
+int RunSession(int connection, const BoardOptions& options, int nodes) {
+  OfferTelnetOptions(connection);
+  int lockFd = -1;
+  const int node = LockFreeNode(options.root, nodes, lockFd);
+  if (node == 0) {
+    SendToCaller(connection, "\r\nEvery node of this board is busy - please call again later.\r\n");
+    Report("a caller found every node busy");
+    close(connection);
+    return 0;
+  }
+  const int code = RunCallerOnNode(connection, options, node);
   close(connection);
   close(lockFd);
-  return 0;
+  return code;
 }
 
 void StartSession(int connection, int listener, const BoardOptions& options, int nodes,
@@ -163,17 +163,22 @@ void ReapSessions(std::set<pid_t>& sessions) {
 int RunServe(const BoardOptions& options) {
   const int nodes = CountNodes(options.root);
   if (nodes == 0) {
-    Report("no board in " + options.root + " (lay one out with vortan-board init)");
+    ReportError("no board in " + options.root + " (lay one out with vortan-board init)");
     return 1;
   }
   int port = 0;
   int listener = OpenListener(options.port, port);
   if (listener < 0) {
-    Report("cannot listen on 127.0.0.1:" + std::to_string(options.port) + ": " +
-           std::strerror(errno));
+    ReportError("cannot listen on 127.0.0.1:" + std::to_string(options.port) + ": " +
+                std::strerror(errno));
     return 1;
   }
   CatchSignals({SIGCHLD, SIGINT, SIGTERM});
+  if (SignalPipeFd() < 0) {
+    ReportError("cannot watch for signals");
+    close(listener);
+    return 1;
+  }
   Report("serving telnet callers on 127.0.0.1:" + std::to_string(port) + " with " +
          std::to_string(nodes) + " nodes; stop with Ctrl-C");
   std::set<pid_t> sessions;
