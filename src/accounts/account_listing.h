@@ -18,5 +18,7 @@ std::string AccountLine(const AccountRecord& record);
 // busy the open is tried again every 500 ms for as long as it takes. A
 // file that is missing, cannot be opened for another reason (a directory,
 // no access) or holds no whole record gives "There are no users to
-// list...".
+// list...". A read or close that fails once the file is open ends the
+// program with the run-time error exit; WaitKey may end it at the
+// questions.
 void ListAccounts();

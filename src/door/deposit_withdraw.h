@@ -29,5 +29,6 @@ void DepositTime();
 
 // Withdrawal, refused inside the hours window: the limit is the balance,
 // lowered so that the time left does not reach past the board's next
-// event, never below 0 and never above kMoveMax.
+// event, never below 0 and never above kMoveMax. An event file that cannot
+// be read ends the program with the record library's report.
 void WithdrawTime();

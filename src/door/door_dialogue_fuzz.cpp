@@ -1,11 +1,12 @@
 // Fuzz target: a whole call on the test platform, the caller's bytes
 // arriving on COM1. The first input byte picks the caller's level, a set
 // of switches and the hour; the rest is what the caller sends before
-// hanging up. Whatever arrives, the door must end with exit code 0 (the
-// caller quit or the carrier went), VORTAN.DAT must hold whole records,
-// every other caller's record must stay as it was, and the caller's
-// stored balance and the board's line 16 must have moved together, 60
-// seconds a minute: a move of minutes is all or nothing.
+// hanging up, two and a half minutes later on the test clock. Whatever
+// arrives, the door must end with exit code 0 (the caller quit, the
+// carrier went), VORTAN.DAT must hold whole records, every other caller's
+// record must stay as it was, and the caller's stored balance and the
+// board's line 16 must have moved together, 60 seconds a minute: a move of
+// minutes is all or nothing.
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -30,6 +31,7 @@ using platform::fuzzing::Drive;
 
 constexpr char kCallerName[] = "Fuzz Caller";
 constexpr int32_t kStartBalance = 20;
+constexpr uint64_t kHangUpMs = 150000;  // on the test clock, which moves only while the door waits
 
 void WriteWhole(const fs::path& path, std::string_view bytes) {
   Check(boardfiles::WriteHostFile(path.string(), bytes));
@@ -146,7 +148,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   platform::testing::AttachScriptedLine(1);
   platform::testing::LineSend(1, typed);
-  platform::testing::LineCloseFarEnd(1);
+  // The caller hangs up once the door has long taken every byte and waits
+  // (after the warning of inactivity): hung up at once, the line would lose
+  // its carrier while the bytes still waited in the driver's ring, and the
+  // door would end at its first look at the carrier.
+  platform::testing::AtMs(kHangUpMs, [](void*) { platform::testing::LineCloseFarEnd(1); }, nullptr);
   int code = -1;
   try {
     DoorMain();

@@ -15,11 +15,11 @@ int RunInit(const board::BoardOptions& options) {
     std::fprintf(stderr, "vortan-board: %s\n", error.c_str());
     return 1;
   }
+  const std::string doorDir = board::DoorDirectory(options.root);
   std::printf("vortan-board: a board with %d nodes in %s\n", options.layout.nodes,
               options.root.c_str());
-  std::printf("vortan-board: the door runs in %s with the switches of %s\n",
-              board::DoorDirectory(options.root).c_str(),
-              (board::DoorDirectory(options.root) + "/VORTAN.CMD").c_str());
+  std::printf("vortan-board: the door runs in %s with the switches of %s/VORTAN.CMD\n",
+              doorDir.c_str(), doorDir.c_str());
   return 0;
 }
 

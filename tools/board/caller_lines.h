@@ -12,7 +12,8 @@ namespace board {
 // refuses.
 bool OpenPtyPair(int& callerEnd, int& doorEnd, std::string& error);
 
-// A connected pair of stream sockets.
+// A connected pair of stream sockets. False, with `error` set, when the
+// host refuses.
 bool OpenSocketPair(int& callerEnd, int& doorEnd, std::string& error);
 
 }  // namespace board

@@ -40,7 +40,8 @@ std::vector<std::string> BoardDoorArguments(int node, const std::string& extraSw
 // a line is on COM1 at 38400 bits per second. False when the host refuses.
 bool WriteCallerDoorFile(const std::string& root, int node, const Caller& caller, bool remote);
 
-// The door program beside this one: DIR/vortan when this is DIR/vortan-board.
+// The door program beside this one: DIR/vortan when this is DIR/vortan-board
+// ("vortan" when this program's own path cannot be read).
 std::string DefaultDoorProgram();
 
 // Starts the door; the child gets the line as descriptor 3. Gives its
@@ -63,7 +64,8 @@ int WaitForDoorPassingOnStops(pid_t pid);
 
 // What the board grants after the call: line 16 of the node's door file, as
 // a sentence ("Line 16 of C:\NODE1\SFDOORS.DAT holds 600 seconds: the board
-// grants 10 more minutes.").
+// grants 10 minutes more."); a file without a readable line 16 grants
+// nothing, and the sentence says so.
 std::string GrantText(const std::string& root, int node);
 
 // Holds node `node` for this process (a lock on NODEn/NODE.LCK that goes

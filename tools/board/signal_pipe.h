@@ -8,6 +8,8 @@ namespace board {
 
 // Catches `signals` from now on; their numbers arrive on SignalPipeFd().
 // Also ignores SIGPIPE, so that a write to a closed line fails instead.
+// When no pipe can be made, SignalPipeFd() stays -1 and the signals caught
+// are lost.
 void CatchSignals(std::initializer_list<int> signals);
 
 // A pipe of its own for a child just forked, whose signals are its own.
