@@ -1,7 +1,7 @@
 // Fuzz target: a whole call on the test platform, the caller's bytes
 // arriving on COM1. The first input byte picks the caller's level, a set
 // of switches and the hour; the rest is what the caller sends before
-// hanging up, two and a half minutes later on the test clock. Whatever
+// hanging up, 2 or 150 seconds later on the test clock. Whatever
 // arrives, the door must end with exit code 0 (the caller quit, the
 // carrier went), VORTAN.DAT must hold whole records, every other caller's
 // record must stay as it was, and the caller's stored balance and the
@@ -31,7 +31,9 @@ using platform::fuzzing::Drive;
 
 constexpr char kCallerName[] = "Fuzz Caller";
 constexpr int32_t kStartBalance = 20;
-constexpr uint64_t kHangUpMs = 150000;  // on the test clock, which moves only while the door waits
+// When the caller hangs up, on the test clock.
+constexpr uint64_t kEarlyHangUpMs = 2000;
+constexpr uint64_t kLateHangUpMs = 150000;
 
 void WriteWhole(const fs::path& path, std::string_view bytes) {
   Check(boardfiles::WriteHostFile(path.string(), bytes));
@@ -148,11 +150,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   platform::testing::AttachScriptedLine(1);
   platform::testing::LineSend(1, typed);
-  // The caller hangs up once the door has long taken every byte and waits
-  // (after the warning of inactivity): hung up at once, the line would lose
-  // its carrier while the bytes still waited in the driver's ring, and the
-  // door would end at its first look at the carrier.
-  platform::testing::AtMs(kHangUpMs, [](void*) { platform::testing::LineCloseFarEnd(1); }, nullptr);
+  // The caller hangs up once the door has taken every byte and waits (the
+  // test clock moves only then): hung up at once, the line would lose its
+  // carrier while the bytes still waited in the driver's ring, and the door
+  // would end at its first look at the carrier. One input in four keeps
+  // the line past the warning of inactivity.
+  const uint64_t hangUpMs = size % 4 == 0 ? kLateHangUpMs : kEarlyHangUpMs;
+  platform::testing::AtMs(hangUpMs, [](void*) { platform::testing::LineCloseFarEnd(1); }, nullptr);
   int code = -1;
   try {
     DoorMain();
