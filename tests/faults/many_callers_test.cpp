@@ -317,6 +317,8 @@ void ManyCallersAtOnce(int moves) {
   EXPECT_EQ(kinds[".   Withdrawl Requested"], withdrawals);
   EXPECT_EQ(kinds[".   Withdrew "], withdrawals);
   EXPECT_EQ(kinds[".   Option Q selected with "], kCallers);
+  EXPECT_GE(kinds[".   Creating a user file"], 1);  // by every door that found none
+  EXPECT_LE(kinds[".   Creating a user file"], kCallers);
   EXPECT_FALSE(WaitForFile(root + "/PRIVATE.LOG", 0));
 }
 
