@@ -197,10 +197,11 @@ int main(int argc, char** argv) {
       std::sort(latencies.begin(), latencies.end());
       const double slowest = latencies.empty() ? 0 : latencies.back();
       const double p95 = latencies.empty() ? 0 : latencies[latencies.size() * 95 / 100];
+      const auto slow = std::count_if(latencies.begin(), latencies.end(), [](double l) { return l > 0.1; });
       bench::PrintNote("moves, " + what + ": a move takes " + bench::Duration(bench::Median(latencies)) +
                        " (median), " + bench::Duration(p95) + " (95th percentile), " +
-                       bench::Duration(slowest) + " (slowest), over " +
-                       std::to_string(latencies.size()) + " moves");
+                       bench::Duration(slowest) + " (slowest); " + std::to_string(slow) + " of " +
+                       std::to_string(latencies.size()) + " moves over 100 ms");
     }
   }
   bench::PrintNote("moves: deposit 2, withdraw 1, deposit 1, withdraw 2, repeated for " + bench::Number(window, 1) +
