@@ -19,6 +19,10 @@ void ResetFiles();        // files: every handle closed, drive C: at the cwd
 void ResetPc();           // pc: vectors empty, interrupts allowed, no devices
 void ResetWait();         // wait: no sources, no wake-ups, no hook, no actions
 
+// The simulated PC tells the idle wait of every interrupt it has handled,
+// so that a wait that follows one returns at once (wait.cpp).
+void NoteInterruptHandled();
+
 // Puts the terminal back as the program found it; safe in a signal handler.
 void RestoreTerminal();
 

@@ -32,6 +32,12 @@ struct RegisteredSource {
 
 std::vector<RegisteredSource> Sources;
 int LastSourceId = 0;  // never reset: ids are not used twice
+
+// Interrupts handled so far, and as many as the last idle wait had seen
+// when it returned: one handled since then (a byte taken into a ring after
+// the program last looked) ends the next wait at once.
+uint64_t InterruptsHandled = 0;
+uint64_t InterruptsSeenByWait = 0;
 std::set<uint64_t> WakeRequests;
 ServiceHook Hook = nullptr;
 bool HookRunning = false;
@@ -129,12 +135,15 @@ void ActOnSignals() {
 }  // namespace
 
 void IdleWait(uint32_t ms) {
-  if (internal::TestMode()) {
-    TestIdleWait(ms);
-  } else {
-    HostIdleWait(ms);
+  if (InterruptsHandled == InterruptsSeenByWait) {
+    if (internal::TestMode()) {
+      TestIdleWait(ms);
+    } else {
+      HostIdleWait(ms);
+    }
   }
   ServicePoint();
+  InterruptsSeenByWait = InterruptsHandled;
 }
 
 void ServicePoint() {
@@ -174,6 +183,8 @@ void SetStopAction(SignalAction action) { StopAction = action; }
 
 namespace internal {
 
+void NoteInterruptHandled() { ++InterruptsHandled; }
+
 void ResetWait() {
   Sources.clear();
   WakeRequests.clear();
@@ -182,6 +193,7 @@ void ResetWait() {
   HangUpAction = nullptr;
   StopAction = nullptr;
   ActingOnSignal = false;
+  InterruptsSeenByWait = InterruptsHandled;
   ClearPendingSignals();
 }
 

@@ -180,7 +180,7 @@ class Exchange : public SerialTest, public ::testing::WithParamInterface<Exchang
         FarEndTakes();
         break;
       default:
-        if (paced) platform::IdleWait(1 + Random(3));
+        if (paced) platform::DelayMs(1 + Random(3));
         else Settle();
         break;
     }
@@ -211,7 +211,7 @@ TEST_P(Exchange, KeepsEveryByteInOrderWhileFlowControlHolds) {
   windingDown = true;
   for (int i = 0; i < 10000 && (readByDoor.size() < toDoor.size() || atFarEnd.size() < writtenByDoor.size()); ++i) {
     DoorReads(16);
-    platform::IdleWait(1);
+    platform::DelayMs(1);
     FarEndTakes();
   }
 

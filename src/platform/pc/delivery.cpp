@@ -1,6 +1,7 @@
 // The service point: pump the lines, compute the interrupt lines, deliver.
 #include "platform/pc/delivery.h"
 
+#include "platform/internal.h"
 #include "platform/pc/machine.h"
 #include "platform/wait.h"
 
@@ -68,6 +69,7 @@ void Deliver(Machine& machine) {
     const InterruptHandler handler = machine.vectors[kPicFirstVector + irq];
     HandlerScope scope(machine);
     handler();
+    internal::NoteInterruptHandled();
   }
 }
 

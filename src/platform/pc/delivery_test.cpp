@@ -278,3 +278,26 @@ TEST_F(Delivery, ZeroGoesBackToEveryCall) {
 
 }  // namespace
 }  // namespace platform::pc
+
+namespace platform::pc {
+namespace {
+
+// A byte taken into the program's ring by an interrupt after the program
+// last looked must not wait out the next idle wait: the wait that follows
+// an interrupt returns at once, and the one after it sleeps again.
+TEST_F(Delivery, AnInterruptHandledSinceTheLastWaitEndsTheNextWaitAtOnce) {
+  HookCom1(Com1Handler);
+  IdleWait(10);
+  PortOut(kCom1 + kIerPort, 0x01);  // received data
+  platform::testing::LineSend(1, "x");
+  (void)GetTime();  // a platform call between the program's look and its wait
+  ASSERT_EQ(Events, (Strings{"4 in", "4 out"}));
+  const uint64_t before = MonotonicMs();
+  IdleWait(1000);
+  EXPECT_EQ(MonotonicMs(), before);
+  IdleWait(1000);
+  EXPECT_EQ(MonotonicMs(), before + 1000);
+}
+
+}  // namespace
+}  // namespace platform::pc
