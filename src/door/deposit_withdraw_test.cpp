@@ -12,6 +12,7 @@
 
 #include "boardfiles/host_files.h"
 #include "door/door_board_fixture.h"
+#include "platform/file_faults.h"
 #include "platform/testing.h"
 #include "support/file_holder.h"
 
@@ -263,6 +264,54 @@ TEST_F(AllOrNothingTest, AFailedBoardRewriteTakesTheAccountChangeBack) {
   EXPECT_EQ(StoredBalance(), 0);
   EXPECT_EQ(CurrentAccount.Balance, 0);
   EXPECT_EQ(TimeAdjustSeconds, 0);
+}
+
+// The disk fills once the account record is written, so the board's new
+// door file cannot be written; it has room again once the door's working
+// file is gone, for the undo.
+struct FullDisk {
+  std::string dir;
+  int phase = 0;  // 0 waiting for the account write, 1 full, 2 working file seen, 3 room again
+};
+FullDisk Disk;
+
+bool WorkingFileThere() {
+  namespace fs = std::filesystem;
+  return fs::exists(Disk.dir + "/NODE1/SFDOORS.$$$") || fs::exists(Disk.dir + "/NODE1/sfdoors.$$$");
+}
+
+void FillTheDiskAfterTheAccountWrite() {
+  if (Disk.phase == 0) {
+    const std::string bytes = boardfiles::ReadHostFile(Disk.dir + "/VORTAN.DAT");
+    if (bytes.size() < kAccountRecordSize || bytes[47] == 0) return;  // no balance yet
+    Disk.phase = 1;
+    platform::internal::SimulateDiskFullAfter(0);
+  } else if (Disk.phase == 1) {
+    if (WorkingFileThere()) Disk.phase = 2;
+  } else if (Disk.phase == 2) {
+    if (WorkingFileThere()) return;
+    Disk.phase = 3;
+    platform::internal::SimulateDiskFullAfter(-1);
+  }
+}
+
+TEST_F(AllOrNothingTest, ABoardRewriteOnAFullDiskTakesTheAccountChangeBack) {
+  const std::string door = Read("NODE1/SFDOORS.DAT");
+  Disk = FullDisk{Root()};
+  platform::SetServiceHook(FillTheDiskAfterTheAccountWrite);
+  const std::string shown = DepositSixty();
+  platform::SetServiceHook(nullptr);
+  platform::internal::SimulateDiskFullAfter(-1);
+  ASSERT_EQ(Disk.phase, 3);
+  EXPECT_EQ(shown, std::string("\r\n\r\n") + kBoardRefused);
+  EXPECT_EQ(LogLines(), (std::vector<std::string>{".   Deposit Requested", ".   Creating a user file",
+                                                  kBoardRefusedLog}));
+  EXPECT_EQ(Read("NODE1/SFDOORS.DAT"), door);
+  EXPECT_FALSE(WorkingFileThere());
+  EXPECT_EQ(StoredBalance(), 0);
+  EXPECT_EQ(CurrentAccount.Balance, 0);
+  EXPECT_EQ(TimeAdjustSeconds, 0);
+  EXPECT_EQ(ExtraSeconds(), 0);
 }
 
 TEST_F(AllOrNothingTest, AFailedUndoIsToldToTheSysop) {

@@ -2,6 +2,7 @@
 // always finds either the old file or the complete new one.
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 // Writes `content` as the file `name` (a DOS name). First a compatibility
@@ -13,6 +14,13 @@
 // gets the original's mode and group and is renamed onto the name the
 // directory holds, in its own case. Where that file cannot be made or
 // renamed, or the name is a symbolic link, the file is rewritten in place
-// through the claim. A failed write or close ends the program with the
-// run-time error exit, the original left as it was where it can be.
-void ReplaceDoorFile(std::string_view name, std::string_view content);
+// through the claim.
+// Returns 0 when the new content is in place. A write of the content that
+// fails (29 "Write fault" for a full disk or a file size limit, or another
+// DOS code the platform gives), a failed close of the door's own file, or
+// a failed seek before the rewrite in place gives that code: the door's
+// own file is closed and removed, the claim given up, and the original
+// left byte for byte as it was. A failed cut after the rewrite in place,
+// or a failed close of the claim once the file is replaced, ends the
+// program with the run-time error exit (101 for the cut).
+uint16_t ReplaceDoorFile(std::string_view name, std::string_view content);

@@ -83,7 +83,8 @@ uint16_t ReturnTimeToHost(int32_t minutes, std::string_view hostDir) {
   if (lines.size() >= kExtraTimeLine) lines[kExtraTimeLine - 1] = extra;
   if (debug) LogLine(".   Rec 16 is " + extra);
 
-  ReplaceDoorFile(directory + doorFile, JoinLines(lines));
+  rc = ReplaceDoorFile(directory + doorFile, JoinLines(lines));
+  if (rc != 0) return rc;
   return lines.size() >= kExtraTimeLine ? 0 : kTooFewDoorLines;
 }
 

@@ -19,7 +19,8 @@ constexpr uint16_t kTooFewDoorLines = 13;
 // kept within the signed 32-bit range.
 // Returns 0 when line 16 was rewritten; the open's DOS code when the file
 // could not be opened (nothing changed); 13 when it has fewer than 16 lines
-// (written back unchanged). Under /debug the steps go to the activity log.
+// (written back unchanged); the code of ReplaceDoorFile (29 for a full disk)
+// when the new file could not be written (the board's file as it was). Under /debug the steps go to the activity log.
 uint16_t ReturnTimeToHost(int32_t minutes, std::string_view hostDir);
 
 // Whether ReturnTimeToHost could move minutes now: 0 when the newest door

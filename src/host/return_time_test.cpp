@@ -16,6 +16,7 @@
 #include "host/board_dir_fixture.h"
 #include "support/file_holder.h"
 #include "platform/clock.h"
+#include "platform/file_faults.h"
 #include "platform/testing.h"
 
 namespace {
@@ -235,6 +236,60 @@ TEST_F(ReturnTimeTest, WhereNoWorkingFileCanBeMadeTheFileIsRewrittenInPlace) {
   lines[15] = "60";
   EXPECT_EQ(Read("SF/SFDOORS.DAT"), DoorFileText(lines));
   EXPECT_EQ(InodeOf("SF/SFDOORS.DAT"), before);
+}
+
+// A disk that is full when the new file is written: the board keeps its
+// file byte for byte, no working file is left, the result is the write's
+// code, and the claim is given up (a later rewrite goes through).
+TEST_F(ReturnTimeTest, AFullDiskLeavesTheFileAsItWasAndGivesTheWriteFault) {
+  const std::string original = DoorFileText(Lines("0"));
+  Write("SF/SFDOORS.DAT", original);
+  const uint64_t before = InodeOf("SF/SFDOORS.DAT");
+  platform::internal::SimulateDiskFullAfter(0);
+  EXPECT_EQ(ReturnTimeToHost(1, "C:\\SF\\"), 29);
+  platform::internal::SimulateDiskFullAfter(-1);
+  EXPECT_EQ(Read("SF/SFDOORS.DAT"), original);
+  EXPECT_EQ(InodeOf("SF/SFDOORS.DAT"), before);
+  EXPECT_EQ(Entries("SF"), std::vector<std::string>{"SFDOORS.DAT"});
+  EXPECT_EQ(ReturnTimeToHost(1, "C:\\SF\\"), 0);
+  EXPECT_EQ(Read("SF/SFDOORS.DAT"), DoorFileText(Lines("60")));
+}
+
+TEST_F(ReturnTimeTest, ADiskThatFillsPartWayLeavesTheFileAsItWas) {
+  const std::string original = DoorFileText(Lines("0"));
+  Write("SF/SFDOORS.DAT", original);
+  platform::internal::SimulateDiskFullAfter(static_cast<int64_t>(original.size() / 2));
+  EXPECT_EQ(ReturnTimeToHost(1, "C:\\SF\\"), 29);
+  platform::internal::SimulateDiskFullAfter(-1);
+  EXPECT_EQ(Read("SF/SFDOORS.DAT"), original);
+  EXPECT_EQ(Entries("SF"), std::vector<std::string>{"SFDOORS.DAT"});
+}
+
+TEST_F(ReturnTimeTest, AFullDiskInPlaceLeavesTheFileAsItWas) {
+  // Through a symbolic link, and where no working file can be made.
+  Write("REAL/DOORFILE.TXT", DoorFileText(Lines("0")));
+  MakeDirectory("SF");
+  fs::create_symlink(HostPath("REAL/DOORFILE.TXT"), HostPath("SF/SFDOORS.DAT"));
+  std::vector<std::string> lines = Lines("0");
+  lines[1] = std::string(200, 'L');
+  Write("NODE/SFDOORS.DAT", DoorFileText(lines));
+  MakeDirectory("NODE/SFDOORS.$$$");
+  const std::string linked = Read("REAL/DOORFILE.TXT");
+  const std::string longer = Read("NODE/SFDOORS.DAT");
+  for (int64_t room : {int64_t{0}, int64_t{100}}) {
+    platform::internal::SimulateDiskFullAfter(room);
+    EXPECT_EQ(ReturnTimeToHost(1, "C:\\SF\\"), 29) << room;
+    platform::internal::SimulateDiskFullAfter(room);
+    EXPECT_EQ(ReturnTimeToHost(1, "C:\\NODE\\"), 29) << room;
+    platform::internal::SimulateDiskFullAfter(-1);
+    EXPECT_EQ(Read("REAL/DOORFILE.TXT"), linked) << room;
+    EXPECT_TRUE(fs::is_symlink(HostPath("SF/SFDOORS.DAT")));
+    EXPECT_EQ(Read("NODE/SFDOORS.DAT"), longer) << room;
+  }
+  EXPECT_EQ(Entries("SF"), std::vector<std::string>{"SFDOORS.DAT"});
+  EXPECT_EQ(Entries("NODE"), (std::vector<std::string>{"SFDOORS.$$$", "SFDOORS.DAT"}));
+  EXPECT_EQ(ReturnTimeToHost(1, "C:\\SF\\"), 0);
+  EXPECT_EQ(Read("REAL/DOORFILE.TXT"), DoorFileText(Lines("60")));
 }
 
 TEST_F(ReturnTimeTest, AFileHeldAgainstWritersEndsTheProgramAsAFailedCreateWould) {

@@ -1,8 +1,10 @@
 // Writes that fail: the door's process gets a file size limit (as a full
-// disk would stop it) just below what a move of minutes writes. The door
-// ends with the run-time error exit and code 101, the file it was writing
-// holds no part of what failed, and the exit steps close the caller's
-// port, so the caller's end of the line sees the line end.
+// disk would stop it) just below what a move of minutes writes. Where the
+// door cannot go on, it ends with the run-time error exit and code 101, the
+// file it was writing holds no part of what failed, and the exit steps
+// close the caller's port, so the caller's end of the line sees the line
+// end. The board's door file is written aside, so its failure is taken
+// back instead.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -94,7 +96,8 @@ TEST_F(FailedWrites, LogLinePastTheLimit) {
 }
 
 // The new door file would be longer than the limit: the board keeps its
-// old file, whole.
+// old file, whole, the account change is taken back, the caller is told,
+// and the door goes on until the caller quits.
 TEST_F(FailedWrites, BoardDoorFilePastTheLimit) {
   StoreAccounts(board, {Account(kName, 20)});
   e2e::DoorSession door;
@@ -103,20 +106,34 @@ TEST_F(FailedWrites, BoardDoorFilePastTheLimit) {
   setup.caller = e2e::RemoteCaller(board, kName, kMinutes);
   e2e::StartDoor(board, setup, door);
   e2e::ReadUntil(door, "Enter Option: ");
+  // Lines after the 16th, carried through, make the door file longer than
+  // the log will be.
+  std::string longer = Read(doorFile);
+  for (int i = 0; i < 5; ++i) longer += std::string(70, 'x') + "\r\n";
+  ASSERT_TRUE(boardfiles::WriteHostFile(doorFile, longer));
   const std::string before = Read(doorFile);
-  // The limit falls inside the door file; the log stays below it.
-  const uint64_t limit = before.size() - 20;
+  // The limit falls inside the new door file (its line 16 grows from "0"
+  // to "-300"); the log stays below it, with the lines still to come.
+  const uint64_t limit = before.size();
   LimitFileSize(door, limit);
   e2e::Type(door, "1");
   e2e::ReadUntil(door, ") : ");
-  ASSERT_LT(Read(board::DoorLogFile(board.root)).size(), limit);
+  ASSERT_LT(Read(board::DoorLogFile(board.root)).size() + 200, limit);
   e2e::Type(door, "5\r");
-  ExpectWriteErrorExit(door, false);  // the screen's file is past the limit already
+  const std::string shown = e2e::ReadUntil(door, "Enter Option: ");
+  EXPECT_EQ(shown, e2e::Echoed("5") + e2e::kAccountUpdated +
+                       "The board cannot take this change - nothing was changed.\r\n" +
+                       e2e::Menu(kName, 20, 60));
   EXPECT_EQ(Read(doorFile), before) << "the board's door file is not the old one";
   const AccountFile accounts = ReadAccountFile(board);
   EXPECT_EQ(accounts.size, e2e::kAccountRecordSize);
-  // The account was written before the door file failed; the run-time
-  // error exit does not take it back.
+  // The account was written before the door file failed, and taken back.
+  EXPECT_EQ(BalanceOf(accounts, kName), 20);
+  EXPECT_EQ(e2e::ExtraSeconds(board), 0);
+  e2e::Type(door, "q");
+  EXPECT_EQ(e2e::ReadUntil(door, "One second please...\r\n"), e2e::kQuit);
+  EXPECT_EQ(e2e::WaitForExit(door), 0);
+  EXPECT_EQ(Read(doorFile), before) << "the board's door file changed at the exit";
 }
 
 }  // namespace
