@@ -1,9 +1,11 @@
 // Lookup and update of the account file.
 #include "accounts/account_file.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "caller/caller_output.h"
 #include "cmdlog/activity_log.h"
@@ -25,10 +27,38 @@ uint16_t OpenAccountFile(SharedRecordFile& f, uint8_t selector) {
   return OpenRetrying(selector, RetryBounded, [&] { return OpenRecordFile(f); });
 }
 
-AccountRecord ReadAccount(SharedRecordFile& f) {
-  AccountBytes bytes{};
-  ReadRecord(f, bytes.data());
-  return DecodeAccountRecord(bytes);
+// Records per read of a scan: as many whole records as fit in 64 KiB.
+constexpr uint32_t kScanRecords = 65536 / kAccountRecordSize;
+
+struct AccountScan {
+  int64_t match = -1;     // the first record whose name matches; -1 for none
+  int64_t freeSlot = -1;  // the first free slot before it; -1 for none
+  AccountBytes bytes{};   // the matching record's bytes
+};
+
+// Reads the `count` whole records from the first in pieces of kScanRecords
+// and compares each stored name in place with `name`, up to the first
+// match. A fragment after the last whole record is never read.
+AccountScan ScanAccounts(SharedRecordFile& f, uint32_t count, std::string_view name) {
+  AccountScan scan;
+  const std::string key = NameKey(name);
+  std::vector<uint8_t> block(std::size_t{kScanRecords} * kAccountRecordSize);
+  SeekRecord(f, 0);
+  for (uint32_t first = 0; first < count;) {
+    const uint32_t n = std::min(kScanRecords, count - first);
+    ReadRecords(f, block.data(), n);
+    for (uint32_t i = 0; i < n; ++i) {
+      const uint8_t* record = block.data() + std::size_t{i} * kAccountRecordSize;
+      if (StoredNameMatches(record, key)) {
+        scan.match = first + i;
+        std::copy_n(record, kAccountRecordSize, scan.bytes.begin());
+        return scan;
+      }
+      if (scan.freeSlot < 0 && StoredFreeSlot(record)) scan.freeSlot = first + i;
+    }
+    first += n;
+  }
+  return scan;
 }
 
 void WriteAccount(SharedRecordFile& f, uint32_t index, const AccountRecord& record) {
@@ -56,30 +86,26 @@ uint16_t ApplyChange(int16_t change, std::string_view name, bool showBlankLines)
   if (rc != 0) return rc;
 
   const uint32_t count = RecordCount(f);
-  int64_t freeSlot = -1;
-  SeekRecord(f, 0);
-  for (uint32_t k = 0; k < count; ++k) {
-    AccountRecord r = ReadAccount(f);
-    if (NamesMatch(r.Name, name)) {
-      const int64_t balance = int64_t{r.Balance} + change;
-      if (balance < std::numeric_limits<int32_t>::min() ||
-          balance > std::numeric_limits<int32_t>::max()) {
-        CloseRecordFile(f);
-        return kBalanceOutOfRange;
-      }
-      r.Balance = static_cast<int32_t>(balance);
-      StampAccountRecord(r);
-      WriteAccount(f, k, r);
+  const AccountScan scan = ScanAccounts(f, count, name);
+  if (scan.match >= 0) {
+    AccountRecord r = DecodeAccountRecord(scan.bytes);
+    const int64_t balance = int64_t{r.Balance} + change;
+    if (balance < std::numeric_limits<int32_t>::min() ||
+        balance > std::numeric_limits<int32_t>::max()) {
       CloseRecordFile(f);
-      return 0;
+      return kBalanceOutOfRange;
     }
-    if (freeSlot < 0 && IsFreeSlot(r)) freeSlot = k;
+    r.Balance = static_cast<int32_t>(balance);
+    StampAccountRecord(r);
+    WriteAccount(f, static_cast<uint32_t>(scan.match), r);
+    CloseRecordFile(f);
+    return 0;
   }
 
   AccountRecord fresh = NewAccountRecord();
   fresh.Name = CutText(name, kAccountNameMax);
   fresh.Balance = change;
-  WriteAccount(f, freeSlot >= 0 ? static_cast<uint32_t>(freeSlot) : count, fresh);
+  WriteAccount(f, scan.freeSlot >= 0 ? static_cast<uint32_t>(scan.freeSlot) : count, fresh);
   CloseRecordFile(f);
   return 0;
 }
@@ -93,16 +119,9 @@ AccountRecord LookupAccount(std::string_view name) {
   SendText("\r\n\r\n");
   if (rc != 0) return NewAccountRecord();
 
-  const uint32_t count = RecordCount(f);
-  SeekRecord(f, 0);
-  for (uint32_t k = 0; k < count; ++k) {
-    AccountRecord r = ReadAccount(f);
-    if (NamesMatch(r.Name, name)) {
-      CloseRecordFile(f);
-      return r;
-    }
-  }
+  const AccountScan scan = ScanAccounts(f, RecordCount(f), name);
   CloseRecordFile(f);
+  if (scan.match >= 0) return DecodeAccountRecord(scan.bytes);
   return NewAccountRecord();
 }
 

@@ -85,6 +85,10 @@ bool NamesMatch(std::string_view a, std::string_view b) {
   return UpperText(TrimChar('B', ' ', a)) == UpperText(TrimChar('B', ' ', b));
 }
 
+std::string NameKey(std::string_view name) { return UpperText(TrimChar('B', ' ', name)); }
+
+bool StoredFreeSlot(const uint8_t* record) { return record[0] > 0 && record[1] == '?'; }
+
 bool IsFreeSlot(const AccountRecord& record) {
   return !record.Name.empty() && record.Name.front() == '?';
 }

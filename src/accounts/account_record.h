@@ -55,5 +55,32 @@ AccountRecord NewAccountRecord();
 // only), they are equal byte for byte.
 bool NamesMatch(std::string_view a, std::string_view b);
 
+// A name as NamesMatch compares it: trimmed of blanks at both ends and
+// upper-cased (a to z only). Made once for a scan of many records.
+std::string NameKey(std::string_view name);
+
+// True when the name stored in a record's bytes matches `key` (a NameKey)
+// as NamesMatch would match them, compared in place without copies; a
+// length byte above 30 counts as 30. Inline: scans call it for every record.
+inline bool StoredNameMatches(const uint8_t* record, std::string_view key) {
+  std::size_t length = record[0] > kAccountNameMax ? kAccountNameMax : record[0];
+  const uint8_t* name = record + 1;
+  while (length > 0 && name[0] == ' ') {
+    ++name;
+    --length;
+  }
+  while (length > 0 && name[length - 1] == ' ') --length;
+  if (length != key.size()) return false;
+  for (std::size_t i = 0; i < length; ++i) {
+    uint8_t c = name[i];
+    if (c >= 'a' && c <= 'z') c = static_cast<uint8_t>(c - 'a' + 'A');
+    if (c != static_cast<uint8_t>(key[i])) return false;
+  }
+  return true;
+}
+
+// True when the record's bytes hold a free slot (see IsFreeSlot).
+bool StoredFreeSlot(const uint8_t* record);
+
 // True for a free slot: a name whose first character is "?".
 bool IsFreeSlot(const AccountRecord& record);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "accounts/stored_accounts.h"
@@ -89,6 +90,39 @@ TEST(AccountRecordTest, NamesMatchIgnoringCaseOfLettersAndOuterBlanks) {
       {"?old", "?OLD", true},
   };
   for (const Case& c : cases) EXPECT_EQ(NamesMatch(c.a, c.b), c.match) << c.a << " / " << c.b;
+}
+
+TEST(AccountRecordTest, StoredNamesMatchInPlaceAsNamesMatchDoes) {
+  const char* names[] = {"JOHN SMITH", " john smith", "John Smith  ", "JOHN  SMITH",
+                         "JOHN SMITHS", "", "   ", "\xe4ric", "\xc4RIC", "?old", "?OLD",
+                         "a{z`", "A{Z`", "  x  ", "X"};
+  for (const char* stored : names) {
+    AccountRecord r;
+    r.Name = stored;
+    const AccountBytes bytes = EncodeAccountRecord(r);
+    for (const char* caller : names) {
+      EXPECT_EQ(StoredNameMatches(bytes.data(), NameKey(caller)), NamesMatch(stored, caller))
+          << stored << " / " << caller;
+    }
+  }
+  // A length byte above 30 counts as 30: the 31st byte is not compared.
+  AccountBytes bytes{};
+  bytes[0] = 200;
+  std::fill_n(bytes.begin() + 1, 31, 'q');
+  EXPECT_TRUE(StoredNameMatches(bytes.data(), NameKey(std::string(30, 'Q'))));
+  EXPECT_FALSE(StoredNameMatches(bytes.data(), NameKey(std::string(31, 'Q'))));
+  // A caller's name longer than 255 characters is cut as NamesMatch cuts it.
+  const std::string longName = std::string(260, ' ') + "BOB";
+  EXPECT_EQ(StoredNameMatches(EncodeAccountRecord(AccountRecord{}).data(), NameKey(longName)),
+            NamesMatch("", longName));
+}
+
+TEST(AccountRecordTest, StoredFreeSlotAsIsFreeSlot) {
+  for (const char* name : {"?old", "?", " ?old", "", "old?"}) {
+    AccountRecord r;
+    r.Name = name;
+    EXPECT_EQ(StoredFreeSlot(EncodeAccountRecord(r).data()), IsFreeSlot(r)) << name;
+  }
 }
 
 TEST(AccountRecordTest, FreeSlotIsANameBeginningWithQuestionMark) {

@@ -77,6 +77,14 @@ void ReadRecord(SharedRecordFile& f, void* record) {
   if (rc != 0 || got != f.recordSize) RecordStepFailed(kReadFailed, "ReadRecord", f);
 }
 
+void ReadRecords(SharedRecordFile& f, void* records, uint32_t count) {
+  const uint64_t bytes = uint64_t{count} * f.recordSize;
+  if (bytes > UINT32_MAX) RecordStepFailed(kReadFailed, "ReadRecord", f);
+  uint32_t got = 0;
+  const uint16_t rc = HandleRead(f.handle, records, static_cast<uint32_t>(bytes), got);
+  if (rc != 0 || got != bytes) RecordStepFailed(kReadFailed, "ReadRecord", f);
+}
+
 void WriteRecord(SharedRecordFile& f, const void* record) {
   if (f.recordSize == 0) return;  // a write of 0 bytes would cut the file
   if (HandleWrite(f.handle, record, f.recordSize) != 0) {

@@ -43,6 +43,10 @@ bool RecordFileAtEnd(SharedRecordFile& f);
 
 // Reads the record at the position and moves past it.
 void ReadRecord(SharedRecordFile& f, void* record);
+// Reads `count` whole records at the position into `records` (room for
+// count * recordSize bytes) and moves past them, in one read: for scans.
+// Getting fewer ends the program with 100, as ReadRecord does.
+void ReadRecords(SharedRecordFile& f, void* records, uint32_t count);
 // Writes the record at the position and moves past it.
 void WriteRecord(SharedRecordFile& f, const void* record);
 
