@@ -98,6 +98,13 @@ uint16_t OpenHostFile(const std::string& path, uint8_t mode, Creation creation,
       default: return Failed(internal::DosErrorFromErrno(claim.error));
     }
   }
+  if (creation == Creation::kCreateNew && fstat(fd, &st) == 0 && st.st_size != 0) {
+    // Between the exclusive create and the claim another node opened the
+    // new file and wrote it: the file was there for that node, and so it is
+    // for this one, as when the create had come second.
+    close(fd);
+    return Failed(80);
+  }
   if (creation == Creation::kCreate && ftruncate(fd, 0) != 0) {
     const int error = errno;
     close(fd);
