@@ -6,7 +6,7 @@ ASAN_BUILD := build/asan
 FUZZ_BUILD := build/fuzz
 JOBS       ?= $(shell nproc)
 
-.PHONY: all setup configure test unit-test asan-test e2e-test fuzz-short fuzz demo bench soak clean
+.PHONY: all setup configure test asan-test fuzz-short fuzz demo bench soak clean
 
 all: setup configure
 	cmake --build $(BUILD) -j $(JOBS)
