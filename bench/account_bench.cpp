@@ -71,24 +71,6 @@ double ScanInPlaceSeconds(const std::string& path, int32_t& balance) {
   return bench::Now() - start;
 }
 
-// True when the stored name at `record` matches `key` (already trimmed
-// and upper-cased) as NamesMatch compares names, without copying it.
-bool StoredNameIs(const uint8_t* record, std::string_view key) {
-  std::size_t length = record[0] > kAccountNameMax ? kAccountNameMax : record[0];
-  const uint8_t* name = record + 1;
-  while (length > 0 && name[0] == ' ') {
-    ++name;
-    --length;
-  }
-  while (length > 0 && name[length - 1] == ' ') --length;
-  if (length != key.size()) return false;
-  for (std::size_t i = 0; i < length; ++i) {
-    const uint8_t c = name[i] >= 'a' && name[i] <= 'z' ? name[i] - 'a' + 'A' : name[i];
-    if (c != static_cast<uint8_t>(key[i])) return false;
-  }
-  return true;
-}
-
 // For comparison: the same pieces, each record's name compared in place
 // without copies; the balance of the first match.
 double TightScanSeconds(const std::string& path, int32_t& balance) {
@@ -103,7 +85,7 @@ double TightScanSeconds(const std::string& path, int32_t& balance) {
     const std::size_t records = static_cast<std::size_t>(got) / kAccountRecordSize;
     for (std::size_t i = 0; i < records && !found; ++i) {
       const uint8_t* record = buffer.data() + i * kAccountRecordSize;
-      if (!StoredNameIs(record, kLastName)) continue;
+      if (!StoredNameMatches(record, kLastName)) continue;
       uint32_t b = 0;
       for (int k = 3; k >= 0; --k) b = (b << 8) | record[47 + k];
       balance = static_cast<int32_t>(b);
