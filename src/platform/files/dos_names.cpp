@@ -5,7 +5,7 @@
 // never climbs above the root, as on DOS. Each directory on the way and the
 // last component are then looked up on disk, the exact spelling first and
 // otherwise the first entry, in byte order, that differs only in case.
-#include "platform/dos_names.h"
+#include "platform/files/dos_names.h"
 
 #include <dirent.h>
 #include <limits.h>

@@ -13,7 +13,7 @@
 #include "platform/console.h"
 #include "platform/file_faults.h"
 #include "platform/files.h"
-#include "platform/files_test_support.h"
+#include "platform/files/files_test_support.h"
 #include "platform/testing.h"
 #include "platform/wait.h"
 

@@ -16,10 +16,10 @@
 #include <vector>
 
 #include "platform/dos_errors.h"
-#include "platform/dos_names.h"
-#include "platform/file_table.h"
+#include "platform/files/dos_names.h"
+#include "platform/files/file_table.h"
 #include "platform/files.h"
-#include "platform/share_locks.h"
+#include "platform/files/share_locks.h"
 #include "platform/wait.h"
 
 namespace platform {

@@ -1,13 +1,13 @@
 // The table of open handles, the extended error, and the reset of the
 // file layer.
-#include "platform/file_table.h"
+#include "platform/files/file_table.h"
 
 #include <unistd.h>
 
 #include <array>
 #include <optional>
 
-#include "platform/dos_names.h"
+#include "platform/files/dos_names.h"
 #include "platform/file_faults.h"
 #include "platform/internal.h"
 

@@ -8,8 +8,8 @@
 
 #include "platform/file_faults.h"
 #include "platform/files.h"
-#include "platform/files_test_support.h"
-#include "platform/share_locks.h"
+#include "platform/files/files_test_support.h"
+#include "platform/files/share_locks.h"
 #include "support/file_holder.h"
 
 namespace platform {

@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "platform/dos_names.h"
+#include "platform/files/dos_names.h"
 #include "platform/files.h"
-#include "platform/files_test_support.h"
+#include "platform/files/files_test_support.h"
 #include "platform/testing.h"
 
 namespace platform {

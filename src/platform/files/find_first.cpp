@@ -9,8 +9,8 @@
 #include <string>
 
 #include "platform/dos_errors.h"
-#include "platform/dos_names.h"
-#include "platform/file_table.h"
+#include "platform/files/dos_names.h"
+#include "platform/files/file_table.h"
 #include "platform/files.h"
 #include "platform/wait.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "platform/console.h"
-#include "platform/file_table.h"
+#include "platform/files/file_table.h"
 
 namespace platform::internal {
 namespace {

@@ -1,5 +1,5 @@
 // The sharing decision and its OFD locks.
-#include "platform/share_locks.h"
+#include "platform/files/share_locks.h"
 
 #include <fcntl.h>
 #include <sys/types.h>

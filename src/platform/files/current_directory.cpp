@@ -2,7 +2,7 @@
 // current directory as DOS shows it.
 #include <string>
 
-#include "platform/dos_names.h"
+#include "platform/files/dos_names.h"
 #include "platform/files.h"
 #include "platform/internal.h"
 #include "platform/wait.h"
