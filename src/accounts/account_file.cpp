@@ -9,6 +9,8 @@
 
 #include "caller/caller_output.h"
 #include "cmdlog/activity_log.h"
+#include "fileio/dos_handles.h"
+#include "fileio/open_retrying.h"
 #include "fileio/share_mode.h"
 #include "fileio/shared_record.h"
 #include "platform/program_exit.h"

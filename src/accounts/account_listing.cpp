@@ -7,6 +7,7 @@
 #include "accounts/account_file.h"
 #include "caller/caller_output.h"
 #include "caller/wait_key.h"
+#include "fileio/open_retrying.h"
 #include "fileio/share_mode.h"
 #include "fileio/shared_record.h"
 #include "platform/files.h"

@@ -2,6 +2,7 @@
 #include "cmdlog/activity_log.h"
 
 #include "cmdlog/command_line.h"
+#include "fileio/open_retrying.h"
 #include "fileio/share_mode.h"
 #include "fileio/shared_text.h"
 #include "platform/files.h"

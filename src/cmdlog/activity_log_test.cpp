@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "cmdlog/command_line.h"
-#include "fileio/share_mode.h"
+#include "fileio/dos_handles.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/testing.h"

@@ -1,5 +1,6 @@
 // The DOS handle services, one to one onto the platform's file services.
-#include "fileio/share_mode.h"
+#include "fileio/dos_handles.h"
+
 #include "platform/files.h"
 
 uint16_t LastDosError = 0;

@@ -5,10 +5,19 @@
 #include <cstdint>
 #include <string>
 
-#include "fileio/share_mode.h"
+#include "fileio/dos_handles.h"
 #include "support/temp_dir.h"
 
 namespace {
+
+TEST(ToAsciiz, AppendsTheNul) {
+  const std::string z = ToAsciiz("AB");
+  ASSERT_EQ(z.size(), 3u);
+  EXPECT_EQ(z[2], '\0');
+  EXPECT_STREQ(z.c_str(), "AB");
+  EXPECT_FALSE(NameFitsAsciiz(std::string("A\0B", 3)));
+  EXPECT_TRUE(NameFitsAsciiz("A.B"));
+}
 
 class HandleFiles : public TempDirTest {};
 

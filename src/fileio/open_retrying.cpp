@@ -1,6 +1,11 @@
 // The retrying open: a busy file is tried again every 500 ms.
-#include "fileio/share_mode.h"
+#include "fileio/open_retrying.h"
+
+#include "fileio/dos_handles.h"
+#include "fileio/seconds_of_day.h"
 #include "platform/clock.h"
+
+bool IsFileBusy(uint16_t result) { return result == 5 || result == 162 || result == 163; }
 
 namespace {
 

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "fileio/dos_handles.h"
+#include "fileio/open_retrying.h"
 #include "fileio/share_mode.h"
 #include "platform/clock.h"
 #include "platform/files.h"

@@ -1,4 +1,4 @@
-// The sharing-mode selectors and the busy test.
+// The sharing-mode selectors.
 #include "fileio/share_mode.h"
 
 #include <iterator>
@@ -29,5 +29,3 @@ void SetShareMode(uint8_t selector) {
   const bool hasSharing = (platform::DosVersion() >> 8) >= 3;
   OpenMode = hasSharing ? kSelectorModes[selector].dos3 : kSelectorModes[selector].dos2;
 }
-
-bool IsFileBusy(uint16_t result) { return result == 5 || result == 162 || result == 163; }

@@ -1,9 +1,10 @@
 // Plain record files: fixed-length records at their numbered places.
+#include "fileio/share_mode.h"
 #include "fileio/shared_record.h"
 
 #include <cstdint>
 
-#include "fileio/share_mode.h"
+#include "fileio/dos_handles.h"
 #include "platform/program_exit.h"
 
 namespace {

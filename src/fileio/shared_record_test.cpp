@@ -1,10 +1,12 @@
+#include "fileio/share_mode.h"
 #include "fileio/shared_record.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "fileio/share_mode.h"
+#include "fileio/dos_handles.h"
+#include "fileio/open_retrying.h"
 #include "platform/testing.h"
 #include "support/temp_dir.h"
 

@@ -1,10 +1,11 @@
 // The block level of shared text files: open by mode, fill, drain, close,
 // and the append position at the end-of-text mark.
+#include "fileio/share_mode.h"
 #include "fileio/shared_text.h"
 
 #include <string>
 
-#include "fileio/share_mode.h"
+#include "fileio/dos_handles.h"
 #include "platform/program_exit.h"
 
 namespace {

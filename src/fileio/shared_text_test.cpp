@@ -1,3 +1,4 @@
+#include "fileio/share_mode.h"
 #include "fileio/shared_text.h"
 
 #include <gtest/gtest.h>
@@ -6,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "fileio/share_mode.h"
+#include "fileio/dos_handles.h"
 #include "platform/testing.h"
 #include "support/temp_dir.h"
 #include "util/io_result.h"

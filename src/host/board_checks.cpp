@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "fileio/open_retrying.h"
 #include "fileio/share_mode.h"
 #include "fileio/shared_record.h"
 #include "host/host_contract.h"

@@ -1,7 +1,7 @@
 // The door information file's lines.
 #include "host/door_text.h"
 
-#include "fileio/share_mode.h"
+#include "fileio/dos_handles.h"
 #include "platform/program_exit.h"
 
 namespace {

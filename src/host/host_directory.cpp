@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "cmdlog/command_line.h"
+#include "fileio/dos_handles.h"
+#include "fileio/open_retrying.h"
 #include "fileio/share_mode.h"
 #include "host/host_contract.h"
 #include "platform/environment.h"

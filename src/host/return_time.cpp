@@ -8,6 +8,8 @@
 
 #include "cmdlog/activity_log.h"
 #include "cmdlog/command_line.h"
+#include "fileio/dos_handles.h"
+#include "fileio/open_retrying.h"
 #include "fileio/share_mode.h"
 #include "host/door_file_replace.h"
 #include "host/door_text.h"

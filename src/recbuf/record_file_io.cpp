@@ -3,6 +3,9 @@
 #include <cstring>
 #include <string>
 
+#include "fileio/dos_handles.h"
+#include "fileio/open_retrying.h"
+#include "fileio/seconds_of_day.h"
 #include "fileio/share_mode.h"
 #include "platform/clock.h"
 #include "platform/program_exit.h"

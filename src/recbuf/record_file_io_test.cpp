@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "fileio/dos_handles.h"
 #include "fileio/share_mode.h"
 #include "platform/clock.h"
 #include "platform/testing.h"

@@ -1,7 +1,8 @@
 // Seconds of the day, and the whole seconds since a stamp across midnight.
+#include "fileio/seconds_of_day.h"
+
 #include <cmath>
 
-#include "fileio/share_mode.h"
 #include "platform/clock.h"
 
 namespace {

@@ -1,0 +1,46 @@
+// The retrying open: an open that meets another node's open (a busy
+// result) is tried again every 500 ms, for ten seconds or, unbounded, for as
+// long as the file stays busy.
+//
+// The retry state is process-wide and not guarded: one open at a time
+// within the program.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string_view>
+
+#include "fileio/share_mode.h"
+
+// True for the busy open results 5, 162 and 163.
+bool IsFileBusy(uint16_t result);
+
+// How long OpenRetrying keeps trying a busy file.
+enum RetryLimit : uint8_t {
+  RetryBounded,  // until a try after a busy result finds kRetrySeconds gone
+  RetryForever,  // for as long as the file stays busy
+};
+
+constexpr int16_t kRetrySeconds = 10;
+constexpr uint32_t kRetryPauseMs = 500;
+
+// The open step OpenRetrying repeats: opens the file with the current
+// OpenMode and returns the open result (0 = opened, else the DOS code).
+using OpenStep = std::function<uint16_t()>;
+
+// A test of an open result that tells whether to try again.
+using BusyTest = bool (*)(uint16_t result);
+
+// The retrying open: SetShareMode(selector); then repeats `open`, pausing
+// 500 ms after each busy result, until a result is not busy or, for
+// RetryBounded, a busy try finds ten whole seconds gone since the first;
+// then SetShareMode(ShareReadWrite). Returns the last open result: 0 means
+// open; anything else means missing, unreadable or still busy. `isBusy`
+// chooses which results count as busy (IsFileBusy unless told otherwise).
+uint16_t OpenRetrying(uint8_t selector, RetryLimit limit, const OpenStep& open,
+                      BusyTest isBusy = IsFileBusy);
+
+// The common case: OpenRetrying with HandleOpen(name, OpenMode) as the open
+// step. `handle` receives the handle, or -1 with the result in LastDosError.
+uint16_t OpenHandleRetrying(std::string_view name, uint8_t selector, RetryLimit limit,
+                            int16_t& handle);

@@ -1,0 +1,77 @@
+#include "fileio/open_retrying.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "fileio/share_mode.h"
+#include "platform/clock.h"
+#include "platform/testing.h"
+
+namespace {
+
+namespace pt = platform::testing;
+
+TEST(IsFileBusy, OnlyAccessDeniedAndTheCriticalErrorsAreBusy) {
+  for (uint32_t code = 0; code <= 0xFFFF; ++code) {
+    const bool busy = code == 5 || code == 162 || code == 163;
+    ASSERT_EQ(IsFileBusy(static_cast<uint16_t>(code)), busy) << code;
+  }
+}
+
+// The open steps below stand in for a file another node holds.
+struct Attempt {
+  uint64_t atMs;
+  uint8_t openMode;
+};
+
+TEST(OpenRetrying, BoundedGivesUpTenSecondsLaterAcrossMidnight) {
+  pt::SetTime(23, 59, 58);
+  std::vector<Attempt> attempts;
+  const uint16_t rc = OpenRetrying(ShareReadDenyWrite, RetryBounded, [&] {
+    attempts.push_back({platform::MonotonicMs(), OpenMode});
+    return uint16_t{163};
+  });
+  EXPECT_EQ(rc, 163);
+  const platform::DosTime now = platform::GetTime();
+  EXPECT_EQ(now.hour * 3600 + now.minute * 60 + now.second, 8);  // 00:00:08
+  ASSERT_EQ(attempts.size(), 20u);                                // every 500 ms
+  for (std::size_t i = 0; i < attempts.size(); ++i) {
+    EXPECT_EQ(attempts[i].atMs, attempts[0].atMs + 500 * i);
+    EXPECT_EQ(attempts[i].openMode, 32);
+  }
+  EXPECT_EQ(OpenMode, 2);
+}
+
+TEST(OpenRetrying, AResultThatIsNotBusyEndsTheLoopAtOnce) {
+  for (const uint16_t result : {0, 2, 3, 4, 50}) {
+    int tries = 0;
+    const uint64_t before = platform::MonotonicMs();
+    EXPECT_EQ(OpenRetrying(ShareReadWrite, RetryBounded, [&] { ++tries; return result; }),
+              result);
+    EXPECT_EQ(tries, 1) << result;
+    EXPECT_EQ(platform::MonotonicMs(), before) << "no pause for " << result;
+  }
+}
+
+TEST(OpenRetrying, UnboundedKeepsTryingWhileBusy) {
+  int tries = 0;
+  const uint16_t rc = OpenRetrying(ShareReadDenyWrite, RetryForever, [&] {
+    return ++tries < 100 ? uint16_t{5} : uint16_t{0};  // busy for 49.5 s
+  });
+  EXPECT_EQ(rc, 0);
+  EXPECT_EQ(tries, 100);
+  EXPECT_EQ(OpenMode, 2);
+}
+
+TEST(OpenRetrying, TheCallerChoosesWhatCountsAsBusy) {
+  int tries = 0;
+  const uint16_t rc = OpenRetrying(
+      ShareReadWrite, RetryBounded, [&] { return ++tries < 3 ? uint16_t{32} : uint16_t{0}; },
+      [](uint16_t result) { return result == 32; });
+  EXPECT_EQ(rc, 0);
+  EXPECT_EQ(tries, 3);
+}
+
+}  // namespace
