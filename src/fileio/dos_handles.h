@@ -8,7 +8,8 @@
 // read that returns 0 bytes with result 0 is the end of the file.
 //
 // LastDosError is process-wide and not guarded: one open at a time within
-// the program.
+// the program. The shared text files (shared_text.h) also leave the result
+// of their own open checks in it.
 #pragma once
 
 #include <cstdint>

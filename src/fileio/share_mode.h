@@ -1,17 +1,18 @@
 // The DOS sharing modes: the process-wide open mode byte and the selectors
 // that set it.
 //
-// Every file open in the program picks a DOS sharing mode through
-// SetShareMode, which sets the process-wide OpenMode byte; the user sets it
-// back to ShareReadWrite afterwards. OpenMode is process-wide and not
+// A shared open picks its DOS sharing mode through SetShareMode, which sets
+// the process-wide OpenMode byte that HandleOpen callers and the record
+// files pass on; the user sets it back to ShareReadWrite afterwards. Opens
+// that need one fixed mode (the door file read at start-up) pass their mode
+// directly, and the creates take none. OpenMode is process-wide and not
 // guarded: one open at a time within the program.
 #pragma once
 
 #include <cstdint>
 
-// The DOS open mode byte (access bits 0-2, sharing bits 4-6) that every
-// record-file open and every HandleOpen uses. Starts at 2: read-write,
-// compatibility sharing.
+// The DOS open mode byte (access bits 0-2, sharing bits 4-6) that the
+// shared opens use. Starts at 2: read-write, compatibility sharing.
 extern uint8_t OpenMode;
 
 // The selectors SetShareMode accepts.

@@ -1,7 +1,7 @@
 // Text files that other programs use at the same time: the door
 // information file, the activity log, the command file.
 //
-// A SharedText is opened through the DOS handle operations (share_mode.h)
+// A SharedText is opened through the DOS handle operations (dos_handles.h)
 // with an explicit sharing mode, appended to at the end-of-text mark
 // (byte 26), and buffered in 128-byte blocks. The low level
 // (AssignSharedText .. CloseSharedText, SeekTextEnd) moves blocks; the text
