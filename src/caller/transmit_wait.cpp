@@ -19,8 +19,8 @@ void NoteTxCount(uint16_t count) {
 }
 
 bool StalledTooLong() {
-  if (CallerIo.stalledMs >= StallLimitMs) return true;
-  return CallerIo.stalledMs >= HeldLimitMs && MinutesLeft() == 0;
+  if (CallerIo.stalledMs >= kStallLimitMs) return true;
+  return CallerIo.stalledMs >= kHeldLimitMs && MinutesLeft() == 0;
 }
 
 }  // namespace
@@ -33,7 +33,7 @@ void WaitForTransmitter(uint16_t port, PacingLimit limit, CarrierMessage message
     const uint16_t count = PortTxCount(port);
     NoteTxCount(count);
     if (count == 0 || CallerIo.outputGivenUp) return;
-    if (limit == PacingLimit::SixteenSeconds && StopwatchElapsed(stamp) > PacingLimitSeconds) return;
+    if (limit == PacingLimit::SixteenSeconds && StopwatchElapsed(stamp) > kPacingLimitSeconds) return;
     if (StalledTooLong()) {
       CallerIo.outputGivenUp = true;
       return;

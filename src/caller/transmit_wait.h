@@ -5,7 +5,7 @@
 // must not hold the node: while an output wait finds the ring neither
 // empty nor shrinking, the time it spends there adds up, across
 // characters and texts, until the transmitter takes a byte again. When
-// that adds up to StallLimitMs, or to HeldLimitMs while the caller's time
+// that adds up to kStallLimitMs, or to kHeldLimitMs while the caller's time
 // is used up, the output is given up: from then on no output waits, and
 // the bytes the transmitter cannot take are dropped. The text under way
 // still shows on the local screen; then the call ends as HangUp ends it.
@@ -15,9 +15,9 @@
 
 #include "caller/carrier_lost.h"
 
-constexpr int32_t PacingLimitSeconds = 15;  // a paced wait ends once more than this has passed
-constexpr uint64_t StallLimitMs = 180000;    // output waits without progress that end the call
-constexpr uint64_t HeldLimitMs = 1000;       // the same once the caller's time is used up
+constexpr int32_t kPacingLimitSeconds = 15;  // a paced wait ends once more than this has passed
+constexpr uint64_t kStallLimitMs = 180000;   // output waits without progress that end the call
+constexpr uint64_t kHeldLimitMs = 1000;      // the same once the caller's time is used up
 
 enum class PacingLimit {
   SixteenSeconds,  // hand the character over after more than 15 whole seconds

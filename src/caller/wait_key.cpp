@@ -41,7 +41,7 @@ void TakeLocalKey(Pass& pass) {
     OutputInterrupted = false;
     pass.key = 0;
   }
-  if (pass.key == AltF2Key) platform::EndProgram(0);
+  if (pass.key == kAltF2Key) platform::EndProgram(0);
 }
 
 void TakeCallerByte(uint16_t port, Pass& pass) {
@@ -77,7 +77,7 @@ void WarnOfLogoff() {
 
 uint8_t WaitKey() {
   bool warned = false;
-  int32_t deadline = SecondsSinceMidnight() + InactivitySeconds;
+  int32_t deadline = SecondsSinceMidnight() + kInactivitySeconds;
   for (;;) {
     StatusLine();
     Pass pass;
@@ -94,7 +94,7 @@ uint8_t WaitKey() {
     if (deadline >= kSecondsPerDay && SecondsSinceMidnight() < kAfterMidnightBelow) {
       deadline -= kSecondsPerDay;
     }
-    if (!warned && SecondsSinceMidnight() > deadline - WarningSeconds) {
+    if (!warned && SecondsSinceMidnight() > deadline - kWarningSeconds) {
       warned = true;
       WarnOfLogoff();
     }

@@ -30,7 +30,7 @@ void ApplySwitches() {
   const int32_t m = SwitchValue("/M");
   if (m > 0) MaxBalance = m;
   if (!SwitchPresent("/NOLABELS")) {
-    StatusLabel = CutText(" " + DoorInfo.userName + " ", StatusTextMax);
+    StatusLabel = CutText(" " + DoorInfo.userName + " ", kStatusTextMax);
     StatusTitle = " VORTAN Door from Rolf Kestrel ";
   }
 }
