@@ -2,7 +2,6 @@
 #include "caller/transmit_wait.h"
 
 #include "caller/caller_state.h"
-#include "caller/hang_up.h"
 #include "caller/minutes_left.h"
 #include "caller/next_second.h"
 #include "caller/port_in_use.h"
@@ -59,6 +58,9 @@ void SendToPortUntilTaken(uint16_t port, uint8_t byte, CarrierMessage message) {
   }
 }
 
-void EndCallIfOutputGivenUp() {
-  if (CallerIo.outputGivenUp && !CallerIo.hangingUp) HangUp();
+void SendPacedToPort(uint16_t port, std::string_view bytes, CarrierMessage message) {
+  for (const char c : bytes) {
+    WaitForTransmitter(port, PacingLimit::SixteenSeconds, message);
+    SendToPort(port, static_cast<uint8_t>(c));
+  }
 }

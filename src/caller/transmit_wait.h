@@ -8,10 +8,12 @@
 // that adds up to kStallLimitMs, or to kHeldLimitMs while the caller's time
 // is used up, the output is given up: from then on no output waits, and
 // the bytes the transmitter cannot take are dropped. The text under way
-// still shows on the local screen; then the call ends as HangUp ends it.
+// still shows on the local screen; then the output operation ends the call
+// with HangUp.
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "caller/carrier_lost.h"
 
@@ -38,6 +40,6 @@ void SendToPort(uint16_t port, uint8_t byte);
 // another WaitForTransmitter, until it is taken or the output is given up.
 void SendToPortUntilTaken(uint16_t port, uint8_t byte, CarrierMessage message);
 
-// At the end of each output operation: once the output is given up, ends
-// the call with HangUp (unless HangUp is already under way).
-void EndCallIfOutputGivenUp();
+// Each byte of `bytes` through SendToPort, after a WaitForTransmitter with
+// the 16-second pacing limit: the port side of SendPortOnly.
+void SendPacedToPort(uint16_t port, std::string_view bytes, CarrierMessage message);
