@@ -1,4 +1,6 @@
-// SendText, SendPortOnly, SendInterruptible and Beep.
+// Each operation is one loop over the text's characters: the wait for the
+// transmitter, the local echo (not for SendPortOnly), the byte to the port;
+// once the text is through, an output given up meanwhile ends the call.
 #include "caller/caller_output.h"
 
 #include <cstdint>

@@ -1,4 +1,6 @@
-// HangUp and FlushInput.
+// HangUp sends the modem's commands with transmit_wait's paced port send,
+// not with SendPortOnly: the caller output sits above this file, as it
+// calls HangUp to end a call whose output was given up.
 #include "caller/hang_up.h"
 
 #include <cstdint>

@@ -1,4 +1,3 @@
-// StatusLine.
 #include "caller/status_line.h"
 
 #include "caller/carrier_lost.h"

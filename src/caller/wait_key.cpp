@@ -1,4 +1,6 @@
-// WaitKey.
+// Each pass of WaitKey's loop: the status block, at most one key or byte
+// taken, then the limits in turn (the caller's time, the inactivity warning,
+// the logoff); a pass that took nothing sleeps to the next whole second.
 #include "caller/wait_key.h"
 
 #include <string>

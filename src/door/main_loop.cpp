@@ -1,4 +1,6 @@
-// The main program.
+// The call's steps, a function each (the switches, the greeting, the
+// account lookup, the menu loop), in the order RunCall takes them once
+// StartModules has started every module.
 #include "door/main_loop.h"
 
 #include <string>
