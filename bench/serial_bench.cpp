@@ -28,9 +28,9 @@
 
 namespace {
 
-constexpr uint32_t Total = 1 << 20;
-constexpr uint16_t RingSize = 4000;
-constexpr size_t FarEndChunk = 64;
+constexpr uint32_t kTotal = 1 << 20;
+constexpr uint16_t kRingSize = 4000;
+constexpr size_t kFarEndChunk = 64;
 
 uint8_t Pattern(uint32_t i) { return static_cast<uint8_t>(i * 131u + (i >> 9)); }
 
@@ -80,7 +80,7 @@ pid_t StartSender(int line, int report, uint32_t count) {
   uint32_t sent = 0;
   uint32_t xoffs = 0;
   bool stopped = false;
-  uint8_t chunk[FarEndChunk];
+  uint8_t chunk[kFarEndChunk];
   while (sent < count) {
     pollfd in{line, POLLIN, 0};
     while (poll(&in, 1, stopped ? -1 : 0) > 0) {
@@ -93,7 +93,7 @@ pid_t StartSender(int line, int report, uint32_t count) {
       }
       if (!stopped) break;
     }
-    size_t n = count - sent < FarEndChunk ? count - sent : FarEndChunk;
+    size_t n = count - sent < kFarEndChunk ? count - sent : kFarEndChunk;
     for (size_t i = 0; i < n; ++i) chunk[i] = Pattern(sent + static_cast<uint32_t>(i));
     ssize_t w = write(line, chunk, n);
     if (w <= 0) _exit(1);
@@ -117,12 +117,12 @@ T AwaitReport(int report) {
 }
 
 void TransmitWithPortWrite(int far, const int report[2]) {
-  PortTable[1].RxSize = RingSize;
-  PortTable[1].TxSize = RingSize;
+  PortTable[1].RxSize = kRingSize;
+  PortTable[1].TxSize = kRingSize;
   if (!OpenPort(1, 115200, 8, 1, 'N')) Fail("COM1 did not open");
-  pid_t child = StartChecker(far, report[1], Total);
+  pid_t child = StartChecker(far, report[1], kTotal);
   auto start = std::chrono::steady_clock::now();
-  for (uint32_t i = 0; i < Total; ++i) {
+  for (uint32_t i = 0; i < kTotal; ++i) {
     if (!PortWrite(1, Pattern(i))) Fail("PortWrite timed out");
   }
   ClosePortKeepDtr(1);
@@ -132,12 +132,12 @@ void TransmitWithPortWrite(int far, const int report[2]) {
 }
 
 void TransmitWithWrite(int door, int far, const int report[2], size_t block) {
-  pid_t child = StartChecker(far, report[1], Total);
-  std::vector<uint8_t> bytes(Total);
-  for (uint32_t i = 0; i < Total; ++i) bytes[i] = Pattern(i);
+  pid_t child = StartChecker(far, report[1], kTotal);
+  std::vector<uint8_t> bytes(kTotal);
+  for (uint32_t i = 0; i < kTotal; ++i) bytes[i] = Pattern(i);
   auto start = std::chrono::steady_clock::now();
-  for (uint32_t i = 0; i < Total;) {
-    size_t n = Total - i < block ? Total - i : block;
+  for (uint32_t i = 0; i < kTotal;) {
+    size_t n = kTotal - i < block ? kTotal - i : block;
     ssize_t w = write(door, bytes.data() + i, n);
     if (w <= 0) Fail("write() failed");
     i += static_cast<uint32_t>(w);
@@ -156,20 +156,20 @@ void CountOverflow(uint16_t port) {
 
 void ReceiveWithPortRead(uint16_t port, int far, const int report[2], bool pausing) {
   SerialPort& p = PortTable[port];
-  p.RxSize = RingSize;
-  p.TxSize = RingSize;
+  p.RxSize = kRingSize;
+  p.TxSize = kRingSize;
   p.SendXonXoff = true;  // XON/XOFF alone stops the far end: no RTS, no DTR
   p.RtsFlow = false;
   p.DtrFlow = false;
   p.ErrorHandler = CountOverflow;
   Overflows = 0;
   if (!OpenPort(port, 115200, 8, 1, 'N')) Fail("receiving port did not open");
-  pid_t child = StartSender(far, report[1], Total);
+  pid_t child = StartSender(far, report[1], kTotal);
   auto start = std::chrono::steady_clock::now();
   uint32_t got = 0;
   uint16_t fullest = 0;
   bool good = true;
-  while (got < Total) {
+  while (got < kTotal) {
     uint8_t b = 0;
     if (!PortRead(port, b)) {
       platform::IdleWait(10);
@@ -214,10 +214,10 @@ int main(int argc, char** argv) {
   ReceiveWithPortRead(2, com2[1], report, false);
   ReceiveWithPortRead(3, com3[1], report, true);
 
-  std::printf("serial_bench: %u bytes per run, AF_UNIX socketpair, 115200 8N1\n\n", Total);
+  std::printf("serial_bench: %u bytes per run, AF_UNIX socketpair, 115200 8N1\n\n", kTotal);
   std::printf("%-40s %8s %12s  %s\n", "run", "seconds", "bytes/s", "notes");
   for (const Row& row : Rows) {
-    std::printf("%-40s %8.3f %12.0f  %s\n", row.what.c_str(), row.seconds, Total / row.seconds, row.notes.c_str());
+    std::printf("%-40s %8.3f %12.0f  %s\n", row.what.c_str(), row.seconds, kTotal / row.seconds, row.notes.c_str());
   }
   std::printf("\nthroughput of PortWrite against write(): %.3f of 1-byte calls, %.4f of 4096-byte calls\n",
               Rows[1].seconds / Rows[0].seconds, Rows[2].seconds / Rows[0].seconds);

@@ -53,9 +53,9 @@ TEST_F(AccountFileTest, LookupOfAMissingFileGivesANewRecord) {
 }
 
 TEST_F(AccountFileTest, LookupGivesTheFirstMatchWholeIgnoringCaseAndOuterBlanks) {
-  AccountRecord first = StoredAccount("JOHN SMITH", 45);
+  AccountRecord first = FixedTimeAccount("JOHN SMITH", 45);
   first.Hour = 23;
-  WriteAccounts({StoredAccount("?old", 1), first, StoredAccount("john smith", 99)});
+  WriteAccounts({FixedTimeAccount("?old", 1), first, FixedTimeAccount("john smith", 99)});
   const std::string before = Read("VORTAN.DAT");
 
   ExpectSameRecord(LookupAccount(" john smith"), first);
@@ -65,13 +65,13 @@ TEST_F(AccountFileTest, LookupGivesTheFirstMatchWholeIgnoringCaseAndOuterBlanks)
 }
 
 TEST_F(AccountFileTest, LookupStopsBeforeATornFragment) {
-  WriteAccounts({StoredAccount("ANN", 5), StoredAccount("BOB", 7)}, std::string(20, 'x'));
+  WriteAccounts({FixedTimeAccount("ANN", 5), FixedTimeAccount("BOB", 7)}, std::string(20, 'x'));
   EXPECT_EQ(LookupAccount("bob").Balance, 7);
   ExpectSameRecord(LookupAccount("CAROL"), Stamped("", 0));
 }
 
 TEST_F(AccountFileTest, LookupOfAFileHeldByAnotherNodeGivesANewRecordAfterTheRetry) {
-  WriteAccounts({StoredAccount("ANN", 5)});
+  WriteAccounts({FixedTimeAccount("ANN", 5)});
   FileHolder holder = HoldFile("VORTAN.DAT", kReadWriteDenyAll);
   ASSERT_EQ(holder.openResult, 0);
   const uint64_t start = platform::MonotonicMs();
@@ -84,7 +84,7 @@ TEST_F(AccountFileTest, LookupOfAFileHeldByAnotherNodeGivesANewRecordAfterTheRet
 }
 
 TEST_F(AccountFileTest, LookupSharesTheFileWithAnotherReader) {
-  WriteAccounts({StoredAccount("ANN", 5)});
+  WriteAccounts({FixedTimeAccount("ANN", 5)});
   FileHolder holder = HoldFile("VORTAN.DAT", kReadDenyWrite);
   const uint64_t start = platform::MonotonicMs();
   EXPECT_EQ(LookupAccount("ANN").Balance, 5);
@@ -108,9 +108,9 @@ TEST_F(AccountFileTest, AnEmptyFileGetsRecordZero) {
 }
 
 TEST_F(AccountFileTest, ChangeAddsToTheFirstMatchAndKeepsItsStoredName) {
-  const AccountRecord other = StoredAccount("OTHER", 3);
-  const AccountRecord twin = StoredAccount("john smith", 99);
-  WriteAccounts({other, StoredAccount("JOHN SMITH", 45), twin});
+  const AccountRecord other = FixedTimeAccount("OTHER", 3);
+  const AccountRecord twin = FixedTimeAccount("john smith", 99);
+  WriteAccounts({other, FixedTimeAccount("JOHN SMITH", 45), twin});
   pt::SetTime(16, 30, 0);
 
   EXPECT_EQ(AdjustAccount(10, " john smith "), 0);
@@ -129,8 +129,8 @@ TEST_F(AccountFileTest, ChangeAddsToTheFirstMatchAndKeepsItsStoredName) {
 }
 
 TEST_F(AccountFileTest, ANewCallerTakesTheFirstFreeSlot) {
-  WriteAccounts({StoredAccount("ANN", 1), StoredAccount("BOB", 2), StoredAccount("?old", 3),
-                 StoredAccount("?older", 4)});
+  WriteAccounts({FixedTimeAccount("ANN", 1), FixedTimeAccount("BOB", 2),
+                 FixedTimeAccount("?old", 3), FixedTimeAccount("?older", 4)});
   EXPECT_EQ(AdjustAccount(12, "CAROL"), 0);
   const std::vector<AccountRecord> records = ReadAccounts();
   ASSERT_EQ(records.size(), 4u);
@@ -139,7 +139,7 @@ TEST_F(AccountFileTest, ANewCallerTakesTheFirstFreeSlot) {
 }
 
 TEST_F(AccountFileTest, ANewRecordGoesOverATornFragment) {
-  WriteAccounts({StoredAccount("ANN", 1), StoredAccount("BOB", 2)}, std::string(50, '\xff'));
+  WriteAccounts({FixedTimeAccount("ANN", 1), FixedTimeAccount("BOB", 2)}, std::string(50, '\xff'));
   EXPECT_EQ(AdjustAccount(7, "BOB"), 0);  // a match before the fragment still works
   EXPECT_EQ(AdjustAccount(12, "CAROL"), 0);
   const std::vector<AccountRecord> records = ReadAccounts();
@@ -171,7 +171,7 @@ TEST_F(AccountFileTest, QuietChangeShowsNothing) {
 // retry period the result says busy and the file is as it was.
 TEST_F(AccountFileTest, AFileBusyPastTheRetryIsLeftAlone) {
   for (uint8_t mode : {kReadWriteDenyAll, kReadDenyWrite, kCompatibleReadWrite}) {
-    WriteAccounts({StoredAccount("ANN", 5)});
+    WriteAccounts({FixedTimeAccount("ANN", 5)});
     const std::string before = Read("VORTAN.DAT");
     FileHolder holder = HoldFile("VORTAN.DAT", mode);
     ASSERT_EQ(holder.openResult, 0);
@@ -187,7 +187,7 @@ TEST_F(AccountFileTest, AFileBusyPastTheRetryIsLeftAlone) {
 }
 
 TEST_F(AccountFileTest, AFileFreedWithinTheRetryIsUpdated) {
-  WriteAccounts({StoredAccount("ANN", 5)});
+  WriteAccounts({FixedTimeAccount("ANN", 5)});
   FileHolder holder = HoldFile("VORTAN.DAT", kReadWriteDenyAll);
   pt::AtMs(platform::MonotonicMs() + 3000, ReleaseFileAction, &holder);
   EXPECT_EQ(AdjustAccount(10, "ANN"), 0);
@@ -203,7 +203,7 @@ TEST_F(AccountFileTest, AFileThatCannotBeOpenedIsNeitherCreatedNorEmptied) {
   EXPECT_TRUE(std::filesystem::is_directory(HostPath("VORTAN.DAT")));
   std::filesystem::remove(HostPath("VORTAN.DAT"));
 
-  WriteAccounts({StoredAccount("ANN", 5)});
+  WriteAccounts({FixedTimeAccount("ANN", 5)});
   const std::string before = Read("VORTAN.DAT");
   platform::internal::SimulateMountWithoutLocks(true);
   result = AdjustAccount(10, "ANN");
@@ -217,7 +217,7 @@ TEST_F(AccountFileTest, AFileThatCannotBeOpenedIsNeitherCreatedNorEmptied) {
 TEST_F(AccountFileTest, ABalanceNeverLeavesTheSignedRange) {
   const int32_t top = std::numeric_limits<int32_t>::max();
   const int32_t bottom = std::numeric_limits<int32_t>::min();
-  WriteAccounts({StoredAccount("RICH", top - 1), StoredAccount("POOR", bottom + 1)});
+  WriteAccounts({FixedTimeAccount("RICH", top - 1), FixedTimeAccount("POOR", bottom + 1)});
   const std::string before = Read("VORTAN.DAT");
   EXPECT_EQ(AdjustAccount(2, "RICH"), kBalanceOutOfRange);
   EXPECT_EQ(AdjustAccount(-2, "POOR"), kBalanceOutOfRange);
@@ -243,7 +243,7 @@ void OtherNodeCreates() {
   if (Other.made || --Other.callsLeft > 0) return;
   Other.made = true;
   if (std::filesystem::exists(Other.path)) return;  // its create-new would find ours
-  EXPECT_TRUE(boardfiles::WriteHostFile(Other.path, RecordBytes(StoredAccount("OTHER", 7))));
+  EXPECT_TRUE(boardfiles::WriteHostFile(Other.path, RecordBytes(FixedTimeAccount("OTHER", 7))));
 }
 
 TEST_F(AccountFileTest, AFileAnotherNodeCreatedMeanwhileIsOpenedNotEmptied) {

@@ -1,4 +1,5 @@
-// The account listing.
+// VORTAN.DAT is read as a plain record file, one record a line through
+// AccountLine, with the More? question between the pages.
 #include "accounts/account_listing.h"
 
 #include <algorithm>

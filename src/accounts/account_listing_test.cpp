@@ -37,7 +37,7 @@ TEST(AccountLineTest, LaysOutEachField) {
        "LOW........................... -32768 minutes - Last updated 07/03/26 at 09:05\r\n"},
   };
   for (const Case& c : cases) {
-    AccountRecord r = StoredAccount(c.name, c.balance);
+    AccountRecord r = FixedTimeAccount(c.name, c.balance);
     r.Year = c.year;
     EXPECT_EQ(AccountLine(r), c.line);
   }
@@ -48,7 +48,9 @@ class AccountListingTest : public AccountDirTest {
   // `count` records named USER 1 .. USER count.
   std::vector<AccountRecord> Users(int count) {
     std::vector<AccountRecord> records;
-    for (int i = 1; i <= count; ++i) records.push_back(StoredAccount("USER " + std::to_string(i), i));
+    for (int i = 1; i <= count; ++i) {
+      records.push_back(FixedTimeAccount("USER " + std::to_string(i), i));
+    }
     return records;
   }
   // The lines of records first .. last (1-based).

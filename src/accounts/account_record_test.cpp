@@ -14,7 +14,7 @@ namespace {
 namespace pt = platform::testing;
 
 TEST(AccountRecordTest, EncodesTheFiftyOneBytesLittleEndian) {
-  AccountRecord r = StoredAccount("JOHN SMITH", -5);
+  AccountRecord r = FixedTimeAccount("JOHN SMITH", -5);
   r.Second = 59;
   r.Hundredths = 99;
   std::string expected;

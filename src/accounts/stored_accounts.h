@@ -13,7 +13,7 @@
 #include "accounts/account_record.h"
 
 // A record with a fixed date and time: 3 July 2026 (a Friday), 09:05:30.25.
-inline AccountRecord StoredAccount(std::string_view name, int32_t balance) {
+inline AccountRecord FixedTimeAccount(std::string_view name, int32_t balance) {
   AccountRecord r;
   r.Name = std::string(name);
   r.Month = 7;

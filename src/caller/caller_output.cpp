@@ -1,8 +1,12 @@
-// SendText, SendPortOnly and SendInterruptible.
+// Each operation is one loop over the text's characters: the wait for the
+// transmitter, the local echo (not for SendPortOnly), the byte to the port;
+// once the text is through, an output given up meanwhile ends the call.
 #include "caller/caller_output.h"
 
 #include <cstdint>
 
+#include "caller/caller_state.h"
+#include "caller/hang_up.h"
 #include "caller/port_in_use.h"
 #include "caller/transmit_wait.h"
 #include "serial/serial.h"
@@ -29,6 +33,12 @@ bool CallerWantsToStop(uint16_t port) {
 
 std::string_view Cut(std::string_view text) { return text.substr(0, kMaxText); }
 
+// At the end of each output operation: once the output is given up, ends
+// the call with HangUp (unless HangUp is already under way).
+void EndCallIfOutputGivenUp() {
+  if (CallerIo.outputGivenUp && !CallerIo.hangingUp) HangUp();
+}
+
 }  // namespace
 
 void SendText(std::string_view text) {
@@ -49,10 +59,7 @@ void SendPortOnly(std::string_view text) {
     return;
   }
   OutputInterrupted = false;
-  for (const char c : Cut(text)) {
-    WaitForTransmitter(port, PacingLimit::SixteenSeconds, CarrierMessage::EmptyLine);
-    SendToPort(port, static_cast<uint8_t>(c));
-  }
+  SendPacedToPort(port, Cut(text), CarrierMessage::EmptyLine);
   EndCallIfOutputGivenUp();
 }
 
@@ -70,3 +77,5 @@ void SendInterruptible(std::string_view text) {
   }
   EndCallIfOutputGivenUp();
 }
+
+void Beep() { SendPortOnly("\a"); }

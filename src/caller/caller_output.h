@@ -46,3 +46,6 @@ void SendPortOnly(std::string_view text);
 // has taken it. A byte PortWrite refuses is offered again. A lost carrier
 // shows only the empty line. OutputInterrupted is not cleared at the start.
 void SendInterruptible(std::string_view text);
+
+// The bell (7) to the caller only; in local mode it rings on the console.
+void Beep();

@@ -1,4 +1,4 @@
-// SendText, SendPortOnly and SendInterruptible on the real driver: the
+// SendText, SendPortOnly, SendInterruptible and Beep on the real driver: the
 // bytes, the pacing, the 16-second limit, carrier loss, stopping on a key.
 #include <gtest/gtest.h>
 
@@ -22,6 +22,13 @@ TEST_F(CallerOutput, TextGoesToTheCallerAndTheLocalScreenAlike) {
   EXPECT_EQ(Screen(), text);
   SendPortOnly("\a\x01");
   EXPECT_EQ(Sent(), "\a\x01");
+  EXPECT_EQ(Screen(), "");
+}
+
+TEST_F(CallerOutput, BeepRingsForTheCallerOnly) {
+  OpenLine();
+  Beep();
+  EXPECT_EQ(Sent(), "\a");
   EXPECT_EQ(Screen(), "");
 }
 

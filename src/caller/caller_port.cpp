@@ -23,8 +23,8 @@ void CloseConsoleFile() {
 }
 
 void SetCallerPortOptions(SerialPort& p) {
-  p.RxSize = CallerRingSize;
-  p.TxSize = CallerRingSize;
+  p.RxSize = kCallerRingSize;
+  p.TxSize = kCallerRingSize;
   p.ObeyXonXoff = true;
   p.SendXonXoff = true;
   p.PassXonXoff = false;

@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-constexpr uint16_t CallerRingSize = 4000;  // receive and transmit rings, bytes
+constexpr uint16_t kCallerRingSize = 4000;  // receive and transmit rings, bytes
 
 // The start-up step, after InitSerial and before the door information file
 // is read: empties StatusLabel and StatusTitle, sets TimeAdjustSeconds to

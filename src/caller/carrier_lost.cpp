@@ -1,4 +1,3 @@
-// The carrier-loss ending.
 #include "caller/carrier_lost.h"
 
 #include "platform/program_exit.h"

@@ -1,11 +1,14 @@
-// HangUp, Beep and FlushInput.
+// HangUp sends the modem's commands with transmit_wait's paced port send,
+// not with SendPortOnly: the caller output sits above this file, as it
+// calls HangUp to end a call whose output was given up.
 #include "caller/hang_up.h"
 
 #include <cstdint>
+#include <string_view>
 
-#include "caller/caller_output.h"
 #include "caller/caller_state.h"
 #include "caller/port_in_use.h"
+#include "caller/transmit_wait.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/program_exit.h"
@@ -27,17 +30,15 @@ void HangUp() {
   CallerIo.hangingUp = true;
   platform::DelayMs(kSettleMs);
   FlushInput();
-  SendPortOnly(kCommandMode);
+  SendPacedToPort(port, kCommandMode, CarrierMessage::EmptyLine);
   platform::DelayMs(kModemPauseMs);
   FlushInput();
-  SendPortOnly(kHangUpCommand);
+  SendPacedToPort(port, kHangUpCommand, CarrierMessage::EmptyLine);
   platform::DelayMs(kModemPauseMs);
   FlushInput();
   ClosePort(port);
   platform::EndProgram(0);
 }
-
-void Beep() { SendPortOnly("\a"); }
 
 void FlushInput() {
   // As DOS's flush-then-read: the buffer emptied, then one more key, if one

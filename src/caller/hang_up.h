@@ -1,5 +1,5 @@
-// Ending a call: the modem's hang-up sequence, and the bell and input
-// flush it uses.
+// Ending a call: the modem's hang-up sequence, and the input flush it
+// uses.
 #pragma once
 
 // Ends the call and the program (exit code 0). In local mode at once.
@@ -7,9 +7,6 @@
 // FlushInput, "ATH\r", 1500 ms, FlushInput, then ClosePort, which drops DTR
 // so the modem lets the caller go.
 [[noreturn]] void HangUp();
-
-// The bell (7) to the caller only; in local mode it rings on the console.
-void Beep();
 
 // Drops the local keyboard's type-ahead and, with a port in use, every
 // received byte, letting the caller send again if the driver had stopped

@@ -1,4 +1,4 @@
-// HangUp's sequence on the line, Beep and FlushInput.
+// HangUp's sequence on the line, and FlushInput.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -56,13 +56,6 @@ TEST_F(HangUpTest, FlushInputDropsKeysAndBytesAndLetsTheCallerSendAgain) {
   EXPECT_TRUE(PortTable[1].RxOpen);
   Settle();
   EXPECT_EQ(Sent(), "\x11");  // XON
-}
-
-TEST_F(HangUpTest, BeepRingsForTheCallerOnly) {
-  OpenLine();
-  Beep();
-  EXPECT_EQ(Sent(), "\a");
-  EXPECT_EQ(Screen(), "");
 }
 
 }  // namespace

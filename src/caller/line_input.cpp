@@ -1,4 +1,5 @@
-// EchoKey and InputLine.
+// The line editor over WaitKey, and its echo: an echoed key goes straight
+// to the port and the console, without the output's pacing or carrier test.
 #include "caller/line_input.h"
 
 #include <algorithm>

@@ -1,4 +1,3 @@
-// MinutesLeft.
 #include "caller/minutes_left.h"
 
 #include <algorithm>

@@ -1,4 +1,3 @@
-// The sleep to the next whole second.
 #include "caller/next_second.h"
 
 #include <cstdint>

@@ -1,4 +1,3 @@
-// StatusLine.
 #include "caller/status_line.h"
 
 #include "caller/carrier_lost.h"
@@ -24,10 +23,10 @@ void StatusLine() {
   if (port == 0) return;
   if (!CallerCarrier(port)) CarrierLost(CarrierMessage::EmptyLine);
   if (StatusLabel.empty()) return;
-  const std::string minutes = CutText(StatusLabel, StatusTextMax) + " has " +
+  const std::string minutes = CutText(StatusLabel, kStatusTextMax) + " has " +
                               NumberText(MinutesLeft()) + " minutes left ";
   ColourWrite(1, 1, kYellow, kBlue, AlignCentre(minutes, platform::kScreenColumns, ' '));
   ColourWrite(1, 2, kYellow, kBlue,
-              AlignCentre(CutText(StatusTitle, StatusTextMax), platform::kScreenColumns, ' '));
+              AlignCentre(CutText(StatusTitle, kStatusTextMax), platform::kScreenColumns, ' '));
   DrawHorizontal(1, platform::kScreenColumns, 3, kYellow, kBlue, kDoubleLine);
 }

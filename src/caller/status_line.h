@@ -5,9 +5,9 @@
 #include <cstddef>
 #include <string>
 
-constexpr std::size_t StatusTextMax = 80;
+constexpr std::size_t kStatusTextMax = 80;
 
-// The texts of the status block, at most StatusTextMax characters each
+// The texts of the status block, at most kStatusTextMax characters each
 // (longer ones are cut when drawn); empty at start-up. An empty
 // StatusLabel means no status block.
 extern std::string StatusLabel;

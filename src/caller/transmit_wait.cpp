@@ -2,7 +2,6 @@
 #include "caller/transmit_wait.h"
 
 #include "caller/caller_state.h"
-#include "caller/hang_up.h"
 #include "caller/minutes_left.h"
 #include "caller/next_second.h"
 #include "caller/port_in_use.h"
@@ -19,8 +18,8 @@ void NoteTxCount(uint16_t count) {
 }
 
 bool StalledTooLong() {
-  if (CallerIo.stalledMs >= StallLimitMs) return true;
-  return CallerIo.stalledMs >= HeldLimitMs && MinutesLeft() == 0;
+  if (CallerIo.stalledMs >= kStallLimitMs) return true;
+  return CallerIo.stalledMs >= kHeldLimitMs && MinutesLeft() == 0;
 }
 
 }  // namespace
@@ -33,7 +32,7 @@ void WaitForTransmitter(uint16_t port, PacingLimit limit, CarrierMessage message
     const uint16_t count = PortTxCount(port);
     NoteTxCount(count);
     if (count == 0 || CallerIo.outputGivenUp) return;
-    if (limit == PacingLimit::SixteenSeconds && StopwatchElapsed(stamp) > PacingLimitSeconds) return;
+    if (limit == PacingLimit::SixteenSeconds && StopwatchElapsed(stamp) > kPacingLimitSeconds) return;
     if (StalledTooLong()) {
       CallerIo.outputGivenUp = true;
       return;
@@ -59,6 +58,9 @@ void SendToPortUntilTaken(uint16_t port, uint8_t byte, CarrierMessage message) {
   }
 }
 
-void EndCallIfOutputGivenUp() {
-  if (CallerIo.outputGivenUp && !CallerIo.hangingUp) HangUp();
+void SendPacedToPort(uint16_t port, std::string_view bytes, CarrierMessage message) {
+  for (const char c : bytes) {
+    WaitForTransmitter(port, PacingLimit::SixteenSeconds, message);
+    SendToPort(port, static_cast<uint8_t>(c));
+  }
 }

@@ -5,19 +5,21 @@
 // must not hold the node: while an output wait finds the ring neither
 // empty nor shrinking, the time it spends there adds up, across
 // characters and texts, until the transmitter takes a byte again. When
-// that adds up to StallLimitMs, or to HeldLimitMs while the caller's time
+// that adds up to kStallLimitMs, or to kHeldLimitMs while the caller's time
 // is used up, the output is given up: from then on no output waits, and
 // the bytes the transmitter cannot take are dropped. The text under way
-// still shows on the local screen; then the call ends as HangUp ends it.
+// still shows on the local screen; then the output operation ends the call
+// with HangUp.
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "caller/carrier_lost.h"
 
-constexpr int32_t PacingLimitSeconds = 15;  // a paced wait ends once more than this has passed
-constexpr uint64_t StallLimitMs = 180000;    // output waits without progress that end the call
-constexpr uint64_t HeldLimitMs = 1000;       // the same once the caller's time is used up
+constexpr int32_t kPacingLimitSeconds = 15;  // a paced wait ends once more than this has passed
+constexpr uint64_t kStallLimitMs = 180000;   // output waits without progress that end the call
+constexpr uint64_t kHeldLimitMs = 1000;      // the same once the caller's time is used up
 
 enum class PacingLimit {
   SixteenSeconds,  // hand the character over after more than 15 whole seconds
@@ -38,6 +40,6 @@ void SendToPort(uint16_t port, uint8_t byte);
 // another WaitForTransmitter, until it is taken or the output is given up.
 void SendToPortUntilTaken(uint16_t port, uint8_t byte, CarrierMessage message);
 
-// At the end of each output operation: once the output is given up, ends
-// the call with HangUp (unless HangUp is already under way).
-void EndCallIfOutputGivenUp();
+// Each byte of `bytes` through SendToPort, after a WaitForTransmitter with
+// the 16-second pacing limit: the port side of SendPortOnly.
+void SendPacedToPort(uint16_t port, std::string_view bytes, CarrierMessage message);

@@ -1,4 +1,6 @@
-// WaitKey.
+// Each pass of WaitKey's loop: the status block, at most one key or byte
+// taken, then the limits in turn (the caller's time, the inactivity warning,
+// the logoff); a pass that took nothing sleeps to the next whole second.
 #include "caller/wait_key.h"
 
 #include <string>
@@ -41,7 +43,7 @@ void TakeLocalKey(Pass& pass) {
     OutputInterrupted = false;
     pass.key = 0;
   }
-  if (pass.key == AltF2Key) platform::EndProgram(0);
+  if (pass.key == kAltF2Key) platform::EndProgram(0);
 }
 
 void TakeCallerByte(uint16_t port, Pass& pass) {
@@ -77,7 +79,7 @@ void WarnOfLogoff() {
 
 uint8_t WaitKey() {
   bool warned = false;
-  int32_t deadline = SecondsSinceMidnight() + InactivitySeconds;
+  int32_t deadline = SecondsSinceMidnight() + kInactivitySeconds;
   for (;;) {
     StatusLine();
     Pass pass;
@@ -94,7 +96,7 @@ uint8_t WaitKey() {
     if (deadline >= kSecondsPerDay && SecondsSinceMidnight() < kAfterMidnightBelow) {
       deadline -= kSecondsPerDay;
     }
-    if (!warned && SecondsSinceMidnight() > deadline - WarningSeconds) {
+    if (!warned && SecondsSinceMidnight() > deadline - kWarningSeconds) {
       warned = true;
       WarnOfLogoff();
     }

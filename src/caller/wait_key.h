@@ -5,9 +5,9 @@
 
 #include <cstdint>
 
-constexpr int32_t InactivitySeconds = 180;  // without a key, the call ends
-constexpr int32_t WarningSeconds = 60;      // the warning comes this long before
-constexpr uint8_t AltF2Key = 233;           // ReadKeyCode's code for Alt-F2
+constexpr int32_t kInactivitySeconds = 180;  // without a key, the call ends
+constexpr int32_t kWarningSeconds = 60;      // the warning comes this long before
+constexpr uint8_t kAltF2Key = 233;           // ReadKeyCode's code for Alt-F2
 
 // Gives the next key, never 0 and never a line feed. Local keys come
 // first, then bytes from the caller (with a port in use). A space that

@@ -1,4 +1,3 @@
-// The door's values for the call.
 #include "door/bank_state.h"
 
 int32_t MaxBalance = kDefaultMaxBalance;

@@ -1,4 +1,6 @@
-// Deposits and withdrawals.
+// Each menu choice works out its limit, asks for an amount within it and
+// hands it to MoveMinutes, the one all-or-nothing move through the account
+// file and the board's door file.
 #include "door/deposit_withdraw.h"
 
 #include <algorithm>

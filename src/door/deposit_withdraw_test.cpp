@@ -196,7 +196,7 @@ TEST_F(AllOrNothingTest, ABoardThatCannotTakeTheChangeStopsItFirst) {
 TEST_F(AllOrNothingTest, ANameBeginningWithQuestionMarkHoldsNoAccount) {
   DoorInfo.userName = "?Jane";
   CurrentAccount.Name = "?Jane";
-  WriteAccounts({StoredAccount("?Jane", 9)});  // a free slot already
+  WriteAccounts({FixedTimeAccount("?Jane", 9)});  // a free slot already
   const std::string before = Read("VORTAN.DAT");
   EXPECT_EQ(DepositSixty(), "Sorry, a name that begins with ? cannot hold an account.\r\n");
   EXPECT_EQ(LogLines(), (std::vector<std::string>{".   Deposit Requested",
@@ -396,7 +396,7 @@ TEST_F(DepositWithdrawTest, AHalfGivenWindowWarnsAndAllows) {
 
 TEST_F(DepositWithdrawTest, AnotherNodesChangeIsAddedToNotOverwritten) {
   GiveBalance(30);
-  WriteAccounts({StoredAccount(kCallerName, 50)});  // another node deposited 20 meanwhile
+  WriteAccounts({FixedTimeAccount(kCallerName, 50)});  // another node deposited 20 meanwhile
   pt::PushKeys("30\r");
   WithdrawTime();
   EXPECT_EQ(CurrentAccount.Balance, 0);

@@ -81,7 +81,7 @@ class DoorBoardTest : public AccountDirTest {
   // The caller's balance, both as the door holds it and as stored.
   void GiveBalance(int32_t minutes) {
     CurrentAccount.Balance = minutes;
-    WriteAccounts({StoredAccount(kCallerName, minutes)});
+    WriteAccounts({FixedTimeAccount(kCallerName, minutes)});
   }
 
   // A kind-2 event today that MinutesToNextEvent puts `minutes` away at

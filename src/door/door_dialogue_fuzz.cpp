@@ -44,9 +44,10 @@ std::string ReadWhole(const fs::path& path) { return boardfiles::ReadHostFile(pa
 // The accounts the call starts with: another caller, a free slot, the
 // caller, and one more after it.
 std::string StartAccounts() {
-  return RecordBytes(StoredAccount("Other Caller", 30)) + RecordBytes(StoredAccount("?free", 0)) +
-         RecordBytes(StoredAccount(kCallerName, kStartBalance)) +
-         RecordBytes(StoredAccount("Last Caller", 7));
+  return RecordBytes(FixedTimeAccount("Other Caller", 30)) +
+         RecordBytes(FixedTimeAccount("?free", 0)) +
+         RecordBytes(FixedTimeAccount(kCallerName, kStartBalance)) +
+         RecordBytes(FixedTimeAccount("Last Caller", 7));
 }
 
 // The caller on COM1 at 38400 bits per second, on node 1, with 100 minutes.

@@ -1,4 +1,5 @@
-// The withdrawal hours window.
+// /F and /T are read afresh at each use and turned into the table of barred
+// hours; the caller's texts give the hours in 12-hour form.
 #include "door/hours_window.h"
 
 #include <string>

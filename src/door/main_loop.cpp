@@ -1,4 +1,6 @@
-// The main program.
+// The call's steps, a function each (the switches, the greeting, the
+// account lookup, the menu loop), in the order RunCall takes them once
+// StartModules has started every module.
 #include "door/main_loop.h"
 
 #include <string>
@@ -30,7 +32,7 @@ void ApplySwitches() {
   const int32_t m = SwitchValue("/M");
   if (m > 0) MaxBalance = m;
   if (!SwitchPresent("/NOLABELS")) {
-    StatusLabel = CutText(" " + DoorInfo.userName + " ", StatusTextMax);
+    StatusLabel = CutText(" " + DoorInfo.userName + " ", kStatusTextMax);
     StatusTitle = " VORTAN Door from Rolf Kestrel ";
   }
 }

@@ -94,7 +94,7 @@ TEST_F(MainLoopTest, ANewCallerDepositsAndQuits) {
 }
 
 TEST_F(MainLoopTest, AReturningCallerIsFoundWhateverTheCaseAndBlanks) {
-  Write("VORTAN.DAT", RecordBytes(StoredAccount("  JANE CALLER", 30)));
+  Write("VORTAN.DAT", RecordBytes(FixedTimeAccount("  JANE CALLER", 30)));
   EXPECT_EQ(Run(kTail, {"2", "10\r", "\r", "Q"}), 0);
   const std::string out = pt::TakeConsoleOutput();
   EXPECT_EQ(out.substr(0, std::string(kGreeting).size() + Menu("Jane Caller", 30, 100, '2').size()),
@@ -109,7 +109,7 @@ TEST_F(MainLoopTest, AReturningCallerIsFoundWhateverTheCaseAndBlanks) {
                             ".   Withdrew 10 minutes",
                             ".   Option Q selected with 110 minutes left",
                         }));
-  AccountRecord stored = StoredAccount("  JANE CALLER", 20);  // stamped when the move was made
+  AccountRecord stored = FixedTimeAccount("  JANE CALLER", 20);  // stamped when the move was made
   stored.Month = 1;
   stored.Day = 5;
   stored.DayOfWeek = 1;
@@ -163,9 +163,9 @@ TEST_F(MainLoopTest, SlashLReturnsTimeThroughTheDoorFileHere) {
 
 TEST_F(MainLoopTest, TheSysopListsTheAccounts) {
   values_.securityLevel = 999;
-  Write("VORTAN.DAT", RecordBytes(StoredAccount("ANN", 5)));
+  Write("VORTAN.DAT", RecordBytes(FixedTimeAccount("ANN", 5)));
   EXPECT_EQ(Run(kTail, {"l", " ", "q"}), 0);
-  const std::string listing = "\r\n\r\n" + AccountLine(StoredAccount("ANN", 5)) +
+  const std::string listing = "\r\n\r\n" + AccountLine(FixedTimeAccount("ANN", 5)) +
                               "End of list - press a key to continue...\r\n\r\n";
   EXPECT_NE(pt::TakeConsoleOutput().find(Menu("Jane Caller", 0, 100, 'L') + listing +
                                          Menu("Jane Caller", 0, 100, 'Q')),

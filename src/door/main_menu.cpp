@@ -1,4 +1,3 @@
-// The main menu.
 #include "door/main_menu.h"
 
 #include <string>

@@ -1,4 +1,5 @@
-// The sharing-mode selectors.
+// One row per selector: its open mode with sharing (DOS 3 and later) and
+// the plain access mode for earlier versions.
 #include "fileio/share_mode.h"
 
 #include <iterator>

@@ -1,4 +1,5 @@
-// The node and system file checks.
+// Each file is opened as a record file and only its first record read; the
+// node record names the directory of the system file.
 #include "host/board_checks.h"
 
 #include <cstdint>

@@ -7,7 +7,6 @@
 #include "host/host_directory.h"
 #include "host/local_test_file.h"
 #include "host/newest_door_file.h"
-#include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/program_exit.h"
 #include "util/dos_error_text.h"
@@ -17,18 +16,10 @@
 DoorInfoRecord DoorInfo;
 std::string DoorFileName = "SFDOORS.DAT";
 
-void ReportDoorProblem(std::string_view label) {
-  for (int i = 0; i < 3; ++i) ErrorTone();
-  ShowLocalLine("A problem occurred interpeting the SFDOORS.DAT file");
-  ShowLocalLine("This may be due to someone creating a \"non standard\" file!");
-  ShowLocalLine(label);
-  platform::DelayMs(500);
-}
-
 void LoadDoorInfo() {
   DoorInfo = DoorInfoRecord{};
   DoorFileName = "SFDOORS.DAT";
-  if (EnvValue("RK") == "YES" && SwitchPresent("/L")) LocalTestMode();
+  if (EnvValue("RK") == "YES" && SwitchPresent("/L")) LocalTestMode(DoorFileName);
 
   if (!SwitchPresent("/DOOR.SYS")) {
     std::string dat = SwitchText("/DAT");

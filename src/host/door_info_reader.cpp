@@ -1,6 +1,9 @@
 // The door information file's lines, converted by kind.
 #include "host/door_info_reader.h"
 
+#include "platform/clock.h"
+#include "util/dos_error_text.h"
+#include "util/local_screen.h"
 #include "util/strings.h"
 
 namespace {
@@ -32,6 +35,14 @@ uint8_t LowByteLine(DoorText& f, std::string_view label) {
 }
 
 }  // namespace
+
+void ReportDoorProblem(std::string_view label) {
+  for (int i = 0; i < 3; ++i) ErrorTone();
+  ShowLocalLine("A problem occurred interpeting the SFDOORS.DAT file");
+  ShowLocalLine("This may be due to someone creating a \"non standard\" file!");
+  ShowLocalLine(label);
+  platform::DelayMs(500);
+}
 
 void ReadDoorInfo(DoorText& f, DoorInfoRecord& info) {
   info.userNumber = NumberLine(f, "UserNumber");

@@ -2,7 +2,9 @@
 // record, from a file already open (LoadDoorInfo opens and closes it).
 #pragma once
 
-#include "host/door_info.h"
+#include <string_view>
+
+#include "host/door_info_record.h"
 #include "host/door_text.h"
 
 // Reads lines 1 to 32 of `f` into `info` by each line's kind. After line 6,
@@ -11,3 +13,7 @@
 // (lines beyond the end included) stores 0 and calls ReportDoorProblem with
 // its label before the next line is read.
 void ReadDoorInfo(DoorText& f, DoorInfoRecord& info);
+
+// The warning for a number line that cannot be converted: three error
+// tones, three lines on the local screen (the last is `label`), 500 ms.
+void ReportDoorProblem(std::string_view label);

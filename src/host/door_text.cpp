@@ -1,4 +1,5 @@
-// The door information file's lines.
+// The file comes in blocks through the DOS handle services; lines are taken
+// from the block byte by byte.
 #include "host/door_text.h"
 
 #include "fileio/dos_handles.h"

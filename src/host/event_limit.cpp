@@ -1,4 +1,5 @@
-// The minutes to the board's next event.
+// The event file is read through the record library, each step's failure
+// reported as it happens; the scan and the minutes are event_schedule's.
 #include "host/event_limit.h"
 
 #include <string>

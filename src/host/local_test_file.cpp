@@ -5,7 +5,6 @@
 
 #include "cmdlog/command_line.h"
 #include "fileio/shared_text.h"
-#include "host/door_info.h"
 #include "host/host_directory.h"
 #include "util/clock_text.h"
 #include "util/dos_error_text.h"
@@ -18,12 +17,12 @@ std::string FlagText(bool value) { return value ? "TRUE" : "FALSE"; }
 
 }  // namespace
 
-void LocalTestMode() {
+void LocalTestMode(const std::string& fileName) {
   ShowLocalLine("<<<<<     Running this program locally     >>>>>");
   SharedText f;
-  AssignSharedText(f, DoorFileName);
+  AssignSharedText(f, fileName);
   RewriteText(f);
-  ReportIOError("Unable to create the file " + DoorFileName);
+  ReportIOError("Unable to create the file " + fileName);
 
   std::string position = SwitchText("/POS");
   const std::string lines[] = {

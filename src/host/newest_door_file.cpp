@@ -1,4 +1,4 @@
-// The newest door information file.
+// A file's age is FindFirst's packed date and time, compared as one number.
 #include "host/newest_door_file.h"
 
 #include <cstdint>

@@ -16,11 +16,12 @@ constexpr uint16_t kTooFewDoorLines = 13;
 // The file is read (read deny-none, busy results retried for ten seconds),
 // every line cut to 80 characters and carried through, and replaced whole
 // (ReplaceDoorFile). A line 16 that is not a number counts as 0; sums are
-// kept within the signed 32-bit range.
+// kept within the signed 32-bit range. Under /debug the directory, the
+// file's name, the open's result and the new line 16 go to the activity log.
 // Returns 0 when line 16 was rewritten; the open's DOS code when the file
 // could not be opened (nothing changed); 13 when it has fewer than 16 lines
 // (written back unchanged); the code of ReplaceDoorFile (29 for a full disk)
-// when the new file could not be written (the board's file as it was). Under /debug the steps go to the activity log.
+// when the new file could not be written (the board's file as it was).
 uint16_t ReturnTimeToHost(int32_t minutes, std::string_view hostDir);
 
 // Whether ReturnTimeToHost could move minutes now: 0 when the newest door

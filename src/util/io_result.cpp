@@ -1,4 +1,3 @@
-// The pending result of the last file operation that may fail.
 #include "util/io_result.h"
 
 namespace {

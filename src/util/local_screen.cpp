@@ -1,4 +1,3 @@
-// Lines on the local screen.
 #include "util/local_screen.h"
 
 #include "platform/console.h"

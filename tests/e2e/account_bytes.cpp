@@ -17,7 +17,7 @@ uint16_t Get16(const std::string& bytes, std::size_t at) {
 
 }  // namespace
 
-std::string AccountBytes(const StoredAccount& account) {
+std::string AccountBytes(const AccountFileRecord& account) {
   std::string bytes;
   const std::size_t length = account.name.size() > 30 ? 30 : account.name.size();
   bytes += static_cast<char>(length);
@@ -32,10 +32,10 @@ std::string AccountBytes(const StoredAccount& account) {
   return bytes;
 }
 
-std::vector<StoredAccount> ParseAccounts(const std::string& bytes) {
-  std::vector<StoredAccount> accounts;
+std::vector<AccountFileRecord> ParseAccounts(const std::string& bytes) {
+  std::vector<AccountFileRecord> accounts;
   for (std::size_t at = 0; at + kAccountRecordSize <= bytes.size(); at += kAccountRecordSize) {
-    StoredAccount account;
+    AccountFileRecord account;
     const std::size_t length = static_cast<uint8_t>(bytes[at]);
     account.name = bytes.substr(at + 1, length > 30 ? 30 : length);
     uint16_t* fields[] = {&account.month,  &account.day,    &account.year,   &account.dayOfWeek,

@@ -11,7 +11,8 @@ namespace e2e {
 
 constexpr std::size_t kAccountRecordSize = 51;
 
-struct StoredAccount {
+// One record as these tests decode it, on their own and not with the door's code.
+struct AccountFileRecord {
   std::string name;       // up to 30 characters
   uint16_t month = 1;     // 1..12
   uint16_t day = 1;       // 1..31
@@ -25,10 +26,10 @@ struct StoredAccount {
 };
 
 // One record's 51 bytes.
-std::string AccountBytes(const StoredAccount& account);
+std::string AccountBytes(const AccountFileRecord& account);
 
 // The whole records of `bytes`, in file order (a trailing fragment is not
 // a record).
-std::vector<StoredAccount> ParseAccounts(const std::string& bytes);
+std::vector<AccountFileRecord> ParseAccounts(const std::string& bytes);
 
 }  // namespace e2e

@@ -206,7 +206,7 @@ TEST_F(BoardTool, CallOnASocketRunsTheDoorWithTheBoardsSwitchesAndReadsLineSixte
   EXPECT_EQ(lines[8], "C:\\NODE1\\");
   EXPECT_EQ(lines[13], "90");
   EXPECT_EQ(lines[15], "-1200");
-  const std::vector<StoredAccount> accounts =
+  const std::vector<AccountFileRecord> accounts =
       ParseAccounts(boardfiles::ReadHostFile(root + "/DOOR/VORTAN.DAT"));
   ASSERT_EQ(accounts.size(), 1u);
   EXPECT_EQ(accounts[0].name, "ANN LEE");
@@ -309,7 +309,7 @@ TEST_F(BoardTool, ServeTakesTelnetCallersOneNodeEachAndTellsThemWhatTheBoardGran
             std::string::npos)
       << served;
   EXPECT_NE(served.find("vortan-board: stopped"), std::string::npos) << served;
-  const std::vector<StoredAccount> accounts =
+  const std::vector<AccountFileRecord> accounts =
       ParseAccounts(boardfiles::ReadHostFile(root + "/DOOR/VORTAN.DAT"));
   ASSERT_EQ(accounts.size(), 1u);
   EXPECT_EQ(accounts[0].balance, 7);

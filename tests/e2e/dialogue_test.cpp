@@ -30,13 +30,13 @@ class Dialogue : public ::testing::TestWithParam<LineKind> {
     StartDoor(board, setup, door);
   }
 
-  void StoreAccounts(const std::vector<StoredAccount>& accounts) {
+  void StoreAccounts(const std::vector<AccountFileRecord>& accounts) {
     std::string bytes;
-    for (const StoredAccount& account : accounts) bytes += AccountBytes(account);
+    for (const AccountFileRecord& account : accounts) bytes += AccountBytes(account);
     ASSERT_TRUE(boardfiles::WriteHostFile(board::AccountFile(board.root), bytes));
   }
 
-  std::vector<StoredAccount> Accounts() {
+  std::vector<AccountFileRecord> Accounts() {
     return ParseAccounts(boardfiles::ReadHostFile(board::AccountFile(board.root)));
   }
 
@@ -62,7 +62,7 @@ TEST_P(Dialogue, NewCallerIsWelcomedAndTheFirstDepositMakesTheAccountFile) {
             Echoed("10") + kAccountUpdated + Menu("JOHN SMITH", 10, 50));
   EXPECT_EQ(ExtraSeconds(board), -600);
 
-  const std::vector<StoredAccount> accounts = Accounts();
+  const std::vector<AccountFileRecord> accounts = Accounts();
   ASSERT_EQ(accounts.size(), 1u);
   EXPECT_EQ(boardfiles::ReadHostFile(board::AccountFile(board.root)).size(), kAccountRecordSize);
   EXPECT_EQ(accounts[0].name, "JOHN SMITH");
@@ -215,7 +215,7 @@ TEST_P(Dialogue, DepositThenWithdrawalEachRewriteLineSixteen) {
   EXPECT_EQ(ExtraSeconds(board), -540);
   Type(door, "Q");
   EXPECT_EQ(WaitForExit(door), 0);
-  const std::vector<StoredAccount> accounts = Accounts();
+  const std::vector<AccountFileRecord> accounts = Accounts();
   ASSERT_EQ(accounts.size(), 1u);
   EXPECT_EQ(accounts[0].name, "JOHN SMITH");
   EXPECT_EQ(accounts[0].balance, 14);
@@ -265,7 +265,7 @@ TEST_P(Dialogue, RepliesAreTrimmedParsedAndCheckedAgainstTheLimit) {
 
   Type(door, "Q");
   EXPECT_EQ(WaitForExit(door), 0);
-  const std::vector<StoredAccount> accounts = Accounts();
+  const std::vector<AccountFileRecord> accounts = Accounts();
   ASSERT_EQ(accounts.size(), 1u);
   EXPECT_EQ(accounts[0].balance, 22);
   const std::vector<std::string> log = LogLines(board);
@@ -333,7 +333,7 @@ TEST_P(Dialogue, NamesAtTheEdgesOfTheDoorFile) {
     if (c.mayHoldAccount) {
       EXPECT_EQ(ReadUntil(door, "Enter Option: "),
                 Echoed("3") + kAccountUpdated + Menu(c.shown, 3, 57));
-      const std::vector<StoredAccount> accounts = Accounts();
+      const std::vector<AccountFileRecord> accounts = Accounts();
       ASSERT_EQ(accounts.size(), 1u);
       EXPECT_EQ(accounts[0].name, c.shown);
       EXPECT_EQ(ExtraSeconds(board), -180);

@@ -50,7 +50,7 @@ TEST(HoursWindow, WithdrawalsAreBarredInsideTheBandOnly) {
     SCOPED_TRACE(c.what);
     TestBoard board = MakeBoard();
     board.clock = FrozenClockAt(board.root, c.hour, c.minute, 0);
-    StoredAccount stored;
+    AccountFileRecord stored;
     stored.name = "JOHN SMITH";
     stored.balance = 30;
     ASSERT_TRUE(boardfiles::WriteHostFile(board::AccountFile(board.root), AccountBytes(stored)));

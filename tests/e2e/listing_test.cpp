@@ -16,10 +16,10 @@ namespace {
 const std::string kEndOfList = "End of list - press a key to continue...";
 
 // Accounts 1 .. count, with names, balances and dates of every width.
-std::vector<StoredAccount> ManyAccounts(int count) {
-  std::vector<StoredAccount> accounts;
+std::vector<AccountFileRecord> ManyAccounts(int count) {
+  std::vector<AccountFileRecord> accounts;
   for (int i = 1; i <= count; ++i) {
-    StoredAccount account;
+    AccountFileRecord account;
     account.name = "CALLER " + std::to_string(i);
     account.balance = i;
     account.month = static_cast<uint16_t>(1 + i % 12);
@@ -35,7 +35,7 @@ std::vector<StoredAccount> ManyAccounts(int count) {
 std::string TwoDigits(int value) { return (value < 10 ? "0" : "") + std::to_string(value); }
 
 // The line of one account as the listing shows it.
-std::string ListedLine(const StoredAccount& account) {
+std::string ListedLine(const AccountFileRecord& account) {
   std::string name = account.name;
   name.resize(30, '.');
   std::string balance = std::to_string(account.balance);
@@ -45,7 +45,7 @@ std::string ListedLine(const StoredAccount& account) {
          TwoDigits(account.hour) + ":" + TwoDigits(account.minute) + "\r\n";
 }
 
-std::string ListedLines(const std::vector<StoredAccount>& accounts, std::size_t from,
+std::string ListedLines(const std::vector<AccountFileRecord>& accounts, std::size_t from,
                         std::size_t to) {
   std::string text;
   for (std::size_t i = from; i < to && i < accounts.size(); ++i) text += ListedLine(accounts[i]);
@@ -57,9 +57,9 @@ class Listing : public ::testing::Test {
   void SetUp() override { board = MakeBoard(); }
   void TearDown() override { RemoveBoard(board); }
 
-  void Store(const std::vector<StoredAccount>& accounts) {
+  void Store(const std::vector<AccountFileRecord>& accounts) {
     std::string bytes;
-    for (const StoredAccount& account : accounts) bytes += AccountBytes(account);
+    for (const AccountFileRecord& account : accounts) bytes += AccountBytes(account);
     ASSERT_TRUE(boardfiles::WriteHostFile(board::AccountFile(board.root), bytes));
   }
 
@@ -74,7 +74,7 @@ class Listing : public ::testing::Test {
 };
 
 TEST_F(Listing, PagesOfTwentyOneThenTwentyWithMoreBetween) {
-  std::vector<StoredAccount> accounts = ManyAccounts(45);
+  std::vector<AccountFileRecord> accounts = ManyAccounts(45);
   // Fields wider than the listing's columns are shown whole and truthful.
   accounts[0].name = "A NAME OF THE FULL THIRTY CHAR";
   accounts[1].name = "";
@@ -103,7 +103,7 @@ TEST_F(Listing, PagesOfTwentyOneThenTwentyWithMoreBetween) {
 }
 
 TEST_F(Listing, NoAtMoreEndsTheListing) {
-  const std::vector<StoredAccount> accounts = ManyAccounts(30);
+  const std::vector<AccountFileRecord> accounts = ManyAccounts(30);
   Store(accounts);
   DoorSession door;
   StartAtMenu(door, 999);
@@ -120,7 +120,7 @@ TEST_F(Listing, TwentyOneAccountsAskOnceAndTwentyNever) {
     SCOPED_TRACE(count);
     RemoveBoard(board);
     board = MakeBoard();
-    const std::vector<StoredAccount> accounts = ManyAccounts(count);
+    const std::vector<AccountFileRecord> accounts = ManyAccounts(count);
     Store(accounts);
     DoorSession door;
     StartAtMenu(door, 999);

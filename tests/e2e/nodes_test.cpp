@@ -116,7 +116,7 @@ TEST(Nodes, EightDoorsAtOnceKeepEveryMoveWhole) {
   const std::string bytes = boardfiles::ReadHostFile(board::AccountFile(board.root));
   EXPECT_EQ(bytes.size() % kAccountRecordSize, 0u);
   std::map<std::string, int> balances;
-  for (const StoredAccount& account : ParseAccounts(bytes)) {
+  for (const AccountFileRecord& account : ParseAccounts(bytes)) {
     EXPECT_EQ(balances.count(Normalised(account.name)), 0u) << "doubled: " << account.name;
     balances[Normalised(account.name)] = account.balance;
   }

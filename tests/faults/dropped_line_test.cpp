@@ -68,7 +68,7 @@ TEST_P(DroppedLine, AtEveryPromptNothingUnacceptedChanges) {
   };
   for (const DropCase& c : cases) {
     SCOPED_TRACE(c.prompt);
-    std::vector<e2e::StoredAccount> accounts;
+    std::vector<e2e::AccountFileRecord> accounts;
     for (int i = 0; i < 24; ++i) accounts.push_back(Account("CALLER " + std::to_string(i), i));
     accounts.push_back(Account(kName, kBalance));
     StoreAccounts(board, accounts);

@@ -62,7 +62,7 @@ class FailedWrites : public ::testing::Test {
 
 // A new caller's record would take VORTAN.DAT past the limit.
 TEST_F(FailedWrites, NewAccountRecordPastTheLimit) {
-  std::vector<e2e::StoredAccount> accounts;
+  std::vector<e2e::AccountFileRecord> accounts;
   for (int i = 0; i < 20; ++i) accounts.push_back(Account("CALLER " + std::to_string(i), i));
   StoreAccounts(board, accounts);
   const std::string before = Read(board::AccountFile(board.root));

@@ -44,14 +44,15 @@ AccountFile ReadAccountFile(const e2e::TestBoard& board) {
   return {bytes.size(), e2e::ParseAccounts(bytes)};
 }
 
-void StoreAccounts(const e2e::TestBoard& board, const std::vector<e2e::StoredAccount>& accounts) {
+void StoreAccounts(const e2e::TestBoard& board,
+                   const std::vector<e2e::AccountFileRecord>& accounts) {
   std::string bytes;
-  for (const e2e::StoredAccount& account : accounts) bytes += e2e::AccountBytes(account);
+  for (const e2e::AccountFileRecord& account : accounts) bytes += e2e::AccountBytes(account);
   ASSERT_TRUE(boardfiles::WriteHostFile(board::AccountFile(board.root), bytes));
 }
 
-e2e::StoredAccount Account(const std::string& name, int32_t balance) {
-  e2e::StoredAccount account;
+e2e::AccountFileRecord Account(const std::string& name, int32_t balance) {
+  e2e::AccountFileRecord account;
   account.name = name;
   account.month = 7;
   account.day = 3;
@@ -64,7 +65,7 @@ e2e::StoredAccount Account(const std::string& name, int32_t balance) {
 }
 
 int64_t BalanceOf(const AccountFile& file, const std::string& name) {
-  for (const e2e::StoredAccount& account : file.accounts) {
+  for (const e2e::AccountFileRecord& account : file.accounts) {
     if (account.name == name) return account.balance;
   }
   return -1;

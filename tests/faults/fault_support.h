@@ -22,15 +22,16 @@ constexpr uint8_t kReadDenyWrite = 0x20;    // another node's lookup; the board 
 // VORTAN.DAT as found on disk.
 struct AccountFile {
   std::size_t size = 0;                      // bytes
-  std::vector<e2e::StoredAccount> accounts;  // the whole records, in order
+  std::vector<e2e::AccountFileRecord> accounts;  // the whole records, in order
 };
 AccountFile ReadAccountFile(const e2e::TestBoard& board);
 
 // Writes VORTAN.DAT with these records.
-void StoreAccounts(const e2e::TestBoard& board, const std::vector<e2e::StoredAccount>& accounts);
+void StoreAccounts(const e2e::TestBoard& board,
+                   const std::vector<e2e::AccountFileRecord>& accounts);
 
 // A record for `name` holding `balance` minutes, stamped 3 July 2026.
-e2e::StoredAccount Account(const std::string& name, int32_t balance);
+e2e::AccountFileRecord Account(const std::string& name, int32_t balance);
 
 // The balance of the first record for `name`; -1 when there is none.
 int64_t BalanceOf(const AccountFile& file, const std::string& name);

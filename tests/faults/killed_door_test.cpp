@@ -39,7 +39,7 @@ class KilledDoor {
     if (!fresh_) {
       StoreAccounts(board_, {Account("FIRST CALLER", 11), Account(kName, kStartBalance),
                              Account("LAST CALLER", 13)});
-      for (const e2e::StoredAccount& account : ReadAccountFile(board_).accounts) {
+      for (const e2e::AccountFileRecord& account : ReadAccountFile(board_).accounts) {
         if (account.name != kName) others_.push_back(account);
       }
     }
@@ -91,9 +91,9 @@ class KilledDoor {
 
     const AccountFile file = ReadAccountFile(board_);
     ASSERT_EQ(file.size % e2e::kAccountRecordSize, 0u) << "a torn record";
-    std::vector<e2e::StoredAccount> rest;
+    std::vector<e2e::AccountFileRecord> rest;
     int callerRecords = 0;
-    for (const e2e::StoredAccount& account : file.accounts) {
+    for (const e2e::AccountFileRecord& account : file.accounts) {
       if (account.name == kName) {
         ++callerRecords;
       } else {
@@ -156,7 +156,7 @@ class KilledDoor {
   std::mt19937 random_;
   bool fresh_;
   e2e::TestBoard board_;
-  std::vector<e2e::StoredAccount> others_;  // the other callers' records, in order
+  std::vector<e2e::AccountFileRecord> others_;  // the other callers' records, in order
   int32_t balance_ = kStartBalance;
   SteadyClock::duration moveTime_ = std::chrono::milliseconds(5);
   int kills_ = 0;

@@ -277,7 +277,7 @@ void ManyCallersAtOnce(int moves) {
   const std::string accounts = boardfiles::ReadHostFile(board::AccountFile(root));
   EXPECT_EQ(accounts.size() % e2e::kAccountRecordSize, 0u);
   std::map<std::string, int64_t> stored;
-  for (const e2e::StoredAccount& account : e2e::ParseAccounts(accounts)) {
+  for (const e2e::AccountFileRecord& account : e2e::ParseAccounts(accounts)) {
     EXPECT_EQ(stored.count(account.name), 0u) << account.name << " has two records";
     stored[account.name] = account.balance;
   }

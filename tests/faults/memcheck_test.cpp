@@ -97,7 +97,7 @@ TEST_F(Memcheck, AWholeCallReportsNothing) {
   GTEST_SKIP() << "memcheck cannot run a door built with AddressSanitizer";
 #endif
   ASSERT_FALSE(Valgrind().empty()) << "valgrind is not installed (scripts/setup)";
-  std::vector<e2e::StoredAccount> accounts;
+  std::vector<e2e::AccountFileRecord> accounts;
   for (int i = 0; i < 23; ++i) accounts.push_back(Account("CALLER " + std::to_string(i), i));
   accounts.push_back(Account(kName, 30));
   StoreAccounts(board, accounts);

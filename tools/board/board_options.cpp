@@ -1,4 +1,6 @@
-// vortan-board's command line.
+// The arguments are read one option at a time: ApplyOption knows which
+// command takes which option and checks its value, and tells an option of
+// another command from an unknown one.
 #include "board/board_options.h"
 
 #include <cstdlib>

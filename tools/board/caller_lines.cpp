@@ -1,4 +1,3 @@
-// Pty and socket lines.
 #include "board/caller_lines.h"
 
 #include <fcntl.h>

@@ -1,4 +1,3 @@
-// Signals as bytes on a pipe.
 #include "board/signal_pipe.h"
 
 #include <fcntl.h>
