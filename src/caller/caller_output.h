@@ -22,7 +22,8 @@
 extern SharedText ConsoleFile;
 
 // Set when SendInterruptible stopped early; cleared by SendText and
-// SendPortOnly at their start; read and cleared by WaitKey.
+// SendPortOnly at their start; read by WaitKey, which clears it for a byte
+// from the caller or a space (see wait_key.h).
 extern bool OutputInterrupted;
 
 // Ordinary output to the caller and the local screen. Before each
