@@ -203,9 +203,9 @@ void LineSetTransmitPaced(int port, bool paced) {
   if (pc::Com* com = pc::ScriptedCom(port)) pc::ScriptOf(*com).transmitPaced = paced;
 }
 
-void LineSetCts(int port, bool high) { SetLine(port, pc::kMsrCts, high); }
-void LineSetDsr(int port, bool high) { SetLine(port, pc::kMsrDsr, high); }
-void LineSetDcd(int port, bool high) { SetLine(port, pc::kMsrDcd, high); }
+void LineSetCts(int port, bool high) { SetLine(port, kMsrCts, high); }
+void LineSetDsr(int port, bool high) { SetLine(port, kMsrDsr, high); }
+void LineSetDcd(int port, bool high) { SetLine(port, kMsrDcd, high); }
 
 void LineCloseFarEnd(int port) {
   if (pc::Com* com = pc::ScriptedCom(port)) pc::ScriptOf(*com).closing = true;
