@@ -128,7 +128,6 @@ namespace internal {
 void ResetPc() {
   pc::Machine& machine = pc::ThePc();
   for (pc::Com& com : machine.coms) pc::CloseLine(com);
-  pc::ResetScriptedLines();
   machine = pc::MakeMachine();
 }
 
