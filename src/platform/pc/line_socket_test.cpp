@@ -254,8 +254,9 @@ TEST_F(SocketLine, IdleWaitWakesWhenAFullSocketTakesBytesAgain) {
   EXPECT_EQ(ClockMovedByIdleWait(), 0u) << "room in the socket wakes it";
 }
 
-constexpr char IAC = '\xFF', DO = '\xFD', DONT = '\xFE', WILL = '\xFB', WONT = '\xFC', SB = '\xFA', SE = '\xF0';
-constexpr char ECHO = 1, SGA = 3, TTYPE = 24, NAWS = 31;
+constexpr char kIac = '\xFF', kDo = '\xFD', kDont = '\xFE', kWill = '\xFB', kWont = '\xFC', kSb = '\xFA',
+               kSe = '\xF0';
+constexpr char kEcho = 1, kSga = 3, kTtype = 24, kNaws = 31;
 
 TEST_F(SocketLine, TelnetNeverStartsANegotiation) {
   Open(",telnet");
@@ -274,12 +275,12 @@ TEST_F(SocketLine, TelnetFiltersWhatTheClientSendsAcrossReads) {
   };
   const Row rows[] = {
       {"negotiation answered",
-       {{IAC, DO, ECHO, IAC, DO, NAWS}, {IAC, WILL, TTYPE, IAC, WILL, SGA, 'A'}, {IAC, DO, ECHO}},
+       {{kIac, kDo, kEcho, kIac, kDo, kNaws}, {kIac, kWill, kTtype, kIac, kWill, kSga, 'A'}, {kIac, kDo, kEcho}},
        "A",
-       {IAC, WILL, ECHO, IAC, WONT, NAWS, IAC, DONT, TTYPE, IAC, DO, SGA}},
-      {"subnegotiation across reads", {{'a', IAC, SB, TTYPE, 0, 'x', 't'}, {'e', 'r', 'm', IAC}, {SE, 'B'}}, "aB", ""},
-      {"IAC IAC cut between reads", {{'a', IAC}, {IAC, 'b', IAC}, {DO}, {ECHO}}, "a\xFF" "b",
-       {IAC, WILL, ECHO}},
+       {kIac, kWill, kEcho, kIac, kWont, kNaws, kIac, kDont, kTtype, kIac, kDo, kSga}},
+      {"subnegotiation across reads", {{'a', kIac, kSb, kTtype, 0, 'x', 't'}, {'e', 'r', 'm', kIac}, {kSe, 'B'}}, "aB", ""},
+      {"IAC IAC cut between reads", {{'a', kIac}, {kIac, 'b', kIac}, {kDo}, {kEcho}}, "a\xFF" "b",
+       {kIac, kWill, kEcho}},
       {"CR NUL and CR LF read as CR", {{'a', '\r', 0, 'b', '\r'}, {'\n', 'c'}}, "a\rb\rc", ""},
   };
   for (const Row& row : rows) {
