@@ -1,4 +1,5 @@
-// PortSetDtr, PortSetRts and PortCarrier.
+// The modem lines of an open port: one MCR bit changed at a time, the
+// carrier read from MSR.
 #include "serial/modem_lines.h"
 
 #include "platform/pc.h"

@@ -1,4 +1,5 @@
-// PortWrite, PortRead, PortRxReady, PortTxCount and PortFlushRx.
+// The foreground's data path: a byte to THR or into the transmit ring,
+// bytes out of the receive ring, the counts and the flush.
 #include "serial/port_data.h"
 
 #include "platform/clock.h"

@@ -1,4 +1,5 @@
-// PortPauseRx, PortResumeRx, PortUpdateLineHolds and PortStartTx.
+// Flow control in both directions: stopping and letting go the remote, the
+// line holds from the modem status, restarting the transmitter.
 #include "serial/port_flow.h"
 
 #include "platform/pc.h"

@@ -1,4 +1,6 @@
-// OpenPort, ClosePort and ClosePortKeepDtr.
+// Opening a port (the checks, the rings, the UART's divisor and frame, the
+// interrupt group) and closing it (draining the transmit ring, leaving the
+// group, freeing the rings).
 #include "serial/port_open.h"
 
 #include "platform/clock.h"

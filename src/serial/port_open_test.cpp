@@ -1,5 +1,5 @@
-// OpenPort, ClosePort, ClosePortKeepDtr and the exit step, against the
-// simulated PC with scripted lines.
+// Opening and closing ports, and the exit step that closes them, against
+// the simulated PC with scripted lines.
 #include "serial/port_open.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-// Scripted far ends for tests (testing_line.h), and the simulated PC's
-// checks that tests read.
+// Scripted far ends for tests (testing_line.h): the steps of each line's
+// ScriptedLine record, and the simulated PC's checks that tests read.
 #include "platform/testing_line.h"
 
 #include <string>
