@@ -61,7 +61,7 @@ void InitCallerIO() {
 
 void OpenCallerPort() {
   const uint16_t port = DoorInfo.comPort;
-  if (port >= 1 && port <= PortCount) SetCallerPortOptions(PortTable[port]);
+  if (port >= 1 && port <= kPortCount) SetCallerPortOptions(PortTable[port]);
   if (port == 0) {
     if (SwitchPresent("/DEBUG")) ShowLocalLine("Port not opened - a local connection is made");
     return;

@@ -43,7 +43,7 @@ class CallerTest : public ::testing::Test {
   }
 
   void TearDown() override {
-    for (uint16_t port = 1; port <= PortCount; ++port) {
+    for (uint16_t port = 1; port <= kPortCount; ++port) {
       if (PortTable[port].IsOpen) ClosePort(port);
     }
   }

@@ -7,7 +7,7 @@
 
 uint16_t CallerPortInUse() {
   const uint16_t port = DoorInfo.comPort;
-  if (port < 1 || port > PortCount || !PortTable[port].IsOpen) return 0;
+  if (port < 1 || port > kPortCount || !PortTable[port].IsOpen) return 0;
   return port;
 }
 

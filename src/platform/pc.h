@@ -1,6 +1,7 @@
 // The PC itself: I/O ports (a 16450 UART per COM port at 3F8h, 2F8h, 3E8h
 // and 2E8h, the 8259 interrupt controller at 20h and 21h), the interrupt
-// vector table and the interrupt flag.
+// vector table and the interrupt flag. uart_registers.h names the registers
+// behind the ports.
 //
 // Interrupts are delivered synchronously: at every platform call made while
 // interrupts are allowed, a pending and unmasked interrupt line runs its

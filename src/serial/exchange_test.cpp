@@ -13,8 +13,8 @@
 #include "platform/clock.h"
 #include "platform/testing_line.h"
 #include "platform/wait.h"
+#include "serial/ring_index.h"
 #include "serial/serial_test_fixture.h"
-#include "serial/uart_registers.h"
 
 namespace {
 
@@ -22,8 +22,8 @@ namespace line = platform::testing;
 
 // Platform calls to sweep, a few more than each operation makes (PortWrite
 // holds, writes and allows; PortRead may also count, send XON and set RTS).
-constexpr uint32_t WriteCallsToSweep = 4;
-constexpr uint32_t ReadCallsToSweep = 12;
+constexpr uint32_t kWriteCallsToSweep = 4;
+constexpr uint32_t kReadCallsToSweep = 12;
 
 struct ExchangeCase {
   const char* what;
@@ -122,7 +122,7 @@ class Exchange : public SerialTest, public ::testing::WithParamInterface<Exchang
       // without a platform call, so nothing is delivered here.
       if (RingNext(p.TxHead, p.TxSize) == p.TxTail) break;
       uint8_t b = DataByte(rng);
-      ForceNextCall(writeCalls, WriteCallsToSweep);
+      ForceNextCall(writeCalls, kWriteCallsToSweep);
       bool taken = PortWrite(1, b);
       ASSERT_TRUE(taken);
       writtenByDoor.push_back(static_cast<char>(b));
@@ -133,7 +133,7 @@ class Exchange : public SerialTest, public ::testing::WithParamInterface<Exchang
   void DoorReads(size_t count) {
     for (size_t i = 0; i < count; ++i) {
       uint8_t b = 0;
-      ForceNextCall(readCalls, ReadCallsToSweep);
+      ForceNextCall(readCalls, kReadCallsToSweep);
       if (PortRead(1, b)) readByDoor.push_back(static_cast<char>(b));
     }
     line::DeliverInterruptsOnlyAtCall(0);

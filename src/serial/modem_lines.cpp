@@ -1,9 +1,10 @@
-// PortSetDtr, PortSetRts and PortCarrier.
+// The modem lines of an open port: one MCR bit changed at a time, the
+// carrier read from MSR.
 #include "serial/modem_lines.h"
 
 #include "platform/pc.h"
 #include "serial/serial_port.h"
-#include "serial/uart_registers.h"
+#include "serial/uart_access.h"
 
 namespace {
 
@@ -12,16 +13,18 @@ namespace {
 void SetModemControlBit(uint16_t port, uint8_t bit, bool on) {
   const SerialPort& p = PortTable[port];
   bool previous = platform::HoldInterrupts();
-  uint8_t mcr = UartRead(p, RegMcr);
+  uint8_t mcr = ReadUartRegister(p, platform::kMcr);
   mcr = on ? static_cast<uint8_t>(mcr | bit) : static_cast<uint8_t>(mcr & ~bit);
-  UartWrite(p, RegMcr, mcr);
+  WriteUartRegister(p, platform::kMcr, mcr);
   platform::RestoreInterrupts(previous);
 }
 
 }  // namespace
 
-void PortSetDtr(uint16_t port, bool on) { SetModemControlBit(port, McrDtr, on); }
+void PortSetDtr(uint16_t port, bool on) { SetModemControlBit(port, platform::kMcrDtr, on); }
 
-void PortSetRts(uint16_t port, bool on) { SetModemControlBit(port, McrRts, on); }
+void PortSetRts(uint16_t port, bool on) { SetModemControlBit(port, platform::kMcrRts, on); }
 
-bool PortCarrier(uint16_t port) { return (UartRead(PortTable[port], RegMsr) & MsrDcd) != 0; }
+bool PortCarrier(uint16_t port) {
+  return (ReadUartRegister(PortTable[port], platform::kMsr) & platform::kMsrDcd) != 0;
+}

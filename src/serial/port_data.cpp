@@ -1,12 +1,14 @@
-// PortWrite, PortRead, PortRxReady, PortTxCount and PortFlushRx.
+// The foreground's data path: a byte to THR or into the transmit ring,
+// bytes out of the receive ring, the counts and the flush.
 #include "serial/port_data.h"
 
 #include "platform/clock.h"
 #include "platform/pc.h"
 #include "platform/wait.h"
 #include "serial/port_flow.h"
+#include "serial/ring_index.h"
 #include "serial/serial_port.h"
-#include "serial/uart_registers.h"
+#include "serial/uart_access.h"
 
 namespace {
 
@@ -29,13 +31,13 @@ bool PortWrite(uint16_t port, uint8_t byte) {
   SerialPort& p = PortTable[port];
   uint16_t next = RingNext(p.TxHead, p.TxSize);
   if (!WaitForRoom(p, next)) {
-    p.LineStatus = StatusTxTimeout;
+    p.LineStatus = kStatusTxTimeout;
     if (p.ErrorHandler != nullptr) p.ErrorHandler(port);
     return false;
   }
   bool previous = platform::HoldInterrupts();
   if (p.TxEnabled && p.TxIdle) {
-    UartWrite(p, RegData, byte);
+    WriteUartRegister(p, platform::kThr, byte);
     p.TxIdle = false;
   } else {
     p.TxBuffer[p.TxHead] = byte;

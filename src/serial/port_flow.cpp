@@ -1,10 +1,12 @@
-// PortPauseRx, PortResumeRx, PortUpdateLineHolds and PortStartTx.
+// Flow control in both directions: stopping and letting go the remote, the
+// line holds from the modem status, restarting the transmitter.
 #include "serial/port_flow.h"
 
 #include "platform/pc.h"
 #include "serial/modem_lines.h"
+#include "serial/ring_index.h"
 #include "serial/serial_port.h"
-#include "serial/uart_registers.h"
+#include "serial/uart_access.h"
 
 namespace {
 
@@ -13,7 +15,7 @@ namespace {
 void SendFlowControl(SerialPort& p, uint8_t control) {
   bool previous = platform::HoldInterrupts();
   if (p.TxIdle) {
-    UartWrite(p, RegData, control);
+    WriteUartRegister(p, platform::kThr, control);
     p.TxIdle = false;
   } else {
     p.PendingControl = control;
@@ -26,7 +28,7 @@ void SendFlowControl(SerialPort& p, uint8_t control) {
 void PortPauseRx(uint16_t port) {
   SerialPort& p = PortTable[port];
   if (!p.RxOpen) return;
-  if (p.SendXonXoff) SendFlowControl(p, Xoff);
+  if (p.SendXonXoff) SendFlowControl(p, kXoff);
   if (p.DtrFlow) PortSetDtr(port, false);
   if (p.RtsFlow) PortSetRts(port, false);
   p.RxOpen = false;
@@ -35,7 +37,7 @@ void PortPauseRx(uint16_t port) {
 void PortResumeRx(uint16_t port) {
   SerialPort& p = PortTable[port];
   if (p.RxOpen) return;
-  if (p.SendXonXoff) SendFlowControl(p, Xon);
+  if (p.SendXonXoff) SendFlowControl(p, kXon);
   if (p.DtrFlow) PortSetDtr(port, true);
   if (p.RtsFlow) PortSetRts(port, true);
   p.RxOpen = true;
@@ -43,9 +45,9 @@ void PortResumeRx(uint16_t port) {
 
 void PortUpdateLineHolds(uint16_t port) {
   SerialPort& p = PortTable[port];
-  p.CtsHold = p.CtsFlow && (p.ModemStatus & MsrCts) == 0;
-  p.DsrHold = p.DsrFlow && (p.ModemStatus & MsrDsr) == 0;
-  p.DcdHold = p.DcdFlow && (p.ModemStatus & MsrDcd) == 0;
+  p.CtsHold = p.CtsFlow && (p.ModemStatus & platform::kMsrCts) == 0;
+  p.DsrHold = p.DsrFlow && (p.ModemStatus & platform::kMsrDsr) == 0;
+  p.DcdHold = p.DcdFlow && (p.ModemStatus & platform::kMsrDcd) == 0;
 }
 
 void PortStartTx(uint16_t port) {
@@ -53,7 +55,7 @@ void PortStartTx(uint16_t port) {
   p.TxEnabled = true;
   bool previous = platform::HoldInterrupts();
   if (p.TxHead != p.TxTail && p.TxIdle) {
-    UartWrite(p, RegData, p.TxBuffer[p.TxTail]);
+    WriteUartRegister(p, platform::kThr, p.TxBuffer[p.TxTail]);
     p.TxTail = RingNext(p.TxTail, p.TxSize);
     p.TxIdle = false;
   }

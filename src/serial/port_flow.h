@@ -9,6 +9,10 @@
 
 #include <cstdint>
 
+// The flow-control bytes.
+constexpr uint8_t kXon = 0x11;
+constexpr uint8_t kXoff = 0x13;
+
 // Asks the remote to stop sending, by each means that is on: XOFF (sent at
 // once when the transmitter is idle, else ahead of the ring's bytes at the
 // next transmit interrupt), then DTR low, then RTS low. Nothing when the

@@ -1,4 +1,6 @@
-// OpenPort, ClosePort and ClosePortKeepDtr.
+// Opening a port (the checks, the rings, the UART's divisor and frame, the
+// interrupt group) and closing it (draining the transmit ring, leaving the
+// group, freeing the rings).
 #include "serial/port_open.h"
 
 #include "platform/clock.h"
@@ -8,7 +10,7 @@
 #include "serial/port_flow.h"
 #include "serial/port_service.h"
 #include "serial/serial_port.h"
-#include "serial/uart_registers.h"
+#include "serial/uart_access.h"
 
 namespace {
 
@@ -93,13 +95,13 @@ bool AllocateRings(SerialPort& p) {
 void SetLine(const SerialPort& p, int32_t speed, uint16_t dataBits, uint16_t stopBits,
              char parity) {
   uint16_t divisor = static_cast<uint16_t>(UartClock / static_cast<uint32_t>(speed));
-  UartWrite(p, RegLcr, LcrDlab);
-  UartWrite(p, RegIer, static_cast<uint8_t>(divisor >> 8));
-  UartWrite(p, RegData, static_cast<uint8_t>(divisor & 0xFF));
+  WriteUartRegister(p, platform::kLcr, platform::kLcrDlab);
+  WriteUartRegister(p, platform::kDlm, static_cast<uint8_t>(divisor >> 8));
+  WriteUartRegister(p, platform::kDll, static_cast<uint8_t>(divisor & 0xFF));
   uint8_t lcr = static_cast<uint8_t>(dataBits - 5);
   if (stopBits == 2) lcr |= 0x04;
   lcr |= ParityBits(parity);
-  UartWrite(p, RegLcr, lcr);  // also clears DLAB
+  WriteUartRegister(p, platform::kLcr, lcr);  // also clears DLAB
 }
 
 // Joins the group already serving the port's vector, or takes the first
@@ -107,7 +109,7 @@ void SetLine(const SerialPort& p, int32_t speed, uint16_t dataBits, uint16_t sto
 // interrupts held off. False when no group is free.
 bool JoinGroup(uint16_t port, SerialPort& p) {
   uint8_t freeGroup = 0;
-  for (uint8_t k = 1; k <= GroupCount; ++k) {
+  for (uint8_t k = 1; k <= kGroupCount; ++k) {
     IrqGroup& g = IrqGroupTable[k];
     if (g.Count > 0 && g.Vector == p.Vector) {
       g.Count++;
@@ -125,8 +127,8 @@ bool JoinGroup(uint16_t port, SerialPort& p) {
   g.Vector = p.Vector;
   g.SavedVector = platform::GetVector(p.Vector);
   platform::SetVector(p.Vector, GroupEntryStub(freeGroup));
-  uint8_t mask = platform::PortIn(PicMask);
-  platform::PortOut(PicMask, static_cast<uint8_t>(mask & ~(1u << p.Irq)));
+  uint8_t mask = platform::PortIn(platform::kPicMaskPort);
+  platform::PortOut(platform::kPicMaskPort, static_cast<uint8_t>(mask & ~(1u << p.Irq)));
   return true;
 }
 
@@ -139,8 +141,8 @@ void LeaveGroup(uint16_t port, const SerialPort& p) {
     g.Ports[i] = g.Ports[g.Count];
     g.Count--;
     if (g.Count == 0) {
-      uint8_t mask = platform::PortIn(PicMask);
-      platform::PortOut(PicMask, static_cast<uint8_t>(mask | (1u << p.Irq)));
+      uint8_t mask = platform::PortIn(platform::kPicMaskPort);
+      platform::PortOut(platform::kPicMaskPort, static_cast<uint8_t>(mask | (1u << p.Irq)));
       platform::SetVector(g.Vector, g.SavedVector);
     }
     break;
@@ -171,11 +173,11 @@ void Close(uint16_t port, bool dropModemLines) {
   SerialPort& p = PortTable[port];
   if (!p.IsOpen) return;
   if (!DrainTransmitRing(p)) {
-    p.LineStatus = StatusTxTimeout;
+    p.LineStatus = kStatusTxTimeout;
     if (p.ErrorHandler != nullptr) p.ErrorHandler(port);
   }
-  UartWrite(p, RegIer, 0);
-  if (dropModemLines) UartWrite(p, RegMcr, 0);
+  WriteUartRegister(p, platform::kIer, 0);
+  if (dropModemLines) WriteUartRegister(p, platform::kMcr, 0);
   LeaveGroup(port, p);
   FreeOwnedRings(p);
   p.IsOpen = false;
@@ -184,7 +186,7 @@ void Close(uint16_t port, bool dropModemLines) {
 }  // namespace
 
 bool OpenPort(uint16_t port, int32_t speed, uint16_t dataBits, uint16_t stopBits, char parity) {
-  if (port < 1 || port > PortCount) {
+  if (port < 1 || port > kPortCount) {
     PortOpenError = 1;
     return false;
   }
@@ -192,15 +194,15 @@ bool OpenPort(uint16_t port, int32_t speed, uint16_t dataBits, uint16_t stopBits
   if (p.IsOpen) {
     ClosePort(port);
   } else {
-    UartWrite(p, RegIer, 0);
-    UartWrite(p, RegMcr, 0);
+    WriteUartRegister(p, platform::kIer, 0);
+    WriteUartRegister(p, platform::kMcr, 0);
   }
 
   PortOpenError = 0;
   if (parity >= 'a' && parity <= 'z') parity = static_cast<char>(parity - 'a' + 'A');
   uint8_t code = CheckArguments(p, speed, dataBits, stopBits, parity);
   if (code == 0) code = CheckMemory(p);
-  if (code == 0 && (UartRead(p, RegIir) & IirNotFamily) != 0) code = 8;
+  if (code == 0 && (ReadUartRegister(p, platform::kIir) & kIirNotFamily) != 0) code = 8;
   if (code == 0 && !AllocateRings(p)) {
     FreeOwnedRings(p);
     code = 7;
@@ -211,9 +213,9 @@ bool OpenPort(uint16_t port, int32_t speed, uint16_t dataBits, uint16_t stopBits
   }
 
   SetLine(p, speed, dataBits, stopBits, parity);
-  p.LineStatus = UartRead(p, RegLsr);
-  p.ModemStatus = UartRead(p, RegMsr);
-  (void)UartRead(p, RegData);
+  p.LineStatus = ReadUartRegister(p, platform::kLsr);
+  p.ModemStatus = ReadUartRegister(p, platform::kMsr);
+  (void)ReadUartRegister(p, platform::kRbr);
   p.XoffReceived = false;
   p.TxIdle = true;
   p.RxOpen = true;
@@ -229,8 +231,8 @@ bool OpenPort(uint16_t port, int32_t speed, uint16_t dataBits, uint16_t stopBits
     return false;
   }
   p.IsOpen = true;
-  UartWrite(p, RegMcr, McrOpen);
-  UartWrite(p, RegIer, IerAll);
+  WriteUartRegister(p, platform::kMcr, kMcrOpen);
+  WriteUartRegister(p, platform::kIer, platform::kIerAll);
   platform::RestoreInterrupts(previous);
 
   PortUpdateLineHolds(port);

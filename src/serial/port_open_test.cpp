@@ -1,5 +1,5 @@
-// OpenPort, ClosePort, ClosePortKeepDtr and the exit step, against the
-// simulated PC with scripted lines.
+// Opening and closing ports, and the exit step that closes them, against
+// the simulated PC with scripted lines.
 #include "serial/port_open.h"
 
 #include <gtest/gtest.h>
@@ -14,13 +14,20 @@
 #include "platform/program_exit.h"
 #include "platform/testing.h"
 #include "platform/testing_line.h"
+#include "platform/uart_registers.h"
 #include "serial/serial_test_fixture.h"
 
 namespace {
 
 namespace line = platform::testing;
 
-constexpr uint16_t Com1 = 0x3F8;
+using platform::kDll;
+using platform::kDlm;
+using platform::kIer;
+using platform::kLcr;
+using platform::kMcr;
+
+constexpr uint16_t kCom1 = 0x3F8;
 
 struct OpenCase {
   const char* what;
@@ -36,37 +43,37 @@ struct OpenCase {
   uint8_t expected;
 };
 
-constexpr uint32_t Heap = 640'000;
+constexpr uint32_t kHeap = 640'000;
 
-const OpenCase OpenCases[] = {
-    {"plain 8N1", 1, 9600, 8, 1, 'N', 4000, 4000, Heap, false, 0},
-    {"port 0", 0, 9600, 8, 1, 'N', 4000, 4000, Heap, false, 1},
-    {"port 5 before a bad speed", 5, 10, 8, 1, 'N', 4000, 4000, Heap, false, 1},
-    {"speed 50", 1, 50, 8, 1, 'N', 4000, 4000, Heap, false, 0},
-    {"speed 115200", 1, 115200, 8, 1, 'N', 4000, 4000, Heap, false, 0},
-    {"speed 49", 1, 49, 8, 1, 'N', 4000, 4000, Heap, false, 2},
-    {"speed 115201", 1, 115201, 8, 1, 'N', 4000, 4000, Heap, false, 2},
-    {"negative speed", 1, -9600, 8, 1, 'N', 4000, 4000, Heap, false, 2},
+const OpenCase kOpenCases[] = {
+    {"plain 8N1", 1, 9600, 8, 1, 'N', 4000, 4000, kHeap, false, 0},
+    {"port 0", 0, 9600, 8, 1, 'N', 4000, 4000, kHeap, false, 1},
+    {"port 5 before a bad speed", 5, 10, 8, 1, 'N', 4000, 4000, kHeap, false, 1},
+    {"speed 50", 1, 50, 8, 1, 'N', 4000, 4000, kHeap, false, 0},
+    {"speed 115200", 1, 115200, 8, 1, 'N', 4000, 4000, kHeap, false, 0},
+    {"speed 49", 1, 49, 8, 1, 'N', 4000, 4000, kHeap, false, 2},
+    {"speed 115201", 1, 115201, 8, 1, 'N', 4000, 4000, kHeap, false, 2},
+    {"negative speed", 1, -9600, 8, 1, 'N', 4000, 4000, kHeap, false, 2},
     {"speed before data bits", 1, 49, 9, 3, 'X', 1, 1, 0, true, 2},
-    {"4 data bits", 1, 9600, 4, 1, 'N', 4000, 4000, Heap, false, 3},
-    {"9 data bits", 1, 9600, 9, 1, 'N', 4000, 4000, Heap, false, 3},
+    {"4 data bits", 1, 9600, 4, 1, 'N', 4000, 4000, kHeap, false, 3},
+    {"9 data bits", 1, 9600, 9, 1, 'N', 4000, 4000, kHeap, false, 3},
     {"data bits before stop bits", 2, 9600, 9, 3, 'X', 1, 1, 0, true, 3},
-    {"0 stop bits", 1, 9600, 8, 0, 'N', 4000, 4000, Heap, false, 4},
-    {"3 stop bits", 1, 9600, 8, 3, 'N', 4000, 4000, Heap, false, 4},
+    {"0 stop bits", 1, 9600, 8, 0, 'N', 4000, 4000, kHeap, false, 4},
+    {"3 stop bits", 1, 9600, 8, 3, 'N', 4000, 4000, kHeap, false, 4},
     {"stop bits before parity", 3, 9600, 5, 3, 'X', 1, 1, 0, true, 4},
-    {"parity X", 1, 9600, 8, 1, 'X', 4000, 4000, Heap, false, 5},
-    {"parity M", 1, 9600, 8, 1, 'M', 4000, 4000, Heap, false, 5},
-    {"lower-case parity", 1, 9600, 8, 1, 'e', 4000, 4000, Heap, false, 0},
+    {"parity X", 1, 9600, 8, 1, 'X', 4000, 4000, kHeap, false, 5},
+    {"parity M", 1, 9600, 8, 1, 'M', 4000, 4000, kHeap, false, 5},
+    {"lower-case parity", 1, 9600, 8, 1, 'e', 4000, 4000, kHeap, false, 0},
     {"parity before ring sizes", 4, 9600, 8, 2, 'x', 1, 1, 0, true, 5},
-    {"receive ring of 1", 1, 9600, 8, 1, 'N', 1, 4000, Heap, false, 6},
-    {"transmit ring of 32768", 1, 9600, 8, 1, 'N', 4000, 32768, Heap, false, 6},
-    {"rings of 2 and 32767", 1, 9600, 8, 1, 'N', 2, 32767, Heap, false, 0},
+    {"receive ring of 1", 1, 9600, 8, 1, 'N', 1, 4000, kHeap, false, 6},
+    {"transmit ring of 32768", 1, 9600, 8, 1, 'N', 4000, 32768, kHeap, false, 6},
+    {"rings of 2 and 32767", 1, 9600, 8, 1, 'N', 2, 32767, kHeap, false, 0},
     {"ring sizes before memory", 1, 9600, 8, 1, 'N', 4000, 1, 0, true, 6},
     {"both rings just fit", 1, 9600, 8, 1, 'N', 4000, 4000, 8000, false, 0},
     {"transmit ring short by one", 1, 9600, 8, 1, 'N', 4000, 4000, 7999, false, 7},
     {"receive ring does not fit", 1, 9600, 8, 1, 'N', 4000, 100, 3999, false, 7},
     {"memory before the UART", 1, 9600, 8, 1, 'N', 4000, 4000, 100, true, 7},
-    {"absent UART", 2, 9600, 8, 1, 'N', 4000, 4000, Heap, true, 8},
+    {"absent UART", 2, 9600, 8, 1, 'N', 4000, 4000, kHeap, true, 8},
 };
 
 void PrintTo(const OpenCase& c, std::ostream* os) { *os << c.what; }
@@ -97,7 +104,7 @@ TEST_P(OpenErrors, GiveTheCodeOfTheFirstFailingCheck) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, OpenErrors, ::testing::ValuesIn(OpenCases),
+INSTANTIATE_TEST_SUITE_P(Table, OpenErrors, ::testing::ValuesIn(kOpenCases),
                          [](const ::testing::TestParamInfo<OpenCase>& info) {
                            std::string name;
                            for (const char* s = info.param.what; *s != '\0'; ++s) {
@@ -125,10 +132,10 @@ TEST_F(SerialTest, SuppliedRingsNeedNoHeapAndAreNotFreed) {
 // The divisor latch as the UART holds it, read with DLAB set.
 uint16_t DivisorLatch(uint16_t base) {
   bool previous = platform::HoldInterrupts();
-  uint8_t lcr = platform::PortIn(base + 3);
-  platform::PortOut(base + 3, lcr | 0x80);
-  uint16_t divisor = static_cast<uint16_t>(platform::PortIn(base) | platform::PortIn(base + 1) << 8);
-  platform::PortOut(base + 3, lcr);
+  uint8_t lcr = platform::PortIn(base + kLcr);
+  platform::PortOut(base + kLcr, lcr | 0x80);
+  uint16_t divisor = static_cast<uint16_t>(platform::PortIn(base + kDll) | platform::PortIn(base + kDlm) << 8);
+  platform::PortOut(base + kLcr, lcr);
   platform::RestoreInterrupts(previous);
   return divisor;
 }
@@ -149,10 +156,10 @@ TEST_F(SerialTest, OpenProgramsDivisorLineControlAndInterrupts) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.speed);
     ASSERT_TRUE(OpenPort(1, c.speed, c.dataBits, c.stopBits, c.parity));
-    EXPECT_EQ(DivisorLatch(Com1), c.divisor);
-    EXPECT_EQ(platform::PortIn(Com1 + 3), c.lineControl);
-    EXPECT_EQ(platform::PortIn(Com1 + 1), 0x0F) << "IER written after DLAB was cleared";
-    EXPECT_EQ(platform::PortIn(Com1 + 4), 0x0B);
+    EXPECT_EQ(DivisorLatch(kCom1), c.divisor);
+    EXPECT_EQ(platform::PortIn(kCom1 + kLcr), c.lineControl);
+    EXPECT_EQ(platform::PortIn(kCom1 + kIer), 0x0F) << "IER written after DLAB was cleared";
+    EXPECT_EQ(platform::PortIn(kCom1 + kMcr), 0x0B);
   }
 }
 
@@ -248,7 +255,7 @@ TEST_F(SerialTest, ClosingDropsDtrUnlessAskedToKeepIt) {
     EXPECT_EQ(line::LineDtr(c.port), c.dtrAfter);
     EXPECT_EQ(line::LineRts(c.port), c.dtrAfter);
     EXPECT_EQ(line::LineHangUps(c.port), c.hangUps);
-    EXPECT_EQ(platform::PortIn(c.base + 1), 0) << "UART interrupts off";
+    EXPECT_EQ(platform::PortIn(c.base + kIer), 0) << "UART interrupts off";
     EXPECT_EQ(platform::GetVector(0x0C), nullptr);
     EXPECT_EQ(platform::LargestFreeBlock(), heap) << "owned rings freed";
     EXPECT_EQ(PortTable[c.port].RxBuffer, nullptr);

@@ -3,27 +3,28 @@
 
 #include "platform/pc.h"
 #include "serial/port_flow.h"
+#include "serial/ring_index.h"
 #include "serial/serial_port.h"
-#include "serial/uart_registers.h"
+#include "serial/uart_access.h"
 
 namespace {
 
 void ServeLineStatus(uint16_t port, SerialPort& p) {
-  p.LineStatus = UartRead(p, RegLsr);
-  if ((p.LineStatus & LsrBreak) != 0) {
-    p.LineStatus &= static_cast<uint8_t>(~LsrFraming);
-    (void)UartRead(p, RegData);  // a break's null byte never reaches the ring
+  p.LineStatus = ReadUartRegister(p, platform::kLsr);
+  if ((p.LineStatus & platform::kLsrBi) != 0) {
+    p.LineStatus &= static_cast<uint8_t>(~platform::kLsrFe);
+    (void)ReadUartRegister(p, platform::kRbr);  // a break's null byte never reaches the ring
   }
   if (p.ErrorHandler != nullptr) p.ErrorHandler(port);
 }
 
 void ServeReceived(uint16_t port, SerialPort& p) {
-  uint8_t b = UartRead(p, RegData);
-  bool control = b == Xon || b == Xoff;
+  uint8_t b = ReadUartRegister(p, platform::kRbr);
+  bool control = b == kXon || b == kXoff;
   if (p.PassXonXoff || !control) {
     uint16_t next = RingNext(p.RxHead, p.RxSize);
     if (next == p.RxTail) {
-      p.LineStatus = StatusRxOverflow;
+      p.LineStatus = kStatusRxOverflow;
       if (p.ErrorHandler != nullptr) p.ErrorHandler(port);
     } else {
       p.RxBuffer[p.RxHead] = b;
@@ -36,7 +37,7 @@ void ServeReceived(uint16_t port, SerialPort& p) {
     }
   }
   if (!p.ObeyXonXoff || !control) return;
-  if (b == Xoff) {
+  if (b == kXoff) {
     p.TxEnabled = false;
     p.XoffReceived = true;
   } else {
@@ -47,10 +48,10 @@ void ServeReceived(uint16_t port, SerialPort& p) {
 
 void ServeTxEmpty(SerialPort& p) {
   if (p.PendingControl != 0) {
-    UartWrite(p, RegData, p.PendingControl);
+    WriteUartRegister(p, platform::kThr, p.PendingControl);
     p.PendingControl = 0;
   } else if (p.TxHead != p.TxTail && p.TxEnabled) {
-    UartWrite(p, RegData, p.TxBuffer[p.TxTail]);
+    WriteUartRegister(p, platform::kThr, p.TxBuffer[p.TxTail]);
     p.TxTail = RingNext(p.TxTail, p.TxSize);
   } else {
     p.TxIdle = true;
@@ -58,7 +59,7 @@ void ServeTxEmpty(SerialPort& p) {
 }
 
 void ServeModemStatus(uint16_t port, SerialPort& p) {
-  p.ModemStatus = UartRead(p, RegMsr);
+  p.ModemStatus = ReadUartRegister(p, platform::kMsr);
   PortUpdateLineHolds(port);
   if (p.CtsHold || p.DsrHold || p.DcdHold || p.XoffReceived) {
     p.TxEnabled = false;
@@ -73,11 +74,11 @@ void ServeModemStatus(uint16_t port, SerialPort& p) {
 void ServePort(uint16_t port) {
   SerialPort& p = PortTable[port];
   for (;;) {
-    switch (UartRead(p, RegIir)) {
-      case IirLineStatus: ServeLineStatus(port, p); break;
-      case IirReceived: ServeReceived(port, p); break;
-      case IirTxEmpty: ServeTxEmpty(p); break;
-      case IirModemStatus: ServeModemStatus(port, p); break;
+    switch (ReadUartRegister(p, platform::kIir)) {
+      case platform::kIirLineStatus: ServeLineStatus(port, p); break;
+      case platform::kIirReceived: ServeReceived(port, p); break;
+      case platform::kIirTxEmpty: ServeTxEmpty(p); break;
+      case platform::kIirModemStatus: ServeModemStatus(port, p); break;
       default: return;
     }
   }
@@ -88,13 +89,13 @@ void GroupEntry2() { PortService(2); }
 void GroupEntry3() { PortService(3); }
 void GroupEntry4() { PortService(4); }
 
-constexpr platform::InterruptHandler GroupEntries[GroupCount + 1] = {
+constexpr platform::InterruptHandler kGroupEntries[kGroupCount + 1] = {
     nullptr, GroupEntry1, GroupEntry2, GroupEntry3, GroupEntry4};
 
 }  // namespace
 
 platform::InterruptHandler GroupEntryStub(uint8_t group) {
-  return group >= 1 && group <= GroupCount ? GroupEntries[group] : nullptr;
+  return group >= 1 && group <= kGroupCount ? kGroupEntries[group] : nullptr;
 }
 
 void PortService(uint8_t group) {
@@ -106,5 +107,5 @@ void PortService(uint8_t group) {
   for (uint16_t i = start; i <= g.Count; ++i) ServePort(g.Ports[i]);
   for (uint16_t i = 1; i < start && i <= g.Count; ++i) ServePort(g.Ports[i]);
   (void)platform::HoldInterrupts();
-  platform::PortOut(PicCommand, PicEndOfInterrupt);
+  platform::PortOut(platform::kPicCommandPort, platform::kPicEndOfInterrupt);
 }

@@ -4,8 +4,8 @@
 #include "platform/program_exit.h"
 #include "serial/port_open.h"
 
-SerialPort PortTable[PortCount + 1];
-IrqGroup IrqGroupTable[GroupCount + 1];
+SerialPort PortTable[kPortCount + 1];
+IrqGroup IrqGroupTable[kGroupCount + 1];
 uint8_t PortOpenError = 0;
 
 namespace {
@@ -16,7 +16,7 @@ struct ComAddress {
   uint8_t vector;
 };
 
-constexpr ComAddress ComTable[PortCount + 1] = {
+constexpr ComAddress kComTable[kPortCount + 1] = {
     {0, 0, 0},
     {0x3F8, 4, 0x0C},
     {0x2F8, 3, 0x0B},
@@ -27,7 +27,7 @@ constexpr ComAddress ComTable[PortCount + 1] = {
 // Runs when the program ends by any path; the platform then goes on to the
 // step installed before this one.
 void CloseEveryPort() {
-  for (uint16_t port = 1; port <= PortCount; ++port) {
+  for (uint16_t port = 1; port <= kPortCount; ++port) {
     if (PortTable[port].IsOpen) ClosePort(port);
   }
 }
@@ -35,14 +35,14 @@ void CloseEveryPort() {
 }  // namespace
 
 void InitSerial() {
-  for (int port = 1; port <= PortCount; ++port) {
+  for (int port = 1; port <= kPortCount; ++port) {
     SerialPort& p = PortTable[port];
     p = SerialPort{};
-    p.Irq = ComTable[port].irq;
-    p.Vector = ComTable[port].vector;
-    p.Base = ComTable[port].base;
+    p.Irq = kComTable[port].irq;
+    p.Vector = kComTable[port].vector;
+    p.Base = kComTable[port].base;
   }
-  for (int group = 1; group <= GroupCount; ++group) IrqGroupTable[group] = IrqGroup{};
+  for (int group = 1; group <= kGroupCount; ++group) IrqGroupTable[group] = IrqGroup{};
   PortOpenError = 0;
   platform::AddExitStep(CloseEveryPort);
 }

@@ -16,8 +16,12 @@
 constexpr uint32_t UartClock = 115200;  // the divisor latch gets UartClock div speed
 constexpr uint32_t TxTimeoutMs = 1000;  // a transmitter without progress this long has failed
 
-constexpr int PortCount = 4;   // COM1 to COM4
-constexpr int GroupCount = 4;  // one group per entry stub
+constexpr int kPortCount = 4;   // COM1 to COM4
+constexpr int kGroupCount = 4;  // one group per entry stub
+
+// What the driver itself writes into LineStatus, in place of an LSR value.
+constexpr uint8_t kStatusRxOverflow = 0x02;  // a byte came with the receive ring full
+constexpr uint8_t kStatusTxTimeout = 0x80;   // the transmitter made no progress for TxTimeoutMs
 
 // An ErrorHandler or ModemStatusHandler; it is given the port number and
 // runs inside the interrupt with interrupts allowed.
@@ -66,12 +70,12 @@ struct IrqGroup {
   uint8_t Vector = 0;                              // the vector the group has hooked
   platform::InterruptHandler SavedVector = nullptr;  // what the vector held before, put back when the group empties
   uint16_t NextStart = 1;                          // position (1..Count) the routine serves first
-  uint16_t Ports[PortCount + 1] = {};              // port numbers in entries 1..Count; entry 0 unused
+  uint16_t Ports[kPortCount + 1] = {};             // port numbers in entries 1..Count; entry 0 unused
 };
 
 // Indexed by port number 1..4 and group number 1..4; entry 0 is unused.
-extern SerialPort PortTable[PortCount + 1];
-extern IrqGroup IrqGroupTable[GroupCount + 1];
+extern SerialPort PortTable[kPortCount + 1];
+extern IrqGroup IrqGroupTable[kGroupCount + 1];
 
 // The result of the last OpenPort (0 after InitSerial):
 // 0 opened, 1 port not 1..4, 2 speed not 50..115200, 3 data bits not 5..8,

@@ -26,13 +26,13 @@ inline void RecordHandlerCall(uint16_t port) { HandlerCalls().push_back(static_c
 class SerialTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (int port = 1; port <= PortCount; ++port) platform::testing::AttachScriptedLine(port);
+    for (int port = 1; port <= kPortCount; ++port) platform::testing::AttachScriptedLine(port);
     InitSerial();
     HandlerCalls().clear();
   }
 
   void TearDown() override {
-    for (uint16_t port = 1; port <= PortCount; ++port) {
+    for (uint16_t port = 1; port <= kPortCount; ++port) {
       if (PortTable[port].IsOpen) ClosePort(port);
     }
     EXPECT_EQ(platform::testing::InterruptsDeliveredWhileHeld(), 0u);

@@ -28,10 +28,10 @@ std::vector<bool> FlagInHandler;
 // Serves every pending source of the UART at `base` and ends the
 // interrupt, as a driver's service routine does.
 void ServeUart(uint16_t base) {
-  for (uint8_t iir = PortIn(base + kIirPort); !(iir & 0x01); iir = PortIn(base + kIirPort)) {
-    if (iir == 0x06) PortIn(base + kLsrPort);
+  for (uint8_t iir = PortIn(base + kIir); !(iir & 0x01); iir = PortIn(base + kIir)) {
+    if (iir == 0x06) PortIn(base + kLsr);
     if (iir == 0x04) PortIn(base);
-    if (iir == 0x00) PortIn(base + kMsrPort);
+    if (iir == 0x00) PortIn(base + kMsr);
     // 0x02: reading IIR has cleared it
   }
 }
@@ -58,7 +58,7 @@ void Com2Handler() {
 void Com1HandlerThatWakesCom2() {
   Events.push_back("4 in");
   RestoreInterrupts(true);
-  PortOut(kCom2 + kIerPort, 0x02);
+  PortOut(kCom2 + kIer, 0x02);
   ServeUart(kCom1);
   HoldInterrupts();
   EndOfInterrupt();
@@ -68,7 +68,7 @@ void Com1HandlerThatWakesCom2() {
 void Com2HandlerThatWakesCom1() {
   Events.push_back("3 in");
   RestoreInterrupts(true);
-  PortOut(kCom1 + kIerPort, 0x02);
+  PortOut(kCom1 + kIer, 0x02);
   ServeUart(kCom2);
   HoldInterrupts();
   EndOfInterrupt();
@@ -80,7 +80,7 @@ void Com2HandlerThatWakesCom1() {
 void OneSourcePerInterrupt() {
   Events.push_back("in");
   for (uint16_t base : {kCom1, kCom3}) {
-    if (!(PortIn(base + kIirPort) & 0x01)) {
+    if (!(PortIn(base + kIir) & 0x01)) {
       Events.push_back(base == kCom1 ? "COM1" : "COM3");
       break;
     }
@@ -127,7 +127,7 @@ using Strings = std::vector<std::string>;
 TEST_F(Delivery, AtThePlatformCallThatMakesASourcePending) {
   HookCom1(Com1Handler);
   EXPECT_TRUE(Events.empty());
-  PortOut(kCom1 + kIerPort, 0x02);  // THR is empty: THRE at once
+  PortOut(kCom1 + kIer, 0x02);  // THR is empty: THRE at once
   EXPECT_EQ(Events, (Strings{"4 in", "4 out"}));
   EXPECT_EQ(FlagInHandler, std::vector<bool>{false}) << "handlers run with interrupts held off";
   EXPECT_TRUE(InterruptsAllowed()) << "the iret puts the flag back";
@@ -138,8 +138,8 @@ TEST_F(Delivery, NothingWhileInterruptsAreHeldThenAtTheRestore) {
   HookCom1(Com1Handler);
   const bool outer = HoldInterrupts();
   EXPECT_TRUE(outer);
-  PortOut(kCom1 + kIerPort, 0x02);
-  for (int i = 0; i < 50; ++i) PortIn(kCom1 + kLsrPort);
+  PortOut(kCom1 + kIer, 0x02);
+  for (int i = 0; i < 50; ++i) PortIn(kCom1 + kLsr);
   DelayMs(20);
   IdleWait(5);
   const bool inner = HoldInterrupts();
@@ -154,7 +154,7 @@ TEST_F(Delivery, NothingWhileInterruptsAreHeldThenAtTheRestore) {
 TEST_F(Delivery, MaskedRequestWaitsForTheUnmask) {
   SetVector(0x0C, Com1Handler);
   ProgramUart(kCom1, 12, 0x02);
-  PortIn(kCom1 + kLsrPort);
+  PortIn(kCom1 + kLsr);
   EXPECT_TRUE(Events.empty());
   UnmaskIrq(4);
   EXPECT_EQ(Events, (Strings{"4 in", "4 out"}));
@@ -162,10 +162,10 @@ TEST_F(Delivery, MaskedRequestWaitsForTheUnmask) {
 
 TEST_F(Delivery, Out2OffKeepsTheUartOffTheLine) {
   HookCom1(Com1Handler);
-  PortOut(kCom1 + kMcrPort, 0x03);
-  PortOut(kCom1 + kIerPort, 0x02);
+  PortOut(kCom1 + kMcr, 0x03);
+  PortOut(kCom1 + kIer, 0x02);
   EXPECT_TRUE(Events.empty());
-  PortOut(kCom1 + kMcrPort, 0x0B);
+  PortOut(kCom1 + kMcr, 0x0B);
   EXPECT_EQ(Events, (Strings{"4 in", "4 out"}));
 }
 
@@ -174,7 +174,7 @@ TEST_F(Delivery, HigherPriorityNestsInAHandlerThatAllowsInterrupts) {
   ProgramUart(kCom2, 12, 0x00);
   UnmaskIrq(3);
   HookCom1(Com1HandlerThatWakesCom2);
-  PortOut(kCom1 + kIerPort, 0x02);
+  PortOut(kCom1 + kIer, 0x02);
   EXPECT_EQ(Events, (Strings{"4 in", "3 in", "3 out", "4 out"}));
   EXPECT_FALSE(AnyIrqInService());
 }
@@ -184,7 +184,7 @@ TEST_F(Delivery, LowerPriorityWaitsForTheEndOfInterrupt) {
   ProgramUart(kCom2, 12, 0x00);
   UnmaskIrq(3);
   HookCom1(Com1Handler);
-  PortOut(kCom2 + kIerPort, 0x02);
+  PortOut(kCom2 + kIer, 0x02);
   EXPECT_EQ(Events, (Strings{"3 in", "3 out", "4 in", "4 out"}));
 }
 
@@ -194,8 +194,8 @@ TEST_F(Delivery, SourceStillPendingAfterTheEndIsDeliveredAgain) {
   ProgramUart(kCom3, 12, 0x00);
   UnmaskIrq(4);
   const bool held = HoldInterrupts();
-  PortOut(kCom1 + kIerPort, 0x02);
-  PortOut(kCom3 + kIerPort, 0x02);
+  PortOut(kCom1 + kIer, 0x02);
+  PortOut(kCom3 + kIer, 0x02);
   RestoreInterrupts(held);
   EXPECT_EQ(Events, (Strings{"in", "COM1", "in", "COM3"}));
   EXPECT_FALSE(AnyIrqInService());
@@ -204,7 +204,7 @@ TEST_F(Delivery, SourceStillPendingAfterTheEndIsDeliveredAgain) {
 TEST_F(Delivery, EmptyVectorLeavesTheRequestPending) {
   ProgramUart(kCom1, 12, 0x02);
   UnmaskIrq(4);
-  PortIn(kCom1 + kLsrPort);
+  PortIn(kCom1 + kLsr);
   EXPECT_FALSE(AnyIrqInService());
   SetVector(0x0C, Com1Handler);
   EXPECT_EQ(Events, (Strings{"4 in", "4 out"}));
@@ -212,10 +212,10 @@ TEST_F(Delivery, EmptyVectorLeavesTheRequestPending) {
 
 TEST_F(Delivery, MissingEndOfInterruptBlocksTheIrq) {
   HookCom1(HandlerWithoutEnd);
-  PortOut(kCom1 + kIerPort, 0x02);
+  PortOut(kCom1 + kIer, 0x02);
   EXPECT_TRUE(AnyIrqInService());
-  PortOut(kCom1 + kIerPort, 0x00);
-  PortOut(kCom1 + kIerPort, 0x02);
+  PortOut(kCom1 + kIer, 0x00);
+  PortOut(kCom1 + kIer, 0x02);
   EXPECT_EQ(Events, Strings{"in"});
   EndOfInterrupt();
   EXPECT_EQ(Events, (Strings{"in", "in"}));
@@ -224,12 +224,12 @@ TEST_F(Delivery, MissingEndOfInterruptBlocksTheIrq) {
 
 TEST_F(Delivery, SourceNeverClearedDoesNotHangACall) {
   HookCom1(HandlerThatNeverClearsItsSource);
-  PortOut(kCom1 + kIerPort, 0x02);
+  PortOut(kCom1 + kIer, 0x02);
   EXPECT_GT(StuckDeliveries, 1);
   const int afterFirstCall = StuckDeliveries;
-  PortIn(kCom1 + kLsrPort);
+  PortIn(kCom1 + kLsr);
   EXPECT_GT(StuckDeliveries, afterFirstCall) << "the rest waits for the next call";
-  PortOut(kCom1 + kIerPort, 0x00);
+  PortOut(kCom1 + kIer, 0x00);
 }
 
 // The same calls each time; the pending interrupt must land at call n, or
@@ -247,12 +247,12 @@ TEST_F(Delivery, OnlyAtTheNthCallWhenAsked) {
     HookCom1(Com1Handler);
     bool held = false;
     void (*const calls[])(bool&) = {
-        [](bool&) { PortOut(kCom1 + kIerPort, 0x02); },  // THRE pending from here on
-        [](bool&) { PortIn(kCom1 + kLsrPort); },
+        [](bool&) { PortOut(kCom1 + kIer, 0x02); },  // THRE pending from here on
+        [](bool&) { PortIn(kCom1 + kLsr); },
         [](bool& h) { h = HoldInterrupts(); },              // serves before its cli
-        [](bool&) { PortIn(kCom1 + kLsrPort); },
+        [](bool&) { PortIn(kCom1 + kLsr); },
         [](bool& h) { RestoreInterrupts(h); },
-        [](bool&) { PortIn(kCom1 + kLsrPort); },
+        [](bool&) { PortIn(kCom1 + kLsr); },
     };
     DeliverInterruptsOnlyAtCall(row.n);
     int deliveredAt = 0;
@@ -268,11 +268,11 @@ TEST_F(Delivery, OnlyAtTheNthCallWhenAsked) {
 TEST_F(Delivery, ZeroGoesBackToEveryCall) {
   HookCom1(Com1Handler);
   DeliverInterruptsOnlyAtCall(100);
-  PortOut(kCom1 + kIerPort, 0x02);
-  PortIn(kCom1 + kLsrPort);
+  PortOut(kCom1 + kIer, 0x02);
+  PortIn(kCom1 + kLsr);
   EXPECT_TRUE(Events.empty());
   DeliverInterruptsOnlyAtCall(0);
-  PortIn(kCom1 + kLsrPort);
+  PortIn(kCom1 + kLsr);
   EXPECT_EQ(Events.size(), 2u);
 }
 
@@ -288,7 +288,7 @@ namespace {
 TEST_F(Delivery, AnInterruptHandledSinceTheLastWaitEndsTheNextWaitAtOnce) {
   HookCom1(Com1Handler);
   IdleWait(10);
-  PortOut(kCom1 + kIerPort, 0x01);  // received data
+  PortOut(kCom1 + kIer, 0x01);  // received data
   platform::testing::LineSend(1, "x");
   (void)GetTime();  // a platform call between the program's look and its wait
   ASSERT_EQ(Events, (Strings{"4 in", "4 out"}));

@@ -11,12 +11,14 @@ bool HangsUp(uint8_t before, uint8_t after) {
   return (before & kUp) != 0 && (after & kUp) == 0;
 }
 
-void ApplyModemOutputs(Com& com) {
-  if (com.line.kind == LineKind::Device) DeviceApplyModemOutputs(com.line);
+void ApplyModemOutputs(const Line& line) {
+  if (line.kind == LineKind::Device && line.stream.open) {
+    DeviceApplyModemOutputs(line.device, line.stream.fd, line.dtr, line.rts);
+  }
 }
 
-void ApplyLineControl(Com& com) {
-  if (com.line.kind == LineKind::Device) DeviceApplyLineControl(com);
+void ApplyLineControl(const Com& com) {
+  if (com.line.kind == LineKind::Device) DeviceApplyLineControl(com.line.stream.fd, com.uart);
 }
 
 }  // namespace
@@ -47,7 +49,7 @@ void ModemControlWritten(Com& com, uint8_t mcrBefore) {
   }
   line.dtr = (mcr & kMcrDtr) != 0;
   line.rts = (mcr & kMcrRts) != 0;
-  ApplyModemOutputs(com);
+  ApplyModemOutputs(line);
   if (HangsUp(mcrBefore, mcr)) {
     ++line.hangUps;
     if (line.kind == LineKind::Device || line.kind == LineKind::Socket) StreamHangUp(com);
@@ -60,7 +62,7 @@ void LineControlWritten(Com& com) {
 
 void RefreshModemInputs(Com& com) {
   Line& line = com.line;
-  if (line.kind == LineKind::Device && line.modemLines) UartSetModemInputs(com.uart, StreamModemInputs(line));
+  if (line.kind == LineKind::Device && line.device.modemLines) UartSetModemInputs(com.uart, StreamModemInputs(line));
 }
 
 void CloseLine(Com& com) {

@@ -16,6 +16,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <string_view>
 
@@ -32,21 +33,9 @@ enum class LineKind : uint8_t {
   Socket,    // a connected stream socket given as fd:N
 };
 
-struct Line {
-  LineKind kind = LineKind::Unopened;
-  // What the UART drives. Until the UART is programmed the line keeps the
-  // levels the board left it with (up).
-  bool programmed = false;
-  bool dtr = true;
-  bool rts = true;
-  int hangUps = 0;
-
-  // Descriptor backends (Device, Socket).
+// A descriptor line's state, a tty's or a socket's (line_stream.cpp).
+struct StreamLine {
   int fd = -1;
-  bool ownsFd = false;      // opened here from a path, not handed over as fd:N
-  bool blockingFd = false;  // a tty handed over without O_NONBLOCK: each read and write polls first
-  bool modemLines = false;  // the device reports CTS, DSR and DCD and carries DTR and RTS
-  bool telnet = false;      // the ",telnet" suffix
   bool open = false;        // the descriptor is open and not hung up
   bool farEndGone = false;  // the far end closed, and every byte it sent has been read
   bool writeFailed = false; // the far end takes no more bytes; what is sent is dropped
@@ -56,10 +45,51 @@ struct Line {
   int waitId = 0;               // the idle wait source, and what it asks for now
   int waitFd = -1;
   short waitEvents = 0;
-  TelnetFilter filter;
   std::array<uint8_t, 128> out{};  // bytes for the far end that it has not taken yet
   size_t outStart = 0;
   size_t outLength = 0;
+};
+
+// What a tty adds (line_device.cpp).
+struct DeviceLine {
+  bool ownsFd = false;      // opened here from a path, not handed over as fd:N
+  bool blockingFd = false;  // handed over without O_NONBLOCK: each read and write polls first
+  bool modemLines = false;  // the device reports CTS, DSR and DCD and carries DTR and RTS
+};
+
+// A descriptor line that speaks telnet (the ",telnet" suffix).
+struct TelnetLine {
+  bool on = false;
+  TelnetFilter filter;
+};
+
+// A far end that a test feeds and drains (its steps: testing_line.cpp).
+struct ScriptedLine {
+  std::deque<int> wire;  // bytes (and breaks) sent by the far end, not yet received
+  std::string sent;      // bytes the UART has put on the wire, not yet taken
+  bool paced = false;
+  bool transmitPaced = false;
+  uint64_t nextArrivalUs = 0;  // paced: when the next byte arrives; 0 while not timed
+  uint64_t shiftEndsUs = 0;    // paced transmit: when the byte being sent is out
+  uint64_t lastEndUs = 0;      // paced transmit: when the byte before was out
+  uint64_t lastEndRun = 0;     // and in which service point that was seen
+  bool closing = false;        // DCD falls once the wire is read empty
+  uint8_t lines = kMsrCts | kMsrDsr | kMsrDcd;
+};
+
+struct Line {
+  LineKind kind = LineKind::Unopened;
+  // What the UART drives. Until the UART is programmed the line keeps the
+  // levels the board left it with (up).
+  bool programmed = false;
+  bool dtr = true;
+  bool rts = true;
+  int hangUps = 0;
+  // The backend's own state: only the records its kind uses are in use.
+  StreamLine stream;      // Device, Socket
+  DeviceLine device;      // Device
+  TelnetLine telnet;      // Device, Socket
+  ScriptedLine scripted;  // Scripted
 };
 
 struct Com {
@@ -103,31 +133,30 @@ void StreamStart(Com& com);  // after a backend opened: wait source, modem input
 bool StreamPump(Com& com);
 void StreamHangUp(Com& com);
 void StreamClose(Com& com);
-uint8_t StreamModemInputs(Line& line);
+uint8_t StreamModemInputs(const Line& line);
 
 // Results of one read or write on a descriptor line.
 constexpr long kIoWouldBlock = -1;  // nothing now; try later
 constexpr long kIoEnded = -2;       // the far end is gone (end of file, or an error)
 
-// line_device.cpp: ttys.
-bool DeviceOpenPath(Line& line, const std::string& path);
-bool DeviceOpenDescriptor(Line& line, int fd);
-void DeviceApplyLineControl(Com& com);   // speed from the divisor, frame from LCR, raw
-void DeviceApplyModemOutputs(Line& line);
-uint8_t DeviceModemInputs(Line& line);   // MSR line bits
-long DeviceOutputQueued(Line& line);     // bytes the kernel still holds for sending
-long DeviceRead(Line& line, uint8_t& byte);
-long DeviceWrite(Line& line, const uint8_t* bytes, size_t length);
-void DeviceClose(Line& line);
+// line_device.cpp: ttys, on the line's descriptor `fd`.
+int DeviceOpenPath(DeviceLine& device, const std::string& path);  // the descriptor, or -1
+bool DeviceOpenDescriptor(DeviceLine& device, int fd);
+void DeviceApplyLineControl(int fd, const Uart16450& uart);  // speed from the divisor, frame from LCR, raw
+void DeviceApplyModemOutputs(const DeviceLine& device, int fd, bool dtr, bool rts);
+uint8_t DeviceModemInputs(int fd);   // MSR line bits
+long DeviceOutputQueued(int fd);     // bytes the kernel still holds for sending
+long DeviceRead(const DeviceLine& device, int fd, uint8_t& byte);
+long DeviceWrite(const DeviceLine& device, int fd, const uint8_t* bytes, size_t length);
+void DeviceClose(int fd);
 
 // line_socket.cpp: sockets.
-bool SocketOpenDescriptor(Line& line, int fd);
-long SocketRead(Line& line, uint8_t& byte);
-long SocketWrite(Line& line, const uint8_t* bytes, size_t length);
-void SocketHangUp(Line& line);  // shut down and closed
+bool SocketUsable(int fd);  // a connected stream socket
+long SocketRead(int fd, uint8_t& byte);
+long SocketWrite(int fd, const uint8_t* bytes, size_t length);
+void SocketHangUp(int fd);  // shut down and closed
 
 // testing_line.cpp: scripted far ends.
 bool ScriptedPump(Com& com);
-void ResetScriptedLines();
 
 }  // namespace platform::pc

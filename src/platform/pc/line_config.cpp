@@ -27,8 +27,23 @@ bool ParseDescriptor(std::string_view digits, int& fd) {
 bool OpenDescriptor(Line& line, int fd) {
   struct stat status {};
   if (fstat(fd, &status) != 0) return false;
-  if (S_ISSOCK(status.st_mode)) return SocketOpenDescriptor(line, fd);
-  return DeviceOpenDescriptor(line, fd);
+  if (S_ISSOCK(status.st_mode)) {
+    if (!SocketUsable(fd)) return false;
+    line.kind = LineKind::Socket;
+  } else {
+    if (!DeviceOpenDescriptor(line.device, fd)) return false;
+    line.kind = LineKind::Device;
+  }
+  line.stream.fd = fd;
+  return true;
+}
+
+bool OpenPath(Line& line, const std::string& path) {
+  const int fd = DeviceOpenPath(line.device, path);
+  if (fd < 0) return false;
+  line.kind = LineKind::Device;
+  line.stream.fd = fd;
+  return true;
 }
 
 }  // namespace
@@ -58,14 +73,14 @@ void OpenLine(Com& com) {
   const LineSetting setting = ParseLineSetting(text);
   Line& line = com.line;
   bool opened = false;
-  if (setting.kind == LineSetting::Kind::Path) opened = DeviceOpenPath(line, setting.path);
+  if (setting.kind == LineSetting::Kind::Path) opened = OpenPath(line, setting.path);
   if (setting.kind == LineSetting::Kind::Descriptor) opened = OpenDescriptor(line, setting.fd);
   if (!opened) {
     line = Line{};
     line.kind = LineKind::Absent;
     return;
   }
-  line.telnet = setting.telnet;
+  line.telnet.on = setting.telnet;
   StreamStart(com);
 }
 

@@ -30,69 +30,66 @@ bool Ready(int fd, short events) {
 }
 
 // Takes the tty as found, with the two flags the door's line needs.
-bool StartDevice(Line& line, int fd) {
+bool StartDevice(DeviceLine& device, int fd) {
   struct termios settings {};
   if (!isatty(fd) || tcgetattr(fd, &settings) != 0) return false;
   settings.c_cflag &= ~static_cast<tcflag_t>(HUPCL);
   settings.c_cflag |= CLOCAL;
   tcsetattr(fd, TCSANOW, &settings);
   int lines = 0;
-  line.modemLines = ioctl(fd, TIOCMGET, &lines) == 0;
-  line.fd = fd;
-  line.kind = LineKind::Device;
+  device.modemLines = ioctl(fd, TIOCMGET, &lines) == 0;
   return true;
 }
 
 }  // namespace
 
-bool DeviceOpenPath(Line& line, const std::string& path) {
+int DeviceOpenPath(DeviceLine& device, const std::string& path) {
   const int fd = open(path.c_str(), O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return false;
-  if (!StartDevice(line, fd)) {
+  if (fd < 0) return -1;
+  if (!StartDevice(device, fd)) {
     close(fd);
-    return false;
+    return -1;
   }
-  line.ownsFd = true;
-  return true;
+  device.ownsFd = true;
+  return fd;
 }
 
-bool DeviceOpenDescriptor(Line& line, int fd) {
+bool DeviceOpenDescriptor(DeviceLine& device, int fd) {
   const int flags = fcntl(fd, F_GETFL);
   if (flags < 0 || (flags & O_ACCMODE) != O_RDWR) return false;
-  if (!StartDevice(line, fd)) return false;
-  line.blockingFd = (flags & O_NONBLOCK) == 0;
+  if (!StartDevice(device, fd)) return false;
+  device.blockingFd = (flags & O_NONBLOCK) == 0;
   return true;
 }
 
-void DeviceApplyLineControl(Com& com) {
-  const Line& line = com.line;
-  const uint8_t lcr = com.uart.lcr;
+void DeviceApplyLineControl(int fd, const Uart16450& uart) {
+  const uint8_t lcr = uart.lcr;
   struct termios settings {};
-  if (tcgetattr(line.fd, &settings) != 0) return;
+  if (tcgetattr(fd, &settings) != 0) return;
   cfmakeraw(&settings);
   settings.c_cflag &= ~(HUPCL | kTtyFrameBits);
   settings.c_cflag |= CLOCAL | CREAD | TtyFrame(lcr);
   settings.c_cc[VMIN] = 1;
   settings.c_cc[VTIME] = 0;
-  const speed_t speed = TtySpeed(UartDivisor(com.uart));
+  const speed_t speed = TtySpeed(UartDivisor(uart));
   cfsetispeed(&settings, speed);
   cfsetospeed(&settings, speed);
-  tcsetattr(line.fd, TCSANOW, &settings);
+  tcsetattr(fd, TCSANOW, &settings);
 }
 
-void DeviceApplyModemOutputs(Line& line) {
-  if (!line.open || !line.modemLines) return;
+void DeviceApplyModemOutputs(const DeviceLine& device, int fd, bool dtr, bool rts) {
+  if (!device.modemLines) return;
   int raise = 0;
   int lower = 0;
-  (line.dtr ? raise : lower) |= TIOCM_DTR;
-  (line.rts ? raise : lower) |= TIOCM_RTS;
-  if (raise != 0) ioctl(line.fd, TIOCMBIS, &raise);
-  if (lower != 0) ioctl(line.fd, TIOCMBIC, &lower);
+  (dtr ? raise : lower) |= TIOCM_DTR;
+  (rts ? raise : lower) |= TIOCM_RTS;
+  if (raise != 0) ioctl(fd, TIOCMBIS, &raise);
+  if (lower != 0) ioctl(fd, TIOCMBIC, &lower);
 }
 
-uint8_t DeviceModemInputs(Line& line) {
+uint8_t DeviceModemInputs(int fd) {
   int lines = 0;
-  if (ioctl(line.fd, TIOCMGET, &lines) != 0) return 0;
+  if (ioctl(fd, TIOCMGET, &lines) != 0) return 0;
   uint8_t msr = 0;
   if (lines & TIOCM_CTS) msr |= kMsrCts;
   if (lines & TIOCM_DSR) msr |= kMsrDsr;
@@ -101,34 +98,33 @@ uint8_t DeviceModemInputs(Line& line) {
   return msr;
 }
 
-long DeviceOutputQueued(Line& line) {
+long DeviceOutputQueued(int fd) {
   int queued = 0;
-  if (ioctl(line.fd, TIOCOUTQ, &queued) != 0) return 0;
+  if (ioctl(fd, TIOCOUTQ, &queued) != 0) return 0;
   return queued;
 }
 
-long DeviceRead(Line& line, uint8_t& byte) {
-  if (line.blockingFd && !Ready(line.fd, POLLIN)) return kIoWouldBlock;
-  const ssize_t got = read(line.fd, &byte, 1);
+long DeviceRead(const DeviceLine& device, int fd, uint8_t& byte) {
+  if (device.blockingFd && !Ready(fd, POLLIN)) return kIoWouldBlock;
+  const ssize_t got = read(fd, &byte, 1);
   if (got == 1) return 1;
   if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return kIoWouldBlock;
   return kIoEnded;  // end of file, or EIO once a pty's other side has closed
 }
 
-long DeviceWrite(Line& line, const uint8_t* bytes, size_t length) {
-  if (line.blockingFd) {
-    if (!Ready(line.fd, POLLOUT)) return kIoWouldBlock;
+long DeviceWrite(const DeviceLine& device, int fd, const uint8_t* bytes, size_t length) {
+  if (device.blockingFd) {
+    if (!Ready(fd, POLLOUT)) return kIoWouldBlock;
     length = 1;  // one byte never blocks a tty that polled writable
   }
-  const ssize_t written = write(line.fd, bytes, length);
+  const ssize_t written = write(fd, bytes, length);
   if (written >= 0) return written;
   if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) return kIoWouldBlock;
   return kIoEnded;
 }
 
-void DeviceClose(Line& line) {
-  if (line.fd >= 0) close(line.fd);
-  line.fd = -1;
+void DeviceClose(int fd) {
+  if (fd >= 0) close(fd);
 }
 
 }  // namespace platform::pc

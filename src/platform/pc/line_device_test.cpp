@@ -55,11 +55,11 @@ TEST_F(PtyLine, CarriesEveryByteValueBothWays) {
   EXPECT_EQ(ReadThroughUart(kCom1, 256), AllByteValues());
   ASSERT_TRUE(WriteThroughUart(kCom1, AllByteValues()));
   EXPECT_EQ(ReadFarEnd(master, 256), AllByteValues());
-  EXPECT_EQ(PortIn(kCom1 + kMsrPort), 0xB0) << "a pty reports no modem lines: high while open";
+  EXPECT_EQ(PortIn(kCom1 + kMsr), 0xB0) << "a pty reports no modem lines: high while open";
 }
 
 TEST_F(PtyLine, HupclClearedAtOnceLineSettingsOnlyOnceProgrammed) {
-  PortIn(kCom1 + kIirPort);
+  PortIn(kCom1 + kIir);
   struct termios settings = Settings();
   EXPECT_EQ(settings.c_cflag & HUPCL, 0u);
   EXPECT_NE(settings.c_cflag & CLOCAL, 0u);
@@ -75,11 +75,11 @@ TEST_F(PtyLine, HupclClearedAtOnceLineSettingsOnlyOnceProgrammed) {
   const Row rows[] = {{12, 0x03, B9600}, {48, 0x1E, B2400}, {1, 0x03, B115200}, {384, 0x03, B300}};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.divisor);
-    PortOut(kCom1 + kLcrPort, 0x80);
-    PortOut(kCom1 + 1, static_cast<uint8_t>(row.divisor >> 8));
-    PortOut(kCom1, static_cast<uint8_t>(row.divisor & 0xFF));
-    PortOut(kCom1 + kLcrPort, row.lcr);
-    PortOut(kCom1 + kMcrPort, 0x0B);
+    PortOut(kCom1 + kLcr, 0x80);
+    PortOut(kCom1 + kDlm, static_cast<uint8_t>(row.divisor >> 8));
+    PortOut(kCom1 + kDll, static_cast<uint8_t>(row.divisor & 0xFF));
+    PortOut(kCom1 + kLcr, row.lcr);
+    PortOut(kCom1 + kMcr, 0x0B);
     settings = Settings();
     EXPECT_EQ(cfgetospeed(&settings), row.speed);
     EXPECT_EQ(settings.c_lflag & (ICANON | ECHO | ISIG), 0u);
@@ -95,30 +95,30 @@ TEST_F(PtyLine, FarEndClosingReadsAsCarrierLost) {
   close(master);
   master = -1;
   const Deadline deadline = SecondsFromNow(5);
-  while ((PortIn(kCom1 + kMsrPort) & 0x80) && !Passed(deadline)) Breathe();
-  EXPECT_EQ(PortIn(kCom1 + kMsrPort) & 0x80, 0);
+  while ((PortIn(kCom1 + kMsr) & 0x80) && !Passed(deadline)) Breathe();
+  EXPECT_EQ(PortIn(kCom1 + kMsr) & 0x80, 0);
   EXPECT_EQ(LineHangUps(1), 0);
 }
 
 TEST_F(PtyLine, HangUpClosesTheDescriptor) {
   ProgramUart(kCom1, 12, 0x01);
-  PortOut(kCom1 + kMcrPort, 0x00);
+  PortOut(kCom1 + kMcr, 0x00);
   EXPECT_EQ(LineHangUps(1), 1);
   char byte = 0;
   errno = 0;
   EXPECT_EQ(read(master, &byte, 1), -1);
   EXPECT_EQ(errno, EIO) << "no slave is open any more";
-  EXPECT_EQ(PortIn(kCom1 + kMsrPort) & 0xF0, 0);
+  EXPECT_EQ(PortIn(kCom1 + kMsr) & 0xF0, 0);
 }
 
 TEST_F(PtyLine, LineLoweredForFlowControlStopsReadingUntilItRises) {
   ProgramUart(kCom1, 12, 0x01);
-  PortOut(kCom1 + kMcrPort, 0x0A);
+  PortOut(kCom1 + kMcr, 0x0A);
   FarSends("abc");
   IdleCalls(50);
-  EXPECT_EQ(PortIn(kCom1 + kLsrPort) & 0x01, 0);
+  EXPECT_EQ(PortIn(kCom1 + kLsr) & 0x01, 0);
   EXPECT_EQ(LineHangUps(1), 0);
-  PortOut(kCom1 + kMcrPort, 0x0B);
+  PortOut(kCom1 + kMcr, 0x0B);
   EXPECT_EQ(ReadThroughUart(kCom1, 3), "abc");
 }
 

@@ -13,36 +13,32 @@
 
 namespace platform::pc {
 
-bool SocketOpenDescriptor(Line& line, int fd) {
+bool SocketUsable(int fd) {
   int type = 0;
   socklen_t length = sizeof type;
   if (getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &length) != 0 || type != SOCK_STREAM) return false;
   struct sockaddr_storage peer {};
   socklen_t peerLength = sizeof peer;
-  if (getpeername(fd, reinterpret_cast<struct sockaddr*>(&peer), &peerLength) != 0) return false;
-  line.fd = fd;
-  line.kind = LineKind::Socket;
-  return true;
+  return getpeername(fd, reinterpret_cast<struct sockaddr*>(&peer), &peerLength) == 0;
 }
 
-long SocketRead(Line& line, uint8_t& byte) {
-  const ssize_t got = recv(line.fd, &byte, 1, MSG_DONTWAIT);
+long SocketRead(int fd, uint8_t& byte) {
+  const ssize_t got = recv(fd, &byte, 1, MSG_DONTWAIT);
   if (got == 1) return 1;
   if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return kIoWouldBlock;
   return kIoEnded;  // the peer closed (0), or the connection broke
 }
 
-long SocketWrite(Line& line, const uint8_t* bytes, size_t length) {
-  const ssize_t written = send(line.fd, bytes, length, MSG_DONTWAIT | MSG_NOSIGNAL);
+long SocketWrite(int fd, const uint8_t* bytes, size_t length) {
+  const ssize_t written = send(fd, bytes, length, MSG_DONTWAIT | MSG_NOSIGNAL);
   if (written >= 0) return written;
   if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) return kIoWouldBlock;
   return kIoEnded;
 }
 
-void SocketHangUp(Line& line) {
-  shutdown(line.fd, SHUT_RDWR);
-  close(line.fd);
-  line.fd = -1;
+void SocketHangUp(int fd) {
+  shutdown(fd, SHUT_RDWR);
+  close(fd);
 }
 
 }  // namespace platform::pc

@@ -57,10 +57,10 @@ class SocketLine : public ::testing::Test {
 TEST_F(SocketLine, OpenedAtTheFirstAccessToItsUart) {
   SetEnv("VORTAN_COM1", "fd:987");  // would not open; read only when COM1 is first touched
   SetEnv("VORTAN_COM2", "fd:986");
-  EXPECT_EQ(PortIn(kCom2 + kIirPort), 0xFF);
+  EXPECT_EQ(PortIn(kCom2 + kIir), 0xFF);
   Use();
-  EXPECT_EQ(PortIn(kCom1 + kIirPort), 0x01);
-  EXPECT_EQ(PortIn(kCom1 + kMsrPort), 0xB0) << "CTS, DSR and DCD high while connected";
+  EXPECT_EQ(PortIn(kCom1 + kIir), 0x01);
+  EXPECT_EQ(PortIn(kCom1 + kMsr), 0xB0) << "CTS, DSR and DCD high while connected";
 }
 
 TEST_F(SocketLine, CarriesEveryByteValueBothWays) {
@@ -76,10 +76,10 @@ TEST_F(SocketLine, PeerCloseDropsCarrierOnceItsBytesAreRead) {
   FarSends("xy");
   FarCloses();
   EXPECT_EQ(ReadThroughUart(kCom1, 1), "x");
-  EXPECT_EQ(PortIn(kCom1 + kMsrPort) & 0x80, 0x80) << "'y' is still to be read";
+  EXPECT_EQ(PortIn(kCom1 + kMsr) & 0x80, 0x80) << "'y' is still to be read";
   EXPECT_EQ(ReadThroughUart(kCom1, 1), "y");
   IdleCalls(3);
-  const uint8_t msr = PortIn(kCom1 + kMsrPort);
+  const uint8_t msr = PortIn(kCom1 + kMsr);
   EXPECT_EQ(msr & 0xF0, 0x00);
   EXPECT_EQ(msr & 0x08, 0x08) << "DCD's delta";
   EXPECT_EQ(LineHangUps(1), 0);
@@ -87,22 +87,22 @@ TEST_F(SocketLine, PeerCloseDropsCarrierOnceItsBytesAreRead) {
 
 TEST_F(SocketLine, HangUpShutsTheSocketDown) {
   Open();
-  PortOut(kCom1 + kMcrPort, 0x00);
+  PortOut(kCom1 + kMcr, 0x00);
   EXPECT_EQ(LineHangUps(1), 1);
   char byte = 0;
   EXPECT_EQ(read(far, &byte, 1), 0) << "the peer sees the connection end";
   EXPECT_EQ(fcntl(door, F_GETFD), -1) << "the door's descriptor is closed";
-  EXPECT_EQ(PortIn(kCom1 + kMsrPort) & 0xF0, 0x00);
+  EXPECT_EQ(PortIn(kCom1 + kMsr) & 0xF0, 0x00);
   PortOut(kCom1, 'z');  // nowhere to go, and no stall
   IdleCalls(2);
-  EXPECT_EQ(PortIn(kCom1 + kLsrPort) & 0x60, 0x60);
+  EXPECT_EQ(PortIn(kCom1 + kLsr) & 0x60, 0x60);
 }
 
 TEST_F(SocketLine, ClosedWithDtrUpLeavesTheConnectionToTheBoard) {
   Open();
   FarSends("abcd");
   EXPECT_EQ(ReadThroughUart(kCom1, 1), "a");  // 'b' has moved into RBR behind it
-  PortOut(kCom1 + kIerPort, 0x00);            // closed, MCR left as it was
+  PortOut(kCom1 + kIer, 0x00);            // closed, MCR left as it was
   IdleCalls(50);
   EXPECT_EQ(LineHangUps(1), 0);
   EXPECT_EQ(Unread(door), 2) << "the rest of the type-ahead stays in the connection";
@@ -118,13 +118,13 @@ TEST_F(SocketLine, DtrOrRtsLoweredWithOut2OnOnlyPausesReading) {
     SCOPED_TRACE(int{lowered});
     platform::testing::Reset();
     Open();
-    PortOut(kCom1 + kMcrPort, lowered);
+    PortOut(kCom1 + kMcr, lowered);
     FarSends("abc");
     IdleCalls(50);
-    EXPECT_EQ(PortIn(kCom1 + kLsrPort) & 0x01, 0);
+    EXPECT_EQ(PortIn(kCom1 + kLsr) & 0x01, 0);
     EXPECT_EQ(Unread(door), 3);
     EXPECT_EQ(LineHangUps(1), 0);
-    PortOut(kCom1 + kMcrPort, 0x0B);
+    PortOut(kCom1 + kMcr, 0x0B);
     EXPECT_EQ(ReadThroughUart(kCom1, 3), "abc");
   }
 }
@@ -146,26 +146,26 @@ TEST_F(SocketLine, BurstOf100KbWithFlowControlDoesNotHangUp) {
       const ssize_t n = write(far, burst.data() + offered, burst.size() - offered);
       if (n > 0) offered += static_cast<size_t>(n);
     }
-    if (PortIn(kCom1 + kLsrPort) & 0x01) {
+    if (PortIn(kCom1 + kLsr) & 0x01) {
       ring += static_cast<char>(PortIn(kCom1));
     } else {
       Breathe();
     }
     if (!paused && ring.size() > 3000) {
-      PortOut(kCom1 + kMcrPort, 0x08);
+      PortOut(kCom1 + kMcr, 0x08);
       paused = true;
     }
     if (paused) {  // the program reads the ring out, then lets the far end go on
       received += ring;
       ring.clear();
-      PortOut(kCom1 + kMcrPort, 0x0B);
+      PortOut(kCom1 + kMcr, 0x0B);
       paused = false;
     }
   }
   received += ring;
   EXPECT_TRUE(received == burst) << received.size() << " of " << burst.size() << " bytes, in order";
   EXPECT_EQ(LineHangUps(1), 0);
-  EXPECT_EQ(PortIn(kCom1 + kMsrPort) & 0x80, 0x80);
+  EXPECT_EQ(PortIn(kCom1 + kMsr) & 0x80, 0x80);
 }
 
 TEST_F(SocketLine, ReadOnlyAsFastAsTheUartTakesBytes) {
@@ -179,7 +179,7 @@ TEST_F(SocketLine, ReadOnlyAsFastAsTheUartTakesBytes) {
     IdleCalls(1);
   }
   IdleCalls(200);
-  EXPECT_EQ(PortIn(kCom1 + kLsrPort) & 0x03, 0x01) << "one byte in RBR, no overrun";
+  EXPECT_EQ(PortIn(kCom1 + kLsr) & 0x03, 0x01) << "one byte in RBR, no overrun";
   EXPECT_EQ(static_cast<size_t>(Unread(door)), offered - 1) << "the rest is still in the socket";
 }
 
@@ -191,7 +191,7 @@ TEST_F(SocketLine, FullSocketKeepsTheTransmitterBusy) {
   int busyCalls = 0;
   const Deadline deadline = SecondsFromNow(10);
   while (busyCalls < 100 && !Passed(deadline)) {
-    if (PortIn(kCom1 + kLsrPort) & 0x20) {
+    if (PortIn(kCom1 + kLsr) & 0x20) {
       PortOut(kCom1, static_cast<uint8_t>(written++));
       busyCalls = 0;
     } else {
@@ -227,18 +227,18 @@ TEST_F(SocketLine, IdleWaitSleepsUntilTheLineChanges) {
   EXPECT_EQ(ClockMovedByIdleWait(), 1000u) << "nothing to read: the wait sleeps";
   FarSends("a");
   EXPECT_EQ(ClockMovedByIdleWait(), 0u) << "a byte wakes it";
-  EXPECT_EQ(PortIn(kCom1 + kLsrPort) & 0x01, 0x01);
+  EXPECT_EQ(PortIn(kCom1 + kLsr) & 0x01, 0x01);
   FarSends("b");
   EXPECT_EQ(ClockMovedByIdleWait(), 1000u) << "RBR is full: a waiting byte does not keep it awake";
   EXPECT_EQ(ReadThroughUart(kCom1, 2), "ab");
-  PortOut(kCom1 + kMcrPort, 0x08);
+  PortOut(kCom1 + kMcr, 0x08);
   FarSends("c");
   EXPECT_EQ(ClockMovedByIdleWait(), 1000u) << "flow control: not woken for what it does not read";
-  PortOut(kCom1 + kMcrPort, 0x0B);
+  PortOut(kCom1 + kMcr, 0x0B);
   EXPECT_EQ(ReadThroughUart(kCom1, 1), "c");
   FarCloses();
   IdleCalls(3);
-  EXPECT_EQ(PortIn(kCom1 + kMsrPort) & 0x80, 0);
+  EXPECT_EQ(PortIn(kCom1 + kMsr) & 0x80, 0);
   EXPECT_EQ(ClockMovedByIdleWait(), 1000u) << "a closed peer does not keep it awake";
 }
 
@@ -247,15 +247,16 @@ TEST_F(SocketLine, IdleWaitWakesWhenAFullSocketTakesBytesAgain) {
   setsockopt(door, SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
   Open();
   const Deadline deadline = SecondsFromNow(10);
-  while ((PortIn(kCom1 + kLsrPort) & 0x20) && !Passed(deadline)) PortOut(kCom1, 'x');
+  while ((PortIn(kCom1 + kLsr) & 0x20) && !Passed(deadline)) PortOut(kCom1, 'x');
   EXPECT_EQ(ClockMovedByIdleWait(), 1000u) << "the socket is full: the wait sleeps";
   char buffer[8192];
   ASSERT_GT(read(far, buffer, sizeof buffer), 0);
   EXPECT_EQ(ClockMovedByIdleWait(), 0u) << "room in the socket wakes it";
 }
 
-constexpr char IAC = '\xFF', DO = '\xFD', DONT = '\xFE', WILL = '\xFB', WONT = '\xFC', SB = '\xFA', SE = '\xF0';
-constexpr char ECHO = 1, SGA = 3, TTYPE = 24, NAWS = 31;
+constexpr char kIac = '\xFF', kDo = '\xFD', kDont = '\xFE', kWill = '\xFB', kWont = '\xFC', kSb = '\xFA',
+               kSe = '\xF0';
+constexpr char kEcho = 1, kSga = 3, kTtype = 24, kNaws = 31;
 
 TEST_F(SocketLine, TelnetNeverStartsANegotiation) {
   Open(",telnet");
@@ -274,12 +275,12 @@ TEST_F(SocketLine, TelnetFiltersWhatTheClientSendsAcrossReads) {
   };
   const Row rows[] = {
       {"negotiation answered",
-       {{IAC, DO, ECHO, IAC, DO, NAWS}, {IAC, WILL, TTYPE, IAC, WILL, SGA, 'A'}, {IAC, DO, ECHO}},
+       {{kIac, kDo, kEcho, kIac, kDo, kNaws}, {kIac, kWill, kTtype, kIac, kWill, kSga, 'A'}, {kIac, kDo, kEcho}},
        "A",
-       {IAC, WILL, ECHO, IAC, WONT, NAWS, IAC, DONT, TTYPE, IAC, DO, SGA}},
-      {"subnegotiation across reads", {{'a', IAC, SB, TTYPE, 0, 'x', 't'}, {'e', 'r', 'm', IAC}, {SE, 'B'}}, "aB", ""},
-      {"IAC IAC cut between reads", {{'a', IAC}, {IAC, 'b', IAC}, {DO}, {ECHO}}, "a\xFF" "b",
-       {IAC, WILL, ECHO}},
+       {kIac, kWill, kEcho, kIac, kWont, kNaws, kIac, kDont, kTtype, kIac, kDo, kSga}},
+      {"subnegotiation across reads", {{'a', kIac, kSb, kTtype, 0, 'x', 't'}, {'e', 'r', 'm', kIac}, {kSe, 'B'}}, "aB", ""},
+      {"IAC IAC cut between reads", {{'a', kIac}, {kIac, 'b', kIac}, {kDo}, {kEcho}}, "a\xFF" "b",
+       {kIac, kWill, kEcho}},
       {"CR NUL and CR LF read as CR", {{'a', '\r', 0, 'b', '\r'}, {'\n', 'c'}}, "a\rb\rc", ""},
   };
   for (const Row& row : rows) {
@@ -293,7 +294,7 @@ TEST_F(SocketLine, TelnetFiltersWhatTheClientSendsAcrossReads) {
       FarSends(read);
       const Deadline deadline = SecondsFromNow(5);
       while (Unread(door) > 0 && !Passed(deadline)) {
-        if (PortIn(kCom1 + kLsrPort) & 0x01) data += static_cast<char>(PortIn(kCom1));
+        if (PortIn(kCom1 + kLsr) & 0x01) data += static_cast<char>(PortIn(kCom1));
         Breathe();
       }
     }

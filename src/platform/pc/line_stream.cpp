@@ -35,34 +35,35 @@ uint64_t HostMicros() {
   return static_cast<uint64_t>(now.tv_sec) * 1'000'000 + static_cast<uint64_t>(now.tv_nsec) / 1000;
 }
 
-void NoteReady(void* context) { static_cast<Com*>(context)->line.readyHint = true; }
+void NoteReady(void* context) { static_cast<Com*>(context)->line.stream.readyHint = true; }
 
-long ReadByte(Line& line, uint8_t& byte) {
-  return line.kind == LineKind::Socket ? SocketRead(line, byte) : DeviceRead(line, byte);
+long ReadByte(const Line& line, uint8_t& byte) {
+  const int fd = line.stream.fd;
+  return line.kind == LineKind::Socket ? SocketRead(fd, byte) : DeviceRead(line.device, fd, byte);
 }
 
-long WriteBytes(Line& line, const uint8_t* bytes, size_t length) {
-  return line.kind == LineKind::Socket ? SocketWrite(line, bytes, length)
-                                       : DeviceWrite(line, bytes, length);
+long WriteBytes(const Line& line, const uint8_t* bytes, size_t length) {
+  const int fd = line.stream.fd;
+  return line.kind == LineKind::Socket ? SocketWrite(fd, bytes, length)
+                                       : DeviceWrite(line.device, fd, bytes, length);
 }
 
-size_t OutRoom(const Line& line) { return line.out.size() - line.outStart - line.outLength; }
+size_t OutRoom(const StreamLine& stream) { return stream.out.size() - stream.outStart - stream.outLength; }
 
-void Append(Line& line, const uint8_t* bytes, size_t length) {
-  if (OutRoom(line) < length && line.outStart > 0) {
-    std::copy_n(line.out.begin() + static_cast<long>(line.outStart), line.outLength, line.out.begin());
-    line.outStart = 0;
+void Append(StreamLine& stream, const uint8_t* bytes, size_t length) {
+  if (OutRoom(stream) < length && stream.outStart > 0) {
+    std::copy_n(stream.out.begin() + static_cast<long>(stream.outStart), stream.outLength, stream.out.begin());
+    stream.outStart = 0;
   }
-  std::copy_n(bytes, length, line.out.begin() + static_cast<long>(line.outStart + line.outLength));
-  line.outLength += length;
+  std::copy_n(bytes, length, stream.out.begin() + static_cast<long>(stream.outStart + stream.outLength));
+  stream.outLength += length;
 }
 
 // Moves the telnet filter's answers on, whole ones, as far as they fit.
-void TakeAnswers(Line& line) {
-  TelnetFilter& filter = line.filter;
+void TakeAnswers(StreamLine& stream, TelnetFilter& filter) {
   size_t taken = 0;
-  while (taken + 3 <= filter.answerLength && line.outLength + 3 <= line.out.size()) {
-    Append(line, filter.answers.data() + taken, 3);
+  while (taken + 3 <= filter.answerLength && stream.outLength + 3 <= stream.out.size()) {
+    Append(stream, filter.answers.data() + taken, 3);
     taken += 3;
   }
   if (taken == 0) return;
@@ -72,27 +73,29 @@ void TakeAnswers(Line& line) {
 }
 
 void Flush(Line& line) {
-  if (line.writeFailed) line.outLength = 0;
-  if (line.outLength == 0) {
-    line.outStart = 0;
+  StreamLine& stream = line.stream;
+  if (stream.writeFailed) stream.outLength = 0;
+  if (stream.outLength == 0) {
+    stream.outStart = 0;
     return;
   }
-  const long written = WriteBytes(line, line.out.data() + line.outStart, line.outLength);
+  const long written = WriteBytes(line, stream.out.data() + stream.outStart, stream.outLength);
   if (written == kIoEnded) {
-    line.writeFailed = true;
-    line.outLength = 0;
+    stream.writeFailed = true;
+    stream.outLength = 0;
   } else if (written > 0) {
-    line.outStart += static_cast<size_t>(written);
-    line.outLength -= static_cast<size_t>(written);
+    stream.outStart += static_cast<size_t>(written);
+    stream.outLength -= static_cast<size_t>(written);
   }
-  if (line.outLength == 0) line.outStart = 0;
+  if (stream.outLength == 0) stream.outStart = 0;
 }
 
 // The far end has taken everything sent so far (a tty: the kernel holds at
 // most one byte of it).
-bool Drained(Line& line) {
-  if (line.outLength > 0) return false;
-  return line.kind != LineKind::Device || line.writeFailed || DeviceOutputQueued(line) <= 1;
+bool Drained(const Line& line) {
+  const StreamLine& stream = line.stream;
+  if (stream.outLength > 0) return false;
+  return line.kind != LineKind::Device || stream.writeFailed || DeviceOutputQueued(stream.fd) <= 1;
 }
 
 bool FlowLowered(uint8_t mcr) {
@@ -101,60 +104,62 @@ bool FlowLowered(uint8_t mcr) {
 
 bool WantsByte(const Com& com) {
   const Line& line = com.line;
-  if (!line.open || line.farEndGone || !line.programmed) return false;
-  if (!(com.uart.ier & 0x01) || UartReceiverFull(com.uart)) return false;
-  return line.modemLines || !FlowLowered(com.uart.mcr);
+  if (!line.stream.open || line.stream.farEndGone || !line.programmed) return false;
+  if (!(com.uart.ier & kIerReceived) || UartReceiverFull(com.uart)) return false;
+  return line.device.modemLines || !FlowLowered(com.uart.mcr);
 }
 
 void FarEndGone(Com& com) {
-  com.line.farEndGone = true;
+  com.line.stream.farEndGone = true;
   UartSetModemInputs(com.uart, 0);
 }
 
 void Transmit(Com& com) {
   Uart16450& uart = com.uart;
   Line& line = com.line;
-  if (line.telnet) TakeAnswers(line);
+  if (line.telnet.on) TakeAnswers(line.stream, line.telnet.filter);
   Flush(line);
   if (uart.shifting && Drained(line)) UartEndShift(uart);
   if (!UartTransmitWaiting(uart) || uart.shifting) return;
   const uint8_t byte = UartStartShift(uart);
-  if (!line.programmed || !line.open || line.writeFailed) {
+  if (!line.programmed || !line.stream.open || line.stream.writeFailed) {
     UartEndShift(uart);  // nowhere to go
     return;
   }
   uint8_t encoded[2] = {byte, 0};
-  const size_t length = line.telnet ? TelnetEncode(byte, encoded) : 1;
-  Append(line, encoded, length);
+  const size_t length = line.telnet.on ? TelnetEncode(byte, encoded) : 1;
+  Append(line.stream, encoded, length);
   Flush(line);
   if (Drained(line)) UartEndShift(uart);
 }
 
 void Receive(Com& com) {
   Line& line = com.line;
+  StreamLine& stream = line.stream;
   if (!WantsByte(com)) return;
   const uint64_t now = HostMicros();
-  if (!line.readyHint && now < line.quietUntilUs) return;
+  if (!stream.readyHint && now < stream.quietUntilUs) return;
   for (int i = 0; i < kMostBytesPerRead; ++i) {
     uint8_t byte = 0;
     const long got = ReadByte(line, byte);
     if (got == kIoWouldBlock) {
-      line.readyHint = false;
-      line.quietUntilUs = now + kQuietAfterEmptyReadUs;
+      stream.readyHint = false;
+      stream.quietUntilUs = now + kQuietAfterEmptyReadUs;
       return;
     }
     if (got != 1) {
       FarEndGone(com);
       return;
     }
-    if (!line.telnet) {
+    if (!line.telnet.on) {
       UartReceive(com.uart, byte);
       return;
     }
+    TelnetFilter& filter = line.telnet.filter;
     uint8_t data = 0;
-    const bool isData = TelnetReceive(line.filter, byte, data);
-    if (line.filter.answerLength > 0) {
-      TakeAnswers(line);
+    const bool isData = TelnetReceive(filter, byte, data);
+    if (filter.answerLength > 0) {
+      TakeAnswers(stream, filter);
       Flush(line);
     }
     if (isData) {
@@ -165,53 +170,53 @@ void Receive(Com& com) {
 }
 
 void FollowModemLines(Com& com) {
-  Line& line = com.line;
-  if (!line.modemLines || !line.open) return;
+  StreamLine& stream = com.line.stream;
+  if (!com.line.device.modemLines || !stream.open) return;
   const uint64_t now = MonotonicMs();
-  if (now < line.nextModemPollMs) return;
-  UartSetModemInputs(com.uart, StreamModemInputs(line));
-  line.nextModemPollMs = now + kModemPollMs;
-  if (line.programmed && (com.uart.ier & 0x08)) WakeBy(line.nextModemPollMs);
+  if (now < stream.nextModemPollMs) return;
+  UartSetModemInputs(com.uart, StreamModemInputs(com.line));
+  stream.nextModemPollMs = now + kModemPollMs;
+  if (com.line.programmed && (com.uart.ier & kIerModemStatus)) WakeBy(stream.nextModemPollMs);
 }
 
 // Asks the idle wait for what the line waits on now, and for nothing (no
 // descriptor) when it waits on nothing, so a closed far end does not keep
 // every wait from sleeping.
 void UpdateWait(Com& com) {
-  Line& line = com.line;
+  StreamLine& stream = com.line.stream;
   short events = 0;
   if (WantsByte(com)) events |= POLLIN;
-  if (line.open && line.outLength > 0) events |= POLLOUT;
-  const int fd = events != 0 ? line.fd : -1;
-  if (fd == line.waitFd && events == line.waitEvents) return;
-  line.waitFd = fd;
-  line.waitEvents = events;
-  UpdateWaitSource(line.waitId, WaitSource{fd, events, &NoteReady, &com});
+  if (stream.open && stream.outLength > 0) events |= POLLOUT;
+  const int fd = events != 0 ? stream.fd : -1;
+  if (fd == stream.waitFd && events == stream.waitEvents) return;
+  stream.waitFd = fd;
+  stream.waitEvents = events;
+  UpdateWaitSource(stream.waitId, WaitSource{fd, events, &NoteReady, &com});
 }
 
 void AskWakeForPacing(Com& com) {
-  if (com.line.kind != LineKind::Device || !com.uart.shifting || com.line.outLength > 0) return;
+  if (com.line.kind != LineKind::Device || !com.uart.shifting || com.line.stream.outLength > 0) return;
   const uint64_t characterMs = std::max<uint64_t>(1, UartCharacterMicros(com.uart) / 1000);
   WakeBy(MonotonicMs() + characterMs);
 }
 
 }  // namespace
 
-uint8_t StreamModemInputs(Line& line) {
-  if (!line.open || line.farEndGone) return 0;
-  if (line.modemLines) return DeviceModemInputs(line);
+uint8_t StreamModemInputs(const Line& line) {
+  if (!line.stream.open || line.stream.farEndGone) return 0;
+  if (line.device.modemLines) return DeviceModemInputs(line.stream.fd);
   return kMsrCts | kMsrDsr | kMsrDcd;
 }
 
 void StreamStart(Com& com) {
-  Line& line = com.line;
-  line.open = true;
-  line.waitId = AddWaitSource(WaitSource{-1, 0, &NoteReady, &com});
-  UartInitModemInputs(com.uart, StreamModemInputs(line));
+  StreamLine& stream = com.line.stream;
+  stream.open = true;
+  stream.waitId = AddWaitSource(WaitSource{-1, 0, &NoteReady, &com});
+  UartInitModemInputs(com.uart, StreamModemInputs(com.line));
 }
 
 bool StreamPump(Com& com) {
-  if (com.line.open) {
+  if (com.line.stream.open) {
     Transmit(com);
     Receive(com);
     FollowModemLines(com);
@@ -227,26 +232,28 @@ bool StreamPump(Com& com) {
 
 void StreamHangUp(Com& com) {
   Line& line = com.line;
-  if (!line.open) return;
-  if (line.kind == LineKind::Device && line.modemLines) return;  // DTR has fallen on the device
+  StreamLine& stream = line.stream;
+  if (!stream.open) return;
+  if (line.kind == LineKind::Device && line.device.modemLines) return;  // DTR has fallen on the device
   if (line.kind == LineKind::Socket) {
-    SocketHangUp(line);
+    SocketHangUp(stream.fd);
   } else {
-    DeviceClose(line);
+    DeviceClose(stream.fd);
   }
-  line.fd = -1;
-  line.open = false;
-  line.outLength = 0;
+  stream.fd = -1;
+  stream.open = false;
+  stream.outLength = 0;
   UartSetModemInputs(com.uart, 0);
   UpdateWait(com);
 }
 
 void StreamClose(Com& com) {
   Line& line = com.line;
-  RemoveWaitSource(line.waitId);
-  if (line.open && line.ownsFd) DeviceClose(line);
-  line.open = false;
-  line.fd = -1;
+  StreamLine& stream = line.stream;
+  RemoveWaitSource(stream.waitId);
+  if (stream.open && line.device.ownsFd) DeviceClose(stream.fd);
+  stream.open = false;
+  stream.fd = -1;
 }
 
 }  // namespace platform::pc

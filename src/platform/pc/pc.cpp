@@ -68,8 +68,8 @@ uint8_t PortIn(uint16_t port) {
     pc::OpenLineOnce(*com);
     if (pc::LineAnswers(*com)) {
       const int offset = port - com->base;
-      if (offset == pc::kMsr) pc::RefreshModemInputs(*com);
-      value = pc::UartRead(com->uart, offset);
+      if (offset == kMsr) pc::RefreshModemInputs(*com);
+      value = pc::UartCpuRead(com->uart, offset);
     }
   }
   pc::ServiceAtCall();
@@ -85,9 +85,9 @@ void PortOut(uint16_t port, uint8_t value) {
     if (pc::LineAnswers(*com)) {
       const int offset = port - com->base;
       const uint8_t mcrBefore = com->uart.mcr;
-      pc::UartWrite(com->uart, offset, value);
-      if (offset == pc::kMcr) pc::ModemControlWritten(*com, mcrBefore);
-      if (offset == pc::kLcr && !(value & pc::kLcrDlab)) pc::LineControlWritten(*com);
+      pc::UartCpuWrite(com->uart, offset, value);
+      if (offset == kMcr) pc::ModemControlWritten(*com, mcrBefore);
+      if (offset == kLcr && !(value & kLcrDlab)) pc::LineControlWritten(*com);
     }
   }
   pc::ServiceAtCall();
@@ -128,7 +128,6 @@ namespace internal {
 void ResetPc() {
   pc::Machine& machine = pc::ThePc();
   for (pc::Com& com : machine.coms) pc::CloseLine(com);
-  pc::ResetScriptedLines();
   machine = pc::MakeMachine();
 }
 

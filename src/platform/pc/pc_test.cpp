@@ -20,16 +20,16 @@ namespace {
 using namespace platform::pc::test;
 using namespace platform::testing;
 
-uint8_t Lsr(uint16_t base) { return PortIn(base + kLsrPort); }
+uint8_t Lsr(uint16_t base) { return PortIn(base + kLsr); }
 
 TEST(PcPorts, AbsentUartReadsFFAtEveryRegister) {
   MakeUartAbsent(2);
-  PortOut(kCom2 + kMcrPort, 0x0B);
-  PortOut(kCom2 + kLcrPort, 0x03);
+  PortOut(kCom2 + kMcr, 0x0B);
+  PortOut(kCom2 + kLcr, 0x03);
   for (uint16_t offset = 0; offset < 8; ++offset) {
     EXPECT_EQ(PortIn(kCom2 + offset), 0xFF) << "offset " << offset;
   }
-  EXPECT_NE(PortIn(kCom2 + kIirPort) & 0xF8, 0) << "what a driver's open takes for no UART";
+  EXPECT_NE(PortIn(kCom2 + kIir) & 0xF8, 0) << "what a driver's open takes for no UART";
 }
 
 TEST(PcPorts, BackendThatCannotOpenIsAnAbsentUart) {
@@ -39,7 +39,7 @@ TEST(PcPorts, BackendThatCannotOpenIsAnAbsentUart) {
                                  "fd:987"};
   const uint16_t bases[4] = {kCom1, kCom2, kCom3, kCom4};
   for (int i = 0; i < 4; ++i) SetEnv("VORTAN_COM" + std::to_string(i + 1), values[i]);
-  for (int i = 0; i < 4; ++i) EXPECT_EQ(PortIn(bases[i] + kIirPort), 0xFF) << values[i];
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(PortIn(bases[i] + kIir), 0xFF) << values[i];
   close(pipeEnds[0]);
   close(pipeEnds[1]);
 }
@@ -59,15 +59,15 @@ TEST(PcPorts, PicStartsWithTheComIrqsMasked) {
 TEST(ScriptedLine, NothingReachesTheLineUntilTheUartIsProgrammed) {
   AttachScriptedLine(1);
   LineSend(1, "ab");
-  PortOut(kCom1 + kIerPort, 0x01);
+  PortOut(kCom1 + kIer, 0x01);
   PortOut(kCom1, 'x');             // dropped: the UART is not connected yet
-  PortOut(kCom1 + kMcrPort, 0x01);
-  PortOut(kCom1 + kMcrPort, 0x00);
+  PortOut(kCom1 + kMcr, 0x01);
+  PortOut(kCom1 + kMcr, 0x00);
   EXPECT_EQ(Lsr(kCom1) & 0x01, 0) << "no byte taken from the line";
   EXPECT_EQ(LineTake(1), "");
   EXPECT_EQ(LineHangUps(1), 0);
   EXPECT_TRUE(LineDtr(1)) << "the board's DTR stays";
-  PortOut(kCom1 + kMcrPort, 0x0B);
+  PortOut(kCom1 + kMcr, 0x0B);
   EXPECT_EQ(Lsr(kCom1) & 0x01, 0x01);
   EXPECT_EQ(PortIn(kCom1), 'a');
   PortOut(kCom1, 'y');
@@ -96,7 +96,7 @@ TEST(ScriptedLine, HangsUpWhenDtrAndOut2AreBothOff) {
     SCOPED_TRACE(row.name);
     Reset();
     AttachScriptedLine(1);
-    for (uint8_t mcr : row.mcrWrites) PortOut(kCom1 + kMcrPort, mcr);
+    for (uint8_t mcr : row.mcrWrites) PortOut(kCom1 + kMcr, mcr);
     EXPECT_EQ(LineHangUps(1), row.hangUps);
     EXPECT_EQ(LineDtr(1), row.dtr);
     EXPECT_EQ(LineRts(1), row.rts);
@@ -120,8 +120,8 @@ TEST(ScriptedLine, ReceiveInterruptOffLeavesTheRestOnTheLine) {
   AttachScriptedLine(1);
   ProgramUart(kCom1, 12, 0x01);
   LineSend(1, "abc");
-  PortIn(kCom1 + kLsrPort);
-  PortOut(kCom1 + kIerPort, 0x00);  // the port closed with DTR left up
+  PortIn(kCom1 + kLsr);
+  PortOut(kCom1 + kIer, 0x00);  // the port closed with DTR left up
   EXPECT_EQ(PortIn(kCom1), 'a');
   for (int i = 0; i < 20; ++i) DelayMs(1);
   EXPECT_EQ(Lsr(kCom1) & 0x01, 0) << "the caller's type-ahead stays on the line";
@@ -142,9 +142,9 @@ TEST(ScriptedLine, PacedReceiveOverrunsAReceiverNobodyReads) {
 std::string Received;
 std::vector<uint8_t> LineStatuses;
 void ReceiveHandler() {
-  for (uint8_t iir = PortIn(kCom1 + kIirPort); !(iir & 0x01); iir = PortIn(kCom1 + kIirPort)) {
+  for (uint8_t iir = PortIn(kCom1 + kIir); !(iir & 0x01); iir = PortIn(kCom1 + kIir)) {
     if (iir == 0x04) Received += static_cast<char>(PortIn(kCom1));
-    if (iir == 0x06) LineStatuses.push_back(PortIn(kCom1 + kLsrPort));
+    if (iir == 0x06) LineStatuses.push_back(PortIn(kCom1 + kLsr));
   }
   HoldInterrupts();
   EndOfInterrupt();
@@ -198,7 +198,7 @@ TEST(ScriptedLine, PacedTransmitterTakesACharacterTime) {
 
 std::string ToSend;
 void TransmitHandler() {
-  for (uint8_t iir = PortIn(kCom1 + kIirPort); !(iir & 0x01); iir = PortIn(kCom1 + kIirPort)) {
+  for (uint8_t iir = PortIn(kCom1 + kIir); !(iir & 0x01); iir = PortIn(kCom1 + kIir)) {
     if (iir == 0x02 && !ToSend.empty()) {
       PortOut(kCom1, static_cast<uint8_t>(ToSend.front()));
       ToSend.erase(0, 1);
@@ -216,7 +216,7 @@ TEST(ScriptedLine, PacedTransmitKeepsTheProgrammedSpeed) {
   ProgramUart(kCom1, 12, 0x00);
   UnmaskIrq(4);
   const uint64_t start = MonotonicMs();
-  PortOut(kCom1 + kIerPort, 0x02);
+  PortOut(kCom1 + kIer, 0x02);
   std::string sent;
   while (sent.size() < 96 && MonotonicMs() - start < 1000) {
     IdleWait(1000);
@@ -231,28 +231,28 @@ TEST(ScriptedLine, PacedTransmitKeepsTheProgrammedSpeed) {
 TEST(ScriptedLine, FarEndClosingDropsDcdOnceItsBytesAreRead) {
   AttachScriptedLine(1);
   ProgramUart(kCom1, 12, 0x01);
-  EXPECT_EQ(PortIn(kCom1 + kMsrPort), 0xB0);
+  EXPECT_EQ(PortIn(kCom1 + kMsr), 0xB0);
   LineSend(1, "xy");
   LineCloseFarEnd(1);
-  EXPECT_EQ(PortIn(kCom1 + kMsrPort) & 0x80, 0x80);
+  EXPECT_EQ(PortIn(kCom1 + kMsr) & 0x80, 0x80);
   EXPECT_EQ(PortIn(kCom1), 'x');
-  EXPECT_EQ(PortIn(kCom1 + kMsrPort) & 0x80, 0x80);
+  EXPECT_EQ(PortIn(kCom1 + kMsr) & 0x80, 0x80);
   EXPECT_EQ(PortIn(kCom1), 'y');
-  EXPECT_EQ(PortIn(kCom1 + kMsrPort), 0x38) << "DCD low, its delta set";
+  EXPECT_EQ(PortIn(kCom1 + kMsr), 0x38) << "DCD low, its delta set";
 }
 
 TEST(ScriptedLine, ModemLinesRaiseTheModemStatusSource) {
   AttachScriptedLine(1);
   ProgramUart(kCom1, 12, 0x08);
-  EXPECT_EQ(PortIn(kCom1 + kIirPort), 0x01);
+  EXPECT_EQ(PortIn(kCom1 + kIir), 0x01);
   LineSetCts(1, false);
-  EXPECT_EQ(PortIn(kCom1 + kIirPort), 0x00);
-  EXPECT_EQ(PortIn(kCom1 + kMsrPort), 0xA1);
+  EXPECT_EQ(PortIn(kCom1 + kIir), 0x00);
+  EXPECT_EQ(PortIn(kCom1 + kMsr), 0xA1);
   LineSetDsr(1, false);
   LineSetDcd(1, false);
   LineSetCts(1, true);
-  EXPECT_EQ(PortIn(kCom1 + kMsrPort), 0x1B);
-  EXPECT_EQ(PortIn(kCom1 + kIirPort), 0x01);
+  EXPECT_EQ(PortIn(kCom1 + kMsr), 0x1B);
+  EXPECT_EQ(PortIn(kCom1 + kIir), 0x01);
 }
 
 TEST(ScriptedLine, BreakArrivesAsANullWithBreakAndFramingBits) {
@@ -262,7 +262,7 @@ TEST(ScriptedLine, BreakArrivesAsANullWithBreakAndFramingBits) {
   LineSendBreak(1);
   DelayMs(0);
   EXPECT_EQ(PortIn(kCom1), 'a');
-  EXPECT_EQ(PortIn(kCom1 + kIirPort), 0x06);
+  EXPECT_EQ(PortIn(kCom1 + kIir), 0x06);
   EXPECT_EQ(Lsr(kCom1), 0x79);
   EXPECT_EQ(PortIn(kCom1), 0x00);
 }
@@ -280,7 +280,7 @@ TEST(ScriptedLine, LineNoiseInEveryRegisterNeitherCrashesNorGrows) {
     else if (choice < 160) PortOut(static_cast<uint16_t>(kCom1 + (next() & 7)), next());
     else if (choice < 170) LineSetDcd(1, next() & 1);
     else DelayMs(next() & 1);
-    ASSERT_EQ(PortIn(kCom1 + kIirPort) & 0xF0, 0) << "IIR's high bits stay 0";
+    ASSERT_EQ(PortIn(kCom1 + kIir) & 0xF0, 0) << "IIR's high bits stay 0";
   }
   EXPECT_LE(LineTake(1).size(), 20000u);
 }

@@ -21,11 +21,10 @@
 
 #include <cstdint>
 
+#include "platform/uart_registers.h"
+
 namespace platform::pc {
 
-constexpr uint16_t kPicCommandPort = 0x20;
-constexpr uint16_t kPicMaskPort = 0x21;
-constexpr uint8_t kPicFirstVector = 0x08;
 // As a PC's BIOS leaves it: timer, keyboard, cascade and floppy open; IRQ 3,
 // 4, 5 and 7 masked.
 constexpr uint8_t kPicStartMask = 0xB8;

@@ -40,7 +40,7 @@ inline std::string ReadThroughUart(uint16_t base, size_t count) {
   std::string got;
   const Deadline deadline = SecondsFromNow(5);
   while (got.size() < count && !Passed(deadline)) {
-    if (PortIn(base + kLsrPort) & 0x01) {
+    if (PortIn(base + kLsr) & 0x01) {
       got += static_cast<char>(PortIn(base));
     } else {
       Breathe();
@@ -52,7 +52,7 @@ inline std::string ReadThroughUart(uint16_t base, size_t count) {
 inline bool WriteThroughUart(uint16_t base, std::string_view bytes) {
   const Deadline deadline = SecondsFromNow(5);
   for (char c : bytes) {
-    while (!(PortIn(base + kLsrPort) & 0x20)) {
+    while (!(PortIn(base + kLsr) & 0x20)) {
       if (Passed(deadline)) return false;
       Breathe();
     }

@@ -32,8 +32,8 @@ std::string Bytes(std::initializer_list<int> bytes) {
   return text;
 }
 
-constexpr int IAC = 255, DONT = 254, DO = 253, WONT = 252, WILL = 251, SB = 250, SE = 240;
-constexpr int NOP = 241, AYT = 246, BRK = 243, NAWS = 31, TTYPE = 24, ECHO = 1, SGA = 3, BINARY = 0;
+constexpr int kIac = 255, kDont = 254, kDo = 253, kWont = 252, kWill = 251, kSb = 250, kSe = 240;
+constexpr int kNop = 241, kAyt = 246, kBrk = 243, kNaws = 31, kTtype = 24, kEcho = 1, kSga = 3, kBinary = 0;
 
 TEST(Telnet, FiltersDataAndAnswersRequests) {
   struct Row {
@@ -44,29 +44,29 @@ TEST(Telnet, FiltersDataAndAnswersRequests) {
   };
   const Row rows[] = {
       {"plain data", "hello", "hello", ""},
-      {"IAC IAC is 255", Bytes({'a', IAC, IAC, 'b'}), Bytes({'a', 255, 'b'}), ""},
+      {"IAC IAC is 255", Bytes({'a', kIac, kIac, 'b'}), Bytes({'a', 255, 'b'}), ""},
       {"CR NUL and CR LF read as CR", "a\r" + Bytes({0}) + "b\r\nc\rd", "a\rb\rc\rd", ""},
       {"LF or NUL not after CR stay", "\n" + Bytes({0}) + "\r\r\n", "\n" + Bytes({0}) + "\r\r", ""},
-      {"commands consumed", Bytes({'x', IAC, NOP, IAC, AYT, IAC, BRK, 'y'}), "xy", ""},
+      {"commands consumed", Bytes({'x', kIac, kNop, kIac, kAyt, kIac, kBrk, 'y'}), "xy", ""},
       {"subnegotiation consumed, 255 inside it too",
-       Bytes({'a', IAC, SB, TTYPE, 0, 'v', 't', IAC, IAC, '1', IAC, SE, 'b'}), "ab", ""},
+       Bytes({'a', kIac, kSb, kTtype, 0, 'v', 't', kIac, kIac, '1', kIac, kSe, 'b'}), "ab", ""},
       {"subnegotiation cut short by another command",
-       Bytes({IAC, SB, NAWS, 0, 80, IAC, DO, ECHO, 'z'}), "z", Bytes({IAC, WILL, ECHO})},
+       Bytes({kIac, kSb, kNaws, 0, 80, kIac, kDo, kEcho, 'z'}), "z", Bytes({kIac, kWill, kEcho})},
       {"DO of what we offer gets WILL",
-       Bytes({IAC, DO, ECHO, IAC, DO, SGA, IAC, DO, BINARY}), "",
-       Bytes({IAC, WILL, ECHO, IAC, WILL, SGA, IAC, WILL, BINARY})},
-      {"DO of anything else gets WONT", Bytes({IAC, DO, NAWS}), "", Bytes({IAC, WONT, NAWS})},
+       Bytes({kIac, kDo, kEcho, kIac, kDo, kSga, kIac, kDo, kBinary}), "",
+       Bytes({kIac, kWill, kEcho, kIac, kWill, kSga, kIac, kWill, kBinary})},
+      {"DO of anything else gets WONT", Bytes({kIac, kDo, kNaws}), "", Bytes({kIac, kWont, kNaws})},
       {"WILL of what we accept gets DO, else DONT",
-       Bytes({IAC, WILL, BINARY, IAC, WILL, TTYPE, IAC, WILL, NAWS}), "",
-       Bytes({IAC, DO, BINARY, IAC, DONT, TTYPE, IAC, DONT, NAWS})},
-      {"DONT gets WONT, WONT gets DONT", Bytes({IAC, DONT, ECHO, IAC, WONT, SGA}), "",
-       Bytes({IAC, WONT, ECHO, IAC, DONT, SGA})},
+       Bytes({kIac, kWill, kBinary, kIac, kWill, kTtype, kIac, kWill, kNaws}), "",
+       Bytes({kIac, kDo, kBinary, kIac, kDont, kTtype, kIac, kDont, kNaws})},
+      {"DONT gets WONT, WONT gets DONT", Bytes({kIac, kDont, kEcho, kIac, kWont, kSga}), "",
+       Bytes({kIac, kWont, kEcho, kIac, kDont, kSga})},
       {"a request repeated gets no second answer",
-       Bytes({IAC, DO, ECHO, IAC, DO, ECHO, IAC, WILL, NAWS, IAC, WILL, NAWS, IAC, WONT, NAWS}), "",
-       Bytes({IAC, WILL, ECHO, IAC, DONT, NAWS})},
-      {"a change of mind is answered", Bytes({IAC, DO, ECHO, IAC, DONT, ECHO, IAC, DO, ECHO}), "",
-       Bytes({IAC, WILL, ECHO, IAC, WONT, ECHO, IAC, WILL, ECHO})},
-      {"stray SE and bytes below 240 after IAC consumed", Bytes({IAC, SE, IAC, 'q', 'r'}), "r", ""},
+       Bytes({kIac, kDo, kEcho, kIac, kDo, kEcho, kIac, kWill, kNaws, kIac, kWill, kNaws, kIac, kWont, kNaws}), "",
+       Bytes({kIac, kWill, kEcho, kIac, kDont, kNaws})},
+      {"a change of mind is answered", Bytes({kIac, kDo, kEcho, kIac, kDont, kEcho, kIac, kDo, kEcho}), "",
+       Bytes({kIac, kWill, kEcho, kIac, kWont, kEcho, kIac, kWill, kEcho})},
+      {"stray SE and bytes below 240 after IAC consumed", Bytes({kIac, kSe, kIac, 'q', 'r'}), "r", ""},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -78,13 +78,13 @@ TEST(Telnet, FiltersDataAndAnswersRequests) {
 }
 
 TEST(Telnet, CommandsCarryOverFromOneReadToTheNext) {
-  const std::string input = Bytes({'a', IAC, SB, TTYPE, 0, 'x', IAC, SE, IAC, DO, ECHO, 'b', IAC, IAC, '\r', 0, 'c'});
+  const std::string input = Bytes({'a', kIac, kSb, kTtype, 0, 'x', kIac, kSe, kIac, kDo, kEcho, 'b', kIac, kIac, '\r', 0, 'c'});
   for (size_t cut = 0; cut <= input.size(); ++cut) {
     TelnetFilter filter;
     Filtered first = Feed(filter, input.substr(0, cut));
     const Filtered second = Feed(filter, input.substr(cut));
     EXPECT_EQ(first.data + second.data, Bytes({'a', 'b', 255, '\r', 'c'})) << "cut at " << cut;
-    EXPECT_EQ(first.answers + second.answers, Bytes({IAC, WILL, ECHO})) << "cut at " << cut;
+    EXPECT_EQ(first.answers + second.answers, Bytes({kIac, kWill, kEcho})) << "cut at " << cut;
   }
 }
 
@@ -92,13 +92,13 @@ TEST(Telnet, AnswersNeverOutgrowTheirRoom) {
   TelnetFilter filter;
   for (int i = 0; i < 1000; ++i) {
     uint8_t data = 0;
-    for (int b : {IAC, i % 2 ? DONT : DO, ECHO}) TelnetReceive(filter, static_cast<uint8_t>(b), data);
+    for (int b : {kIac, i % 2 ? kDont : kDo, kEcho}) TelnetReceive(filter, static_cast<uint8_t>(b), data);
   }
   EXPECT_LE(filter.answerLength, kTelnetAnswerRoom);
   EXPECT_EQ(filter.answerLength % 3, 0u) << "only whole answers are kept";
   // Once the line has taken them, a repeated request is answered again.
   filter.answerLength = 0;
-  const Filtered out = Feed(filter, Bytes({IAC, DO, ECHO, IAC, DONT, ECHO}));
+  const Filtered out = Feed(filter, Bytes({kIac, kDo, kEcho, kIac, kDont, kEcho}));
   EXPECT_FALSE(out.answers.empty());
 }
 

@@ -5,11 +5,6 @@ namespace platform::pc {
 
 namespace {
 
-constexpr uint8_t kIirNone = 0x01, kIirLineStatus = 0x06, kIirReceived = 0x04,
-                  kIirTransmitter = 0x02, kIirModemStatus = 0x00;
-constexpr uint8_t kIerReceived = 0x01, kIerTransmitter = 0x02, kIerLineStatus = 0x04,
-                  kIerModemStatus = 0x08;
-
 bool Dlab(const Uart16450& uart) { return (uart.lcr & kLcrDlab) != 0; }
 
 }  // namespace
@@ -23,8 +18,8 @@ void UartReset(Uart16450& uart) {
 uint8_t UartIdentification(const Uart16450& uart) {
   if ((uart.ier & kIerLineStatus) && (uart.lsr & kLsrErrors)) return kIirLineStatus;
   if ((uart.ier & kIerReceived) && (uart.lsr & kLsrDr)) return kIirReceived;
-  if ((uart.ier & kIerTransmitter) && uart.thrInterrupt) return kIirTransmitter;
-  if ((uart.ier & kIerModemStatus) && (uart.msr & 0x0F)) return kIirModemStatus;
+  if ((uart.ier & kIerTxEmpty) && uart.thrInterrupt) return kIirTxEmpty;
+  if ((uart.ier & kIerModemStatus) && (uart.msr & kMsrDeltas)) return kIirModemStatus;
   return kIirNone;
 }
 
@@ -32,7 +27,7 @@ bool UartInterruptLine(const Uart16450& uart) {
   return (uart.mcr & kMcrOut2) && UartIdentification(uart) != kIirNone;
 }
 
-uint8_t UartRead(Uart16450& uart, int offset) {
+uint8_t UartCpuRead(Uart16450& uart, int offset) {
   switch (offset) {
     case kRbr:
       if (Dlab(uart)) return uart.dll;
@@ -42,7 +37,7 @@ uint8_t UartRead(Uart16450& uart, int offset) {
       return Dlab(uart) ? uart.dlm : uart.ier;
     case kIir: {
       const uint8_t iir = UartIdentification(uart);
-      if (iir == kIirTransmitter) uart.thrInterrupt = false;
+      if (iir == kIirTxEmpty) uart.thrInterrupt = false;
       return iir;
     }
     case kLcr:
@@ -66,7 +61,7 @@ uint8_t UartRead(Uart16450& uart, int offset) {
   }
 }
 
-void UartWrite(Uart16450& uart, int offset, uint8_t value) {
+void UartCpuWrite(Uart16450& uart, int offset, uint8_t value) {
   switch (offset) {
     case kThr:
       if (Dlab(uart)) {
@@ -83,8 +78,8 @@ void UartWrite(Uart16450& uart, int offset, uint8_t value) {
         return;
       }
       const uint8_t before = uart.ier;
-      uart.ier = value & 0x0F;
-      const bool raised = !(before & kIerTransmitter) && (uart.ier & kIerTransmitter);
+      uart.ier = value & kIerAll;
+      const bool raised = !(before & kIerTxEmpty) && (uart.ier & kIerTxEmpty);
       if (raised && (uart.lsr & kLsrThre)) uart.thrInterrupt = true;
       return;
     }
@@ -138,11 +133,11 @@ void UartSetModemInputs(Uart16450& uart, uint8_t lines) {
   if (changed & kMsrDsr) deltas |= 0x02;
   if ((changed & kMsrRi) && !(lines & kMsrRi)) deltas |= 0x04;  // trailing edge only
   if (changed & kMsrDcd) deltas |= 0x08;
-  uart.msr = static_cast<uint8_t>(lines | (uart.msr & 0x0F) | deltas);
+  uart.msr = static_cast<uint8_t>(lines | (uart.msr & kMsrDeltas) | deltas);
 }
 
 void UartInitModemInputs(Uart16450& uart, uint8_t lines) {
-  uart.msr = static_cast<uint8_t>((lines & kMsrLines) | (uart.msr & 0x0F));
+  uart.msr = static_cast<uint8_t>((lines & kMsrLines) | (uart.msr & kMsrDeltas));
 }
 
 uint32_t UartDivisor(const Uart16450& uart) {

@@ -2,10 +2,8 @@
 // record per chip, its reset, its register reads and writes as the CPU
 // sees them, and the line side that the simulated PC's backends drive.
 //
-// Registers by offset: 0 RBR (read) / THR (write), or the divisor latch's
-// low byte while LCR bit 7 (DLAB) is set; 1 IER, or the latch's high byte
-// under DLAB; 2 IIR (read; writes, a 16550's FCR, are ignored); 3 LCR;
-// 4 MCR; 5 LSR; 6 MSR; 7 SCR.
+// The registers are those of platform/uart_registers.h, offsets 0 to 7;
+// a write to IIR (a 16550's FCR) is ignored, as are writes to LSR and MSR.
 //
 // Interrupt sources, highest first, each counted only when its IER bit is
 // on: line status (IIR 06h: OE, PE, FE or BI in LSR; cleared by reading
@@ -20,20 +18,9 @@
 
 #include <cstdint>
 
+#include "platform/uart_registers.h"
+
 namespace platform::pc {
-
-// Register offsets.
-constexpr int kRbr = 0, kThr = 0, kDll = 0, kIer = 1, kDlm = 1, kIir = 2, kLcr = 3, kMcr = 4,
-              kLsr = 5, kMsr = 6, kScr = 7;
-
-// Bits.
-constexpr uint8_t kLcrDlab = 0x80;
-constexpr uint8_t kMcrDtr = 0x01, kMcrRts = 0x02, kMcrOut2 = 0x08;
-constexpr uint8_t kLsrDr = 0x01, kLsrOe = 0x02, kLsrPe = 0x04, kLsrFe = 0x08, kLsrBi = 0x10,
-                  kLsrThre = 0x20, kLsrTemt = 0x40;
-constexpr uint8_t kLsrErrors = kLsrOe | kLsrPe | kLsrFe | kLsrBi;
-constexpr uint8_t kMsrCts = 0x10, kMsrDsr = 0x20, kMsrRi = 0x40, kMsrDcd = 0x80;
-constexpr uint8_t kMsrLines = 0xF0;
 
 constexpr uint32_t kUartClock = 115200;  // the divisor latch divides this
 
@@ -58,8 +45,8 @@ struct Uart16450 {
 void UartReset(Uart16450& uart);
 
 // The CPU's side: register `offset` (0..7) read or written.
-uint8_t UartRead(Uart16450& uart, int offset);
-void UartWrite(Uart16450& uart, int offset, uint8_t value);
+uint8_t UartCpuRead(Uart16450& uart, int offset);
+void UartCpuWrite(Uart16450& uart, int offset, uint8_t value);
 
 // IIR as a read would show it, without the read's effect.
 uint8_t UartIdentification(const Uart16450& uart);

@@ -82,9 +82,9 @@ TEST(Uart16450, KeepsTheRegisterFactsADriverReliesOn) {
     for (size_t i = 0; i < fact.steps.size(); ++i) {
       const Step& step = fact.steps[i];
       switch (step.kind) {
-        case Step::Write: UartWrite(uart, step.offset, step.value); break;
+        case Step::Write: UartCpuWrite(uart, step.offset, step.value); break;
         case Step::Read:
-          EXPECT_EQ(UartRead(uart, step.offset), step.value) << "step " << i << ", offset " << step.offset;
+          EXPECT_EQ(UartCpuRead(uart, step.offset), step.value) << "step " << i << ", offset " << step.offset;
           break;
         case Step::Arrive: UartReceive(uart, step.value); break;
         case Step::Break: UartReceiveBreak(uart); break;
@@ -108,8 +108,8 @@ TEST(Uart16450, Out2GatesTheInterruptLine) {
   };
   for (const Row& row : rows) {
     Uart16450 uart;
-    UartWrite(uart, kMcr, row.mcr);
-    UartWrite(uart, kIer, row.ier);  // THR is empty: the edge raises THRE
+    UartCpuWrite(uart, kMcr, row.mcr);
+    UartCpuWrite(uart, kIer, row.ier);  // THR is empty: the edge raises THRE
     EXPECT_EQ(UartInterruptLine(uart), row.line) << "MCR " << int{row.mcr} << " IER " << int{row.ier};
   }
 }
@@ -117,12 +117,12 @@ TEST(Uart16450, Out2GatesTheInterruptLine) {
 TEST(Uart16450, ResetKeepsTheModemInputsWithoutDeltas) {
   Uart16450 uart;
   UartSetModemInputs(uart, kMsrCts | kMsrDcd);
-  UartWrite(uart, kIer, 0x0F);
-  UartWrite(uart, kMcr, 0x0B);
+  UartCpuWrite(uart, kIer, 0x0F);
+  UartCpuWrite(uart, kMcr, 0x0B);
   UartReset(uart);
-  EXPECT_EQ(UartRead(uart, kMsr), kMsrCts | kMsrDcd);
-  EXPECT_EQ(UartRead(uart, kIer), 0);
-  EXPECT_EQ(UartRead(uart, kMcr), 0);
+  EXPECT_EQ(UartCpuRead(uart, kMsr), kMsrCts | kMsrDcd);
+  EXPECT_EQ(UartCpuRead(uart, kIer), 0);
+  EXPECT_EQ(UartCpuRead(uart, kMcr), 0);
 }
 
 TEST(Uart16450, CharacterTimeFollowsDivisorAndFrame) {

@@ -1,10 +1,7 @@
-// Scripted far ends for tests (testing_line.h), and the simulated PC's
-// checks that tests read.
+// Scripted far ends for tests (testing_line.h): the steps of each line's
+// ScriptedLine record, and the simulated PC's checks that tests read.
 #include "platform/testing_line.h"
 
-#include <algorithm>
-#include <array>
-#include <deque>
 #include <string>
 
 #include "platform/clock.h"
@@ -20,21 +17,6 @@ namespace {
 
 constexpr int kBreak = 256;  // a break on the wire, among the bytes
 
-struct ScriptedLine {
-  std::deque<int> wire;  // bytes (and breaks) sent by the far end, not yet received
-  std::string sent;      // bytes the UART has put on the wire, not yet taken
-  bool paced = false;
-  bool transmitPaced = false;
-  uint64_t nextArrivalUs = 0;  // paced: when the next byte arrives; 0 while not timed
-  uint64_t shiftEndsUs = 0;    // paced transmit: when the byte being sent is out
-  uint64_t lastEndUs = 0;      // paced transmit: when the byte before was out
-  uint64_t lastEndRun = 0;     // and in which service point that was seen
-  bool closing = false;        // DCD falls once the wire is read empty
-  uint8_t lines = kMsrCts | kMsrDsr | kMsrDcd;
-};
-
-std::array<ScriptedLine, 4> Scripted;
-
 uint64_t CeilMs(uint64_t micros) { return (micros + 999) / 1000; }
 
 // The scripted line of COM `port`, or nullptr when none is attached.
@@ -43,8 +25,6 @@ Com* ScriptedCom(int port) {
   if (com == nullptr || com->line.kind != LineKind::Scripted) return nullptr;
   return com;
 }
-
-ScriptedLine& ScriptOf(const Com& com) { return Scripted[com.number - 1]; }
 
 bool Transmit(Com& com, ScriptedLine& script, uint64_t now, bool stepping) {
   Uart16450& uart = com.uart;
@@ -84,7 +64,7 @@ void Arrive(Uart16450& uart, int entry) {
   }
 }
 
-bool Connected(const Com& com) { return com.line.programmed && (com.uart.ier & 0x01); }
+bool Connected(const Com& com) { return com.line.programmed && (com.uart.ier & kIerReceived); }
 
 bool Receive(Com& com, ScriptedLine& script, uint64_t now, bool stepping) {
   Uart16450& uart = com.uart;
@@ -127,15 +107,13 @@ bool Receive(Com& com, ScriptedLine& script, uint64_t now, bool stepping) {
 // in the runs nested in a handler: a handler that reads RBR meets the next
 // byte at the next step, as a CPU far faster than the line would.
 bool ScriptedPump(Com& com) {
-  ScriptedLine& script = ScriptOf(com);
+  ScriptedLine& script = com.line.scripted;
   const uint64_t now = MonotonicMs() * 1000;
   const bool stepping = ThePc().handlerDepth == 0;
   const bool moreOut = Transmit(com, script, now, stepping);
   const bool moreIn = Receive(com, script, now, stepping);
   return moreOut || moreIn;
 }
-
-void ResetScriptedLines() { Scripted.fill(ScriptedLine{}); }
 
 }  // namespace pc
 
@@ -146,7 +124,7 @@ namespace {
 void SetLine(int port, uint8_t line, bool high) {
   pc::Com* com = pc::ScriptedCom(port);
   if (com == nullptr) return;
-  pc::ScriptedLine& script = pc::ScriptOf(*com);
+  pc::ScriptedLine& script = com->line.scripted;
   script.lines = static_cast<uint8_t>(high ? script.lines | line : script.lines & ~line);
   pc::UartSetModemInputs(com->uart, script.lines);
 }
@@ -159,7 +137,7 @@ void AttachScriptedLine(int port) {
   if (com == nullptr) return;
   pc::CloseLine(*com);
   com->line.kind = pc::LineKind::Scripted;
-  pc::ScriptedLine& script = pc::ScriptOf(*com);
+  pc::ScriptedLine& script = com->line.scripted;
   script = pc::ScriptedLine{};
   pc::UartInitModemInputs(com->uart, script.lines);
 }
@@ -174,7 +152,7 @@ void MakeUartAbsent(int port) {
 void LineSend(int port, std::string_view bytes) {
   pc::Com* com = pc::ScriptedCom(port);
   if (com == nullptr) return;
-  pc::ScriptedLine& script = pc::ScriptOf(*com);
+  pc::ScriptedLine& script = com->line.scripted;
   // Paced, the first byte arrives one character time from now.
   if (script.paced && script.nextArrivalUs == 0 && pc::Connected(*com)) {
     script.nextArrivalUs = MonotonicMs() * 1000 + pc::UartCharacterMicros(com->uart);
@@ -184,31 +162,31 @@ void LineSend(int port, std::string_view bytes) {
 
 void LineSendBreak(int port) {
   pc::Com* com = pc::ScriptedCom(port);
-  if (com != nullptr) pc::ScriptOf(*com).wire.push_back(pc::kBreak);
+  if (com != nullptr) com->line.scripted.wire.push_back(pc::kBreak);
 }
 
 void LineSetPaced(int port, bool paced) {
-  if (pc::Com* com = pc::ScriptedCom(port)) pc::ScriptOf(*com).paced = paced;
+  if (pc::Com* com = pc::ScriptedCom(port)) com->line.scripted.paced = paced;
 }
 
 std::string LineTake(int port) {
   pc::Com* com = pc::ScriptedCom(port);
   if (com == nullptr) return {};
   std::string sent;
-  sent.swap(pc::ScriptOf(*com).sent);
+  sent.swap(com->line.scripted.sent);
   return sent;
 }
 
 void LineSetTransmitPaced(int port, bool paced) {
-  if (pc::Com* com = pc::ScriptedCom(port)) pc::ScriptOf(*com).transmitPaced = paced;
+  if (pc::Com* com = pc::ScriptedCom(port)) com->line.scripted.transmitPaced = paced;
 }
 
-void LineSetCts(int port, bool high) { SetLine(port, pc::kMsrCts, high); }
-void LineSetDsr(int port, bool high) { SetLine(port, pc::kMsrDsr, high); }
-void LineSetDcd(int port, bool high) { SetLine(port, pc::kMsrDcd, high); }
+void LineSetCts(int port, bool high) { SetLine(port, kMsrCts, high); }
+void LineSetDsr(int port, bool high) { SetLine(port, kMsrDsr, high); }
+void LineSetDcd(int port, bool high) { SetLine(port, kMsrDcd, high); }
 
 void LineCloseFarEnd(int port) {
-  if (pc::Com* com = pc::ScriptedCom(port)) pc::ScriptOf(*com).closing = true;
+  if (pc::Com* com = pc::ScriptedCom(port)) com->line.scripted.closing = true;
 }
 
 bool LineDtr(int port) {
