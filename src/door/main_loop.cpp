@@ -21,6 +21,7 @@
 #include "platform/program_exit.h"
 #include "recbuf/library_report.h"
 #include "serial/serial_port.h"
+#include "serial/serial_start.h"
 #include "util/clock_text.h"
 #include "util/keyboard.h"
 #include "util/screen.h"

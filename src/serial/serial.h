@@ -9,3 +9,4 @@
 #include "serial/port_open.h"
 #include "serial/port_service.h"
 #include "serial/serial_port.h"
+#include "serial/serial_start.h"

@@ -1,48 +1,6 @@
-// The port and group tables, the driver's start-up and its exit step.
+// The port and group tables and the result of the last open.
 #include "serial/serial_port.h"
-
-#include "platform/program_exit.h"
-#include "serial/port_open.h"
 
 SerialPort PortTable[kPortCount + 1];
 IrqGroup IrqGroupTable[kGroupCount + 1];
 uint8_t PortOpenError = 0;
-
-namespace {
-
-struct ComAddress {
-  uint16_t base;
-  uint8_t irq;
-  uint8_t vector;
-};
-
-constexpr ComAddress kComTable[kPortCount + 1] = {
-    {0, 0, 0},
-    {0x3F8, 4, 0x0C},
-    {0x2F8, 3, 0x0B},
-    {0x3E8, 4, 0x0C},
-    {0x2E8, 3, 0x0B},
-};
-
-// Runs when the program ends by any path; the platform then goes on to the
-// step installed before this one.
-void CloseEveryPort() {
-  for (uint16_t port = 1; port <= kPortCount; ++port) {
-    if (PortTable[port].IsOpen) ClosePort(port);
-  }
-}
-
-}  // namespace
-
-void InitSerial() {
-  for (int port = 1; port <= kPortCount; ++port) {
-    SerialPort& p = PortTable[port];
-    p = SerialPort{};
-    p.Irq = kComTable[port].irq;
-    p.Vector = kComTable[port].vector;
-    p.Base = kComTable[port].base;
-  }
-  for (int group = 1; group <= kGroupCount; ++group) IrqGroupTable[group] = IrqGroup{};
-  PortOpenError = 0;
-  platform::AddExitStep(CloseEveryPort);
-}

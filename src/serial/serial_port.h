@@ -83,10 +83,3 @@ extern IrqGroup IrqGroupTable[kGroupCount + 1];
 // 2..32767, 7 not enough free heap for the rings, 8 no UART of the family at
 // the address, 9 no free interrupt group.
 extern uint8_t PortOpenError;
-
-// Start-up: every port closed with the defaults above (Irq, Vector and Base
-// from the COM table), every group free, PortOpenError 0, and the exit step
-// installed that closes every port still open (dropping DTR). Before
-// OpenPort a user may change a port's flow-control flags, ring sizes and
-// handlers, and supply its own rings (never freed by the driver).
-void InitSerial();
