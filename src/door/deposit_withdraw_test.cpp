@@ -12,8 +12,9 @@
 
 #include "boardfiles/host_files.h"
 #include "door/door_board_fixture.h"
-#include "platform/file_faults.h"
 #include "platform/testing.h"
+#include "platform/testing_files.h"
+#include "platform/wait.h"
 #include "support/file_holder.h"
 
 namespace {
@@ -285,13 +286,13 @@ void FillTheDiskAfterTheAccountWrite() {
     const std::string bytes = boardfiles::ReadHostFile(Disk.dir + "/VORTAN.DAT");
     if (bytes.size() < kAccountRecordSize || bytes[47] == 0) return;  // no balance yet
     Disk.phase = 1;
-    platform::internal::SimulateDiskFullAfter(0);
+    platform::testing::DiskFullAfter(0);
   } else if (Disk.phase == 1) {
     if (WorkingFileThere()) Disk.phase = 2;
   } else if (Disk.phase == 2) {
     if (WorkingFileThere()) return;
     Disk.phase = 3;
-    platform::internal::SimulateDiskFullAfter(-1);
+    platform::testing::DiskHasRoom();
   }
 }
 
@@ -301,7 +302,7 @@ TEST_F(AllOrNothingTest, ABoardRewriteOnAFullDiskTakesTheAccountChangeBack) {
   platform::SetServiceHook(FillTheDiskAfterTheAccountWrite);
   const std::string shown = DepositSixty();
   platform::SetServiceHook(nullptr);
-  platform::internal::SimulateDiskFullAfter(-1);
+  platform::testing::DiskHasRoom();
   ASSERT_EQ(Disk.phase, 3);
   EXPECT_EQ(shown, std::string("\r\n\r\n") + kBoardRefused);
   EXPECT_EQ(LogLines(), (std::vector<std::string>{".   Deposit Requested", ".   Creating a user file",
