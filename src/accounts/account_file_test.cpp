@@ -1,4 +1,7 @@
-// LookupAccount and AdjustAccount on VORTAN.DAT in the door's directory.
+// Looking up and changing accounts in VORTAN.DAT in the door's directory:
+// the first match by name, the file made at the first change, free slots
+// and torn fragments, busy, unreachable and lockless files, the balance's
+// range, and a file another node makes meanwhile.
 #include "accounts/account_file.h"
 
 #include <gtest/gtest.h>
