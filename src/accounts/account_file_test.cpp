@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "accounts/account_dir_fixture.h"
+#include "accounts/account_dir_test_fixture.h"
 #include "boardfiles/host_files.h"
 #include "platform/clock.h"
 #include "platform/testing.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "door/door_board_fixture.h"
+#include "door/door_board_test_fixture.h"
 #include "platform/testing.h"
 #include "platform/testing_files.h"
 #include "support/file_holder.h"

@@ -13,7 +13,7 @@
 
 #include "boardfiles/door_file.h"
 #include "cmdlog/activity_log.h"
-#include "host/board_dir_fixture.h"
+#include "host/board_dir_test_fixture.h"
 #include "support/file_holder.h"
 #include "platform/clock.h"
 #include "platform/testing.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/files.h"
-#include "platform/files/files_test_support.h"
+#include "platform/files/files_test_fixture.h"
 #include "platform/files/share_locks.h"
 #include "platform/testing_files.h"
 #include "support/file_holder.h"

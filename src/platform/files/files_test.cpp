@@ -12,7 +12,7 @@
 
 #include "platform/console.h"
 #include "platform/files.h"
-#include "platform/files/files_test_support.h"
+#include "platform/files/files_test_fixture.h"
 #include "platform/testing.h"
 #include "platform/testing_files.h"
 #include "platform/wait.h"

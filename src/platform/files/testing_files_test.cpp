@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/files.h"
-#include "platform/files/files_test_support.h"
+#include "platform/files/files_test_fixture.h"
 
 namespace platform {
 namespace {

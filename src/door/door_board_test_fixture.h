@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "accounts/account_dir_fixture.h"
+#include "accounts/account_dir_test_fixture.h"
 #include "boardfiles/board_records.h"
 #include "boardfiles/door_file.h"
 #include "caller/minutes_left.h"
