@@ -1,7 +1,8 @@
 // File faults and file triggers for tests: switches that make the host
 // fail as a full disk or a mount without locks would, and actions that run
 // when the program has written, closed, created, deleted or renamed a file
-// of a given name. Only tests include this header.
+// of a given name. Tests call it, the program never does;
+// files/testing_files.cpp carries it out.
 //
 // testing::Reset() turns every switch off and drops every trigger.
 #pragma once
