@@ -13,14 +13,11 @@
 
 namespace platform::testing {
 
-// The disk fills up: host writes take `bytes` more bytes in all (0: none),
-// then fail with ENOSPC.
+// The disk fills up: host writes take `bytes` more bytes in all, then fail with ENOSPC.
 void DiskFullAfter(uint64_t bytes);
 // The disk has room again: host writes take what they are given.
 void DiskHasRoom();
-
-// With `on`, every lock call fails with EOPNOTSUPP, as on a mount that
-// cannot hold locks; without it, locks work again.
+// A mount that cannot hold locks (`on`): every lock call fails with EOPNOTSUPP.
 void MountWithoutLocks(bool on);
 
 // Each trigger runs `action` once, right after the first step of its kind
