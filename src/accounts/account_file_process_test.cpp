@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "accounts/account_dir_fixture.h"
+#include "accounts/account_dir_test_fixture.h"
 #include "accounts/account_file.h"
 #include "cmdlog/command_line.h"
 #include "support/child_process.h"

@@ -1,4 +1,7 @@
-// LookupAccount and AdjustAccount on VORTAN.DAT in the door's directory.
+// Looking up and changing accounts in VORTAN.DAT in the door's directory:
+// the first match by name, the file made at the first change, free slots
+// and torn fragments, busy, unreachable and lockless files, the balance's
+// range, and a file another node makes meanwhile.
 #include "accounts/account_file.h"
 
 #include <gtest/gtest.h>
@@ -8,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "accounts/account_dir_fixture.h"
+#include "accounts/account_dir_test_fixture.h"
 #include "boardfiles/host_files.h"
 #include "platform/clock.h"
-#include "platform/file_faults.h"
 #include "platform/testing.h"
+#include "platform/testing_files.h"
 #include "platform/wait.h"
 #include "support/file_holder.h"
 
@@ -26,11 +29,6 @@ constexpr uint8_t kCompatibleReadWrite = 0x02;
 
 class AccountFileTest : public AccountDirTest {
  protected:
-  void TearDown() override {
-    platform::internal::SimulateMountWithoutLocks(false);
-    platform::SetServiceHook(nullptr);
-    AccountDirTest::TearDown();
-  }
   // The record NewAccountRecord gives at the test clock's time.
   static AccountRecord Stamped(std::string_view name, int32_t balance) {
     AccountRecord r = NewAccountRecord();
@@ -205,9 +203,9 @@ TEST_F(AccountFileTest, AFileThatCannotBeOpenedIsNeitherCreatedNorEmptied) {
 
   WriteAccounts({FixedTimeAccount("ANN", 5)});
   const std::string before = Read("VORTAN.DAT");
-  platform::internal::SimulateMountWithoutLocks(true);
+  pt::MountWithoutLocks(true);
   result = AdjustAccount(10, "ANN");
-  platform::internal::SimulateMountWithoutLocks(false);
+  pt::MountWithoutLocks(false);
   EXPECT_EQ(result, 50);
   EXPECT_FALSE(AccountFileBusy(result));
   EXPECT_EQ(Read("VORTAN.DAT"), before);

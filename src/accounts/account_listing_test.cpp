@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "accounts/account_dir_fixture.h"
+#include "accounts/account_dir_test_fixture.h"
 #include "platform/clock.h"
 #include "platform/testing.h"
 #include "support/file_holder.h"

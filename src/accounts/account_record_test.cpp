@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <string>
 
-#include "accounts/stored_accounts.h"
+#include "accounts/stored_accounts_test_support.h"
 #include "platform/testing.h"
 
 namespace {

@@ -10,10 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "boardfiles/host_files.h"
-#include "door/door_board_fixture.h"
-#include "platform/file_faults.h"
+#include "door/door_board_test_fixture.h"
 #include "platform/testing.h"
+#include "platform/testing_files.h"
 #include "support/file_holder.h"
 
 namespace {
@@ -174,6 +173,19 @@ class AllOrNothingTest : public DoorBoardTest {
     EXPECT_NE(at, std::string::npos);
     return at == std::string::npos ? out : out.substr(at + echo.size());
   }
+  // The board's door file goes: its rewrite fails.
+  void RemoveTheDoorFile() const { std::filesystem::remove(HostPath("NODE1/SFDOORS.DAT")); }
+  // VORTAN.DAT moves aside to VORTAN.OLD for a directory of its name: the
+  // door can no longer open it, though a handle it holds still reaches the
+  // moved file.
+  void MoveTheBankAside() const {
+    std::filesystem::rename(HostPath("VORTAN.DAT"), HostPath("VORTAN.OLD"));
+    std::filesystem::create_directory(HostPath("VORTAN.DAT"));
+  }
+  // Whether the door's working file for the board's door file is there.
+  bool WorkingFileThere() const {
+    return Exists("NODE1/SFDOORS.$$$") || Exists("NODE1/sfdoors.$$$");
+  }
 };
 
 constexpr char kBoardRefused[] = "The board cannot take this change - nothing was changed.\r\n";
@@ -228,36 +240,17 @@ TEST_F(AllOrNothingTest, AnUnreachableBankChangesNothing) {
   EXPECT_EQ(TimeAdjustSeconds, 0);
 }
 
-// Faults that strike once the account record has been written: the door
-// file goes away (the board's rewrite fails), and with `bankToo` the
-// account file is moved aside for a directory of its name (the undo fails
-// too; the door's open handle still reaches the moved file).
-struct AfterWrite {
-  std::string dir;
-  bool bankToo = false;
-  bool done = false;
-};
-AfterWrite Fault;
-
-void StrikeAfterTheAccountWrite() {
-  namespace fs = std::filesystem;
-  if (Fault.done) return;
-  const std::string bytes = boardfiles::ReadHostFile(Fault.dir + "/VORTAN.DAT");
-  if (bytes.size() < kAccountRecordSize || bytes[47] == 0) return;  // no balance yet
-  Fault.done = true;
-  fs::remove(Fault.dir + "/NODE1/SFDOORS.DAT");
-  if (Fault.bankToo) {
-    fs::rename(Fault.dir + "/VORTAN.DAT", Fault.dir + "/VORTAN.OLD");
-    fs::create_directory(Fault.dir + "/VORTAN.DAT");
-  }
-}
+// Faults that strike once the door has written the caller's record to
+// VORTAN.DAT, before it rewrites the board's door file.
 
 TEST_F(AllOrNothingTest, AFailedBoardRewriteTakesTheAccountChangeBack) {
-  Fault = AfterWrite{Root()};
-  platform::SetServiceHook(StrikeAfterTheAccountWrite);
+  bool struck = false;
+  pt::AfterWrite("VORTAN.DAT", [&] {
+    RemoveTheDoorFile();
+    struck = true;
+  });
   const std::string shown = DepositSixty();
-  platform::SetServiceHook(nullptr);
-  ASSERT_TRUE(Fault.done);
+  ASSERT_TRUE(struck);
   EXPECT_EQ(shown, std::string("\r\n\r\n") + kBoardRefused);  // nothing shown for the undo
   EXPECT_EQ(LogLines(), (std::vector<std::string>{".   Deposit Requested", ".   Creating a user file",
                                                   kBoardRefusedLog}));
@@ -266,43 +259,21 @@ TEST_F(AllOrNothingTest, AFailedBoardRewriteTakesTheAccountChangeBack) {
   EXPECT_EQ(TimeAdjustSeconds, 0);
 }
 
-// The disk fills once the account record is written, so the board's new
-// door file cannot be written; it has room again once the door's working
-// file is gone, for the undo.
-struct FullDisk {
-  std::string dir;
-  int phase = 0;  // 0 waiting for the account write, 1 full, 2 working file seen, 3 room again
-};
-FullDisk Disk;
-
-bool WorkingFileThere() {
-  namespace fs = std::filesystem;
-  return fs::exists(Disk.dir + "/NODE1/SFDOORS.$$$") || fs::exists(Disk.dir + "/NODE1/sfdoors.$$$");
-}
-
-void FillTheDiskAfterTheAccountWrite() {
-  if (Disk.phase == 0) {
-    const std::string bytes = boardfiles::ReadHostFile(Disk.dir + "/VORTAN.DAT");
-    if (bytes.size() < kAccountRecordSize || bytes[47] == 0) return;  // no balance yet
-    Disk.phase = 1;
-    platform::internal::SimulateDiskFullAfter(0);
-  } else if (Disk.phase == 1) {
-    if (WorkingFileThere()) Disk.phase = 2;
-  } else if (Disk.phase == 2) {
-    if (WorkingFileThere()) return;
-    Disk.phase = 3;
-    platform::internal::SimulateDiskFullAfter(-1);
-  }
-}
-
+// The disk is full from the account write on, so the board's new door file
+// cannot be written; it has room again once the door has deleted its
+// working file, for the undo.
 TEST_F(AllOrNothingTest, ABoardRewriteOnAFullDiskTakesTheAccountChangeBack) {
   const std::string door = Read("NODE1/SFDOORS.DAT");
-  Disk = FullDisk{Root()};
-  platform::SetServiceHook(FillTheDiskAfterTheAccountWrite);
+  bool roomAgain = false;
+  pt::AfterWrite("VORTAN.DAT", [&] {
+    pt::DiskFullAfter(0);
+    pt::AfterDelete("SFDOORS.$$$", [&] {
+      pt::DiskHasRoom();
+      roomAgain = true;
+    });
+  });
   const std::string shown = DepositSixty();
-  platform::SetServiceHook(nullptr);
-  platform::internal::SimulateDiskFullAfter(-1);
-  ASSERT_EQ(Disk.phase, 3);
+  ASSERT_TRUE(roomAgain);
   EXPECT_EQ(shown, std::string("\r\n\r\n") + kBoardRefused);
   EXPECT_EQ(LogLines(), (std::vector<std::string>{".   Deposit Requested", ".   Creating a user file",
                                                   kBoardRefusedLog}));
@@ -316,11 +287,14 @@ TEST_F(AllOrNothingTest, ABoardRewriteOnAFullDiskTakesTheAccountChangeBack) {
 
 TEST_F(AllOrNothingTest, AFailedUndoIsToldToTheSysop) {
   GiveBalance(0);
-  Fault = AfterWrite{Root(), true};
-  platform::SetServiceHook(StrikeAfterTheAccountWrite);
+  bool struck = false;
+  pt::AfterWrite("VORTAN.DAT", [&] {
+    RemoveTheDoorFile();
+    MoveTheBankAside();
+    struck = true;
+  });
   const std::string shown = DepositSixty();
-  platform::SetServiceHook(nullptr);
-  ASSERT_TRUE(Fault.done);
+  ASSERT_TRUE(struck);
   EXPECT_EQ(shown, "\r\n\r\nPlease tell the sysop: the bank and the board differ by 60 minutes.\r\n");
   EXPECT_EQ(LogLines(), (std::vector<std::string>{".   Deposit Requested",
                                                   ".   Account and board differ by 60 minutes"}));

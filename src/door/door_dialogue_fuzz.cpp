@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "accounts/stored_accounts.h"
+#include "accounts/stored_accounts_test_support.h"
 #include "boardfiles/board_records.h"
 #include "boardfiles/door_file.h"
 #include "boardfiles/host_files.h"

@@ -13,7 +13,7 @@
 #include "boardfiles/door_file.h"
 #include "boardfiles/host_files.h"
 #include "caller/status_line.h"
-#include "door/door_board_fixture.h"
+#include "door/door_board_test_fixture.h"
 #include "platform/clock.h"
 #include "platform/testing.h"
 #include "platform/testing_line.h"

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "door/door_board_fixture.h"
+#include "door/door_board_test_fixture.h"
 #include "platform/clock.h"
 #include "platform/testing.h"
 

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "boardfiles/board_records.h"
-#include "host/board_dir_fixture.h"
+#include "host/board_dir_test_fixture.h"
 #include "support/file_holder.h"
 #include "platform/console.h"
 #include "platform/testing.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "boardfiles/door_file.h"
-#include "host/board_dir_fixture.h"
+#include "host/board_dir_test_fixture.h"
 #include "platform/testing.h"
 
 namespace {

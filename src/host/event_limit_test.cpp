@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "boardfiles/board_records.h"
-#include "host/board_dir_fixture.h"
+#include "host/board_dir_test_fixture.h"
 #include "host/event_schedule.h"
 #include "platform/testing.h"
 

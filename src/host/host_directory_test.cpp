@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "host/board_dir_fixture.h"
+#include "host/board_dir_test_fixture.h"
 #include "support/file_holder.h"
 #include "platform/clock.h"
 #include "platform/testing.h"

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "boardfiles/door_file.h"
-#include "host/board_dir_fixture.h"
+#include "host/board_dir_test_fixture.h"
 #include "host/door_info.h"
 #include "platform/testing.h"
 

@@ -13,11 +13,11 @@
 
 #include "boardfiles/door_file.h"
 #include "cmdlog/activity_log.h"
-#include "host/board_dir_fixture.h"
+#include "host/board_dir_test_fixture.h"
 #include "support/file_holder.h"
 #include "platform/clock.h"
-#include "platform/file_faults.h"
 #include "platform/testing.h"
+#include "platform/testing_files.h"
 
 namespace {
 
@@ -245,9 +245,9 @@ TEST_F(ReturnTimeTest, AFullDiskLeavesTheFileAsItWasAndGivesTheWriteFault) {
   const std::string original = DoorFileText(Lines("0"));
   Write("SF/SFDOORS.DAT", original);
   const uint64_t before = InodeOf("SF/SFDOORS.DAT");
-  platform::internal::SimulateDiskFullAfter(0);
+  platform::testing::DiskFullAfter(0);
   EXPECT_EQ(ReturnTimeToHost(1, "C:\\SF\\"), 29);
-  platform::internal::SimulateDiskFullAfter(-1);
+  platform::testing::DiskHasRoom();
   EXPECT_EQ(Read("SF/SFDOORS.DAT"), original);
   EXPECT_EQ(InodeOf("SF/SFDOORS.DAT"), before);
   EXPECT_EQ(Entries("SF"), std::vector<std::string>{"SFDOORS.DAT"});
@@ -258,9 +258,9 @@ TEST_F(ReturnTimeTest, AFullDiskLeavesTheFileAsItWasAndGivesTheWriteFault) {
 TEST_F(ReturnTimeTest, ADiskThatFillsPartWayLeavesTheFileAsItWas) {
   const std::string original = DoorFileText(Lines("0"));
   Write("SF/SFDOORS.DAT", original);
-  platform::internal::SimulateDiskFullAfter(static_cast<int64_t>(original.size() / 2));
+  platform::testing::DiskFullAfter(original.size() / 2);
   EXPECT_EQ(ReturnTimeToHost(1, "C:\\SF\\"), 29);
-  platform::internal::SimulateDiskFullAfter(-1);
+  platform::testing::DiskHasRoom();
   EXPECT_EQ(Read("SF/SFDOORS.DAT"), original);
   EXPECT_EQ(Entries("SF"), std::vector<std::string>{"SFDOORS.DAT"});
 }
@@ -276,12 +276,12 @@ TEST_F(ReturnTimeTest, AFullDiskInPlaceLeavesTheFileAsItWas) {
   MakeDirectory("NODE/SFDOORS.$$$");
   const std::string linked = Read("REAL/DOORFILE.TXT");
   const std::string longer = Read("NODE/SFDOORS.DAT");
-  for (int64_t room : {int64_t{0}, int64_t{100}}) {
-    platform::internal::SimulateDiskFullAfter(room);
+  for (uint64_t room : {uint64_t{0}, uint64_t{100}}) {
+    platform::testing::DiskFullAfter(room);
     EXPECT_EQ(ReturnTimeToHost(1, "C:\\SF\\"), 29) << room;
-    platform::internal::SimulateDiskFullAfter(room);
+    platform::testing::DiskFullAfter(room);
     EXPECT_EQ(ReturnTimeToHost(1, "C:\\NODE\\"), 29) << room;
-    platform::internal::SimulateDiskFullAfter(-1);
+    platform::testing::DiskHasRoom();
     EXPECT_EQ(Read("REAL/DOORFILE.TXT"), linked) << room;
     EXPECT_TRUE(fs::is_symlink(HostPath("SF/SFDOORS.DAT")));
     EXPECT_EQ(Read("NODE/SFDOORS.DAT"), longer) << room;

@@ -15,7 +15,7 @@ bool TestMode();
 // Start-up and test reset steps of each part of the platform.
 void StartConsole();      // console.cpp: choose the console, hook the keyboard
 void ResetConsole();      // blank screen, empty keyboard, no capture backlog
-void ResetFiles();        // files: every handle closed, drive C: at the cwd
+void ResetFiles();        // files: every handle closed, drive C: at the cwd, no faults or triggers
 void ResetPc();           // pc: vectors empty, interrupts allowed, no devices
 void ResetWait();         // wait: no sources, no wake-ups, no hook, no actions
 

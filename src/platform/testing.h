@@ -1,15 +1,19 @@
 // The test platform: the same platform with a clock, keyboard, console and
-// ending that tests control. Only tests include this header.
+// ending that tests control. Tests call it, the program never does. The
+// parts of the platform whose state it sets carry it out, and so include it
+// too: the test clock, the environment, the heap, the exit steps, the
+// console's capture and the speaker's record.
 //
 // testing::Reset() puts the platform in test mode and gives every test the
 // same start: the test clock at 12:00:00.00 on Monday 2026-01-05, an empty
 // keyboard at the end of its input, a blank screen with the cursor at 1,1
 // and attribute 7, no exit steps, no service hook, no signal actions, the
-// default heap budget, no environment overrides, an empty command tail, and
-// drive C: at the current directory. In test mode time passes only when a
-// test moves it or the program waits (DelayMs and IdleWait move it by what
-// they would have slept), and EndProgram throws ProgramEnded after running
-// the exit steps. The monotonic test clock starts at 0 and moves together
+// default heap budget, no environment overrides, an empty command tail,
+// drive C: at the current directory, every file closed and no file fault or
+// trigger (testing_files.h). In test mode time passes only when a test
+// moves it or the program waits (DelayMs and IdleWait move it by what they
+// would have slept), and EndProgram throws ProgramEnded after running the
+// exit steps. The monotonic test clock starts at 0 and moves together
 // with the time of day (which rolls the date over at midnight).
 #pragma once
 

@@ -6,7 +6,7 @@
 
 #include "platform/files/dos_names.h"
 #include "platform/files.h"
-#include "platform/files/files_test_support.h"
+#include "platform/files/files_test_fixture.h"
 #include "platform/testing.h"
 
 namespace platform {

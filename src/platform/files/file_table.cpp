@@ -8,7 +8,7 @@
 #include <optional>
 
 #include "platform/files/dos_names.h"
-#include "platform/file_faults.h"
+#include "platform/files/file_faults.h"
 #include "platform/internal.h"
 
 namespace platform::internal {
@@ -90,8 +90,7 @@ void ResetFiles() {
   }
   ExtendedCode = 0;
   ForgetConsoleInput();
-  SimulateDiskFullAfter(-1);
-  SimulateMountWithoutLocks(false);
+  ClearFileFaults();
   CaptureStartDirectory();
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace platform::internal {
@@ -22,6 +23,7 @@ struct OpenHandle {
   uint8_t markers = 0;      // the sharing markers its description holds
   uint64_t device = 0;      // st_dev and st_ino of the file
   uint64_t inode = 0;
+  std::string name;         // the file's last component, for the test triggers
   std::vector<LockedRegion> regions;  // its region locks, none overlapping
 };
 

@@ -17,7 +17,7 @@
 #include "platform/console.h"
 #include "platform/dos_errors.h"
 #include "platform/files/dos_names.h"
-#include "platform/file_faults.h"
+#include "platform/files/file_faults.h"
 #include "platform/files/file_table.h"
 #include "platform/files.h"
 #include "platform/files/share_locks.h"
@@ -66,8 +66,8 @@ enum class Creation { kNone, kCreate, kCreateNew };
 // Opens the host file for a handle of `mode` and claims its sharing
 // markers. A create empties the file only once the claim is granted, so a
 // refused create leaves it as it was.
-uint16_t OpenHostFile(const std::string& path, uint8_t mode, Creation creation,
-                      int16_t& handle) {
+uint16_t OpenHostFile(const std::string& path, std::string_view leaf, uint8_t mode,
+                      Creation creation, int16_t& handle) {
   if (internal::TableFull()) return Failed(4);
   int flags = O_RDWR;
   if (creation == Creation::kCreate) flags |= O_CREAT;
@@ -118,7 +118,9 @@ uint16_t OpenHostFile(const std::string& path, uint8_t mode, Creation creation,
   entry.markers = markers;
   entry.device = st.st_dev;
   entry.inode = st.st_ino;
+  entry.name = std::string(leaf);
   handle = internal::AddHandle(std::move(entry));
+  if (creation != Creation::kNone) internal::FileStepDone(internal::FileStep::kCreate, leaf);
   return 0;
 }
 
@@ -129,7 +131,7 @@ uint16_t OpenNamed(std::string_view name, uint8_t mode, Creation creation, int16
   internal::HostName host;
   if (uint16_t code = internal::ResolveDosName(name, host)) return Failed(code);
   if (host.device != internal::Device::kNone) return OpenDevice(host.device, mode, handle);
-  return OpenHostFile(host.path, mode, creation, handle);
+  return OpenHostFile(host.path, host.leaf, mode, creation, handle);
 }
 
 // The file's host writes, through the disk-full switch.
@@ -199,6 +201,7 @@ uint16_t CloseFile(int16_t handle) {
   if (entry == nullptr) return Failed(6);
   if (internal::IsStandardHandle(handle)) return 0;
   const int fd = entry->fd;
+  const std::string name = std::move(entry->name);
   internal::RemoveHandle(handle);
   // The descriptor is gone whatever close says; an error is a delayed write
   // that failed (as NFS reports it).
@@ -206,6 +209,7 @@ uint16_t CloseFile(int16_t handle) {
     const bool full = errno == ENOSPC || errno == EDQUOT;
     return Failed(full ? 29 : internal::DosErrorFromErrno(errno, HostStep::kWrite));
   }
+  internal::FileStepDone(internal::FileStep::kClose, name);
   return 0;
 }
 
@@ -254,12 +258,14 @@ uint16_t WriteFile(int16_t handle, const void* buffer, uint32_t count, uint32_t&
   if (count == 0) {
     const off_t position = lseek(entry->fd, 0, SEEK_CUR);
     if (position < 0 || ftruncate(entry->fd, position) != 0) return Failed(29);
+    internal::FileStepDone(internal::FileStep::kWrite, entry->name);
     return 0;
   }
   if (uint16_t code = WriteAllOrNothing(entry->fd, static_cast<const uint8_t*>(buffer), count)) {
     return code;
   }
   written = count;
+  internal::FileStepDone(internal::FileStep::kWrite, entry->name);
   return 0;
 }
 

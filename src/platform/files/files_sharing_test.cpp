@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/file_faults.h"
 #include "platform/files.h"
-#include "platform/files/files_test_support.h"
+#include "platform/files/files_test_fixture.h"
 #include "platform/files/share_locks.h"
+#include "platform/testing_files.h"
 #include "support/file_holder.h"
 
 namespace platform {
@@ -241,7 +241,7 @@ TEST_F(Sharing, OwnHandlesKeepTheirMarkersAfterARefusedRename) {
 }
 
 TEST_F(Sharing, AMountWithoutLockSupportGives50AndIsNotUsed) {
-  internal::SimulateMountWithoutLocks(true);
+  testing::MountWithoutLocks(true);
   int16_t handle = kNoHandle;
   EXPECT_EQ(OpenFile("SHARED.DAT", 32, handle), 50);
   EXPECT_EQ(ExtendedError(), 50);

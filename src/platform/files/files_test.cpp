@@ -11,10 +11,10 @@
 #include <string>
 
 #include "platform/console.h"
-#include "platform/file_faults.h"
 #include "platform/files.h"
-#include "platform/files/files_test_support.h"
+#include "platform/files/files_test_fixture.h"
 #include "platform/testing.h"
+#include "platform/testing_files.h"
 #include "platform/wait.h"
 
 namespace platform {
@@ -198,14 +198,14 @@ TEST_F(Files, AWriteTheDiskTakesOnlyInPartIsUndone) {
   const int16_t handle = Open("DATA.TXT", 2);
   uint32_t position = 0;
   ASSERT_EQ(SeekFile(handle, 2, 0, position), 0);
-  internal::SimulateDiskFullAfter(3);
+  testing::DiskFullAfter(3);
   uint32_t written = 9;
   EXPECT_EQ(WriteFile(handle, "BBBBBBBBBB", 10, written), 29);
   EXPECT_EQ(written, 0u);
   EXPECT_EQ(ExtendedError(), 29);
   EXPECT_EQ(Read("data.txt"), "AAAAAAAA");
   EXPECT_EQ(Position(handle), 2u);
-  internal::SimulateDiskFullAfter(-1);
+  testing::DiskHasRoom();
   EXPECT_EQ(WriteBytes(handle, "BB"), 0);
   EXPECT_EQ(CloseFile(handle), 0);
   EXPECT_EQ(Read("data.txt"), "AABBAAAA");

@@ -17,6 +17,7 @@
 
 #include "platform/dos_errors.h"
 #include "platform/files/dos_names.h"
+#include "platform/files/file_faults.h"
 #include "platform/files/file_table.h"
 #include "platform/files.h"
 #include "platform/files/share_locks.h"
@@ -118,9 +119,11 @@ uint16_t DeleteFile(std::string_view name) {
   if (!host.exists) return Failed(2);
   ExaminedFile file;
   Examine(host.path, file);
-  return UnlessHeldByOthers({&file}, [&] {
+  const uint16_t code = UnlessHeldByOthers({&file}, [&] {
     return unlink(host.path.c_str()) == 0 ? 0 : errno;
   });
+  if (code == 0) internal::FileStepDone(internal::FileStep::kDelete, host.leaf);
+  return code;
 }
 
 uint16_t RenameFile(std::string_view from, std::string_view to) {
@@ -147,9 +150,11 @@ uint16_t RenameFile(std::string_view from, std::string_view to) {
       targetFile.fd = -1;
     }
   }
-  return UnlessHeldByOthers({&sourceFile, &targetFile}, [&] {
+  const uint16_t code = UnlessHeldByOthers({&sourceFile, &targetFile}, [&] {
     return rename(source.path.c_str(), targetPath.c_str()) == 0 ? 0 : errno;
   });
+  if (code == 0) internal::FileStepDone(internal::FileStep::kRename, source.leaf, target.leaf);
+  return code;
 }
 
 uint16_t CopyModeAndGroup(std::string_view from, std::string_view to) {

@@ -6,7 +6,7 @@
 
 #include <cerrno>
 
-#include "platform/file_faults.h"
+#include "platform/files/file_faults.h"
 
 namespace platform::internal {
 namespace {

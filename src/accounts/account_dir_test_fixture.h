@@ -11,12 +11,12 @@
 #include <vector>
 
 #include "accounts/account_record.h"
-#include "accounts/stored_accounts.h"
+#include "accounts/stored_accounts_test_support.h"
 #include "boardfiles/door_file.h"
 #include "caller/caller_port.h"
 #include "cmdlog/activity_log.h"
 #include "cmdlog/command_line.h"
-#include "host/board_dir_fixture.h"
+#include "host/board_dir_test_fixture.h"
 #include "host/door_info.h"
 #include "platform/testing.h"
 

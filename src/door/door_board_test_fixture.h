@@ -12,14 +12,12 @@
 #include <string>
 #include <string_view>
 
-#include "accounts/account_dir_fixture.h"
+#include "accounts/account_dir_test_fixture.h"
 #include "boardfiles/board_records.h"
 #include "boardfiles/door_file.h"
 #include "caller/minutes_left.h"
 #include "door/bank_state.h"
-#include "platform/file_faults.h"
 #include "platform/testing.h"
-#include "platform/wait.h"
 
 constexpr char kCallerName[] = "Jane Caller";
 constexpr char kNodeDir[] = "C:\\NODE1\\";
@@ -72,12 +70,6 @@ class DoorBoardTest : public AccountDirTest {
     Write("NODE1/SFDOORS.DAT", boardfiles::DoorFileText(CallerDoorValues()));
     Write("NODE1/SFEVENTS.DAT", "");
   }
-  void TearDown() override {
-    platform::SetServiceHook(nullptr);
-    platform::internal::SimulateMountWithoutLocks(false);
-    AccountDirTest::TearDown();
-  }
-
   // The caller's balance, both as the door holds it and as stored.
   void GiveBalance(int32_t minutes) {
     CurrentAccount.Balance = minutes;

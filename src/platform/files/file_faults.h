@@ -1,0 +1,29 @@
+// What the file layer asks of the test platform's file faults and triggers
+// (testing_files.h): the switches' state, read at each host write and lock
+// call, and the steps that may set off a trigger.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace platform::internal {
+
+struct FileFaults {
+  int64_t writeBytesLeft = -1;  // bytes until the disk is full; -1 for no limit
+  bool noLocks = false;         // lock calls fail with EOPNOTSUPP
+};
+FileFaults& ActiveFileFaults();
+
+// The steps on a file that a trigger waits for.
+enum class FileStep { kCreate, kWrite, kClose, kDelete, kRename };
+
+// Runs, and drops, the triggers waiting for `step` on a file whose last
+// component is `name` (or, for a rename, `newName`); a device, which has
+// no name here (""), sets off none. The file layer calls it once the step
+// has succeeded, as the last thing before its call returns.
+void FileStepDone(FileStep step, std::string_view name, std::string_view newName = {});
+
+// Every switch off, no trigger (ResetFiles).
+void ClearFileFaults();
+
+}  // namespace platform::internal

@@ -1,0 +1,37 @@
+// File faults and file triggers for tests: switches that make the host
+// fail as a full disk or a mount without locks would, and actions that run
+// when the program has written, closed, created, deleted or renamed a file
+// of a given name. Tests call it, the program never does;
+// files/testing_files.cpp carries it out.
+//
+// testing::Reset() turns every switch off and drops every trigger.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string_view>
+
+namespace platform::testing {
+
+// The disk fills up: host writes take `bytes` more bytes in all, then fail with ENOSPC.
+void DiskFullAfter(uint64_t bytes);
+// The disk has room again: host writes take what they are given.
+void DiskHasRoom();
+// A mount that cannot hold locks (`on`): every lock call fails with EOPNOTSUPP.
+void MountWithoutLocks(bool on);
+
+// Each trigger runs `action` once, right after the first step of its kind
+// that succeeds on a file (not a device) whose last component is `name`,
+// compared without regard to case. A failed step does not count (deleting
+// a file that is not there deletes nothing). Triggers run in the order they
+// were set, before the step's call returns; an action may set faults, make
+// host changes, set more triggers (which wait for a later step) and make
+// platform calls.
+using FileAction = std::function<void()>;
+void AfterCreate(std::string_view name, FileAction action);  // a create or create-new
+void AfterWrite(std::string_view name, FileAction action);   // a write, or a cut by a 0-byte write
+void AfterClose(std::string_view name, FileAction action);   // the handle's close
+void AfterDelete(std::string_view name, FileAction action);
+void AfterRename(std::string_view name, FileAction action);  // renamed from or onto `name`
+
+}  // namespace platform::testing
