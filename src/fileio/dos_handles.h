@@ -20,9 +20,8 @@
 std::string ToAsciiz(std::string_view text);
 
 // True when the name reaches DOS whole: it holds no NUL byte, which would
-// end it early. A name that does not is "path not found" (3).
+// end it early. A name that does not is platform::kPathNotFound.
 bool NameFitsAsciiz(std::string_view name);
-constexpr uint16_t kPathNotFound = 3;
 
 // The DOS error of the last failed HandleOpen, HandleCreate,
 // HandleCreateNew or LockRegion. HandleOpen and LockRegion set it to 0
@@ -39,7 +38,8 @@ int16_t HandleOpen(const char* name, uint8_t mode);
 int16_t HandleCreate(const char* name);
 
 // Creates the file only when it does not exist yet (DOS create-new): a
-// handle, or -1 with LastDosError set (80 when the file exists).
+// handle, or -1 with LastDosError set (platform::kFileExists when the file
+// exists).
 int16_t HandleCreateNew(const char* name);
 
 // Moves the position (method 0 from the start, 1 from the current
