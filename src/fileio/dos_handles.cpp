@@ -64,5 +64,5 @@ uint16_t HandleWrite(int16_t handle, const void* buffer, uint32_t count) {
 uint16_t HandleClose(int16_t handle) { return platform::CloseFile(handle); }
 
 void LockRegion(int16_t handle, uint8_t action, uint32_t offset, uint32_t length) {
-  LastDosError = platform::LockRegion(handle, action == 1, offset, length);
+  LastDosError = platform::LockFileRegion(handle, action == 1, offset, length);
 }

@@ -58,6 +58,7 @@ uint16_t HandleWrite(int16_t handle, const void* buffer, uint32_t count);
 // Closes the handle. Returns 0 or the DOS code.
 uint16_t HandleClose(int16_t handle);
 
-// Locks (action 0) or unlocks (action 1) a region; LastDosError is set to 0
-// first and to the DOS code on failure. Offered, not used by the program.
+// Locks (action 0) or unlocks (action 1) a region through
+// platform::LockFileRegion; LastDosError is set to 0 first and to the DOS
+// code on failure. Offered, not used by the program.
 void LockRegion(int16_t handle, uint8_t action, uint32_t offset, uint32_t length);

@@ -95,7 +95,7 @@ uint16_t SeekFile(int16_t handle, int32_t offset, uint8_t method, uint32_t& posi
 // process or another) or one of this handle's own, and for an unlock of
 // anything but a region exactly as it was locked. A length of 0, or a
 // device, does nothing.
-uint16_t LockRegion(int16_t handle, bool unlock, uint32_t offset, uint32_t length);
+uint16_t LockFileRegion(int16_t handle, bool unlock, uint32_t offset, uint32_t length);
 
 // The extended error (59h) of the last failed file operation:
 // kSharingViolation for a sharing conflict, else the code that operation

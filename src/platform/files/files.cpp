@@ -286,7 +286,7 @@ uint16_t SeekFile(int16_t handle, int32_t offset, uint8_t method, uint32_t& posi
   return 0;
 }
 
-uint16_t LockRegion(int16_t handle, bool unlock, uint32_t offset, uint32_t length) {
+uint16_t LockFileRegion(int16_t handle, bool unlock, uint32_t offset, uint32_t length) {
   ServicePoint();
   OpenHandle* entry = internal::FindHandle(handle);
   if (entry == nullptr) return Failed(kHandleInvalid);

@@ -141,7 +141,7 @@ TEST_F(Files, AClosedHandleIsInvalid) {
   EXPECT_EQ(ReadFile(handle, buffer, sizeof buffer, count), kHandleInvalid);
   EXPECT_EQ(WriteFile(handle, buffer, 1, count), kHandleInvalid);
   EXPECT_EQ(SeekFile(handle, 0, 0, count), kHandleInvalid);
-  EXPECT_EQ(LockRegion(handle, false, 0, 1), kHandleInvalid);
+  EXPECT_EQ(LockFileRegion(handle, false, 0, 1), kHandleInvalid);
   EXPECT_EQ(CloseFile(handle), kHandleInvalid);
   EXPECT_EQ(CloseFile(kNoHandle), kHandleInvalid);
   EXPECT_EQ(CloseFile(300), kHandleInvalid);
@@ -245,14 +245,14 @@ TEST_F(Files, RegionLocksConflictBetweenHandles) {
   Write("data.txt", std::string(100, 'x'));
   const int16_t first = Open("DATA.TXT", 66);  // read-write, deny none
   const int16_t second = Open("DATA.TXT", 66);
-  EXPECT_EQ(LockRegion(first, false, 10, 20), 0);
-  EXPECT_EQ(LockRegion(second, false, 29, 1), kLockViolation);
+  EXPECT_EQ(LockFileRegion(first, false, 10, 20), 0);
+  EXPECT_EQ(LockFileRegion(second, false, 29, 1), kLockViolation);
   EXPECT_EQ(ExtendedError(), kLockViolation);
-  EXPECT_EQ(LockRegion(second, false, 30, 5), 0);
-  EXPECT_EQ(LockRegion(first, false, 15, 2), kLockViolation);  // overlaps its own lock
-  EXPECT_EQ(LockRegion(first, true, 10, 5), kLockViolation);   // not the region as locked
-  EXPECT_EQ(LockRegion(first, true, 10, 20), 0);
-  EXPECT_EQ(LockRegion(second, false, 10, 20), 0);
+  EXPECT_EQ(LockFileRegion(second, false, 30, 5), 0);
+  EXPECT_EQ(LockFileRegion(first, false, 15, 2), kLockViolation);  // overlaps its own lock
+  EXPECT_EQ(LockFileRegion(first, true, 10, 5), kLockViolation);   // not the region as locked
+  EXPECT_EQ(LockFileRegion(first, true, 10, 20), 0);
+  EXPECT_EQ(LockFileRegion(second, false, 10, 20), 0);
   EXPECT_EQ(CloseFile(first), 0);
   EXPECT_EQ(CloseFile(second), 0);
 }
@@ -316,7 +316,7 @@ TEST_F(Files, EveryCallPassesTheServicePoint) {
       {"ReadFile", [&] { ReadFile(handle, buffer, 1, count); }},
       {"WriteFile", [&] { WriteFile(handle, "x", 1, count); }},
       {"SeekFile", [&] { SeekFile(handle, 0, 0, count); }},
-      {"LockRegion", [&] { LockRegion(handle, false, 0, 1); }},
+      {"LockFileRegion", [&] { LockFileRegion(handle, false, 0, 1); }},
       {"ExtendedError", [&] { ExtendedError(); }},
       {"FindFirst", [&] { FindFirst("*.TXT", found); }},
       {"ResolveName", [&] { ResolveName("DATA.TXT", path); }},
