@@ -13,13 +13,11 @@
 #include "fileio/open_retrying.h"
 #include "fileio/share_mode.h"
 #include "fileio/shared_record.h"
+#include "platform/dos_codes.h"
 #include "platform/program_exit.h"
 #include "util/strings.h"
 
 namespace {
-
-constexpr uint16_t kFileNotFound = 2;
-constexpr uint16_t kFileExists = 80;
 
 void AssignAccountFile(SharedRecordFile& f) {
   AssignRecordFile(f, kAccountFileName, kAccountRecordSize);
@@ -75,7 +73,7 @@ uint16_t CreateAccountFile(SharedRecordFile& f) {
   LogLine(".   Creating a user file");
   f.handle = HandleCreateNew(ToAsciiz(f.name).c_str());
   if (f.handle != -1) return 0;
-  if (LastDosError == kFileExists) return OpenAccountFile(f, ShareReadWrite);
+  if (LastDosError == platform::kFileExists) return OpenAccountFile(f, ShareReadWrite);
   platform::RuntimeErrorExit(LastDosError, "CreateRecordFile " + f.name);
 }
 
@@ -84,7 +82,7 @@ uint16_t ApplyChange(int16_t change, std::string_view name, bool showBlankLines)
   AssignAccountFile(f);
   uint16_t rc = OpenAccountFile(f, ShareReadWrite);
   if (showBlankLines) SendText("\r\n\r\n");
-  if (rc == kFileNotFound) rc = CreateAccountFile(f);
+  if (rc == platform::kFileNotFound) rc = CreateAccountFile(f);
   if (rc != 0) return rc;
 
   const uint32_t count = RecordCount(f);
@@ -95,7 +93,7 @@ uint16_t ApplyChange(int16_t change, std::string_view name, bool showBlankLines)
     if (balance < std::numeric_limits<int32_t>::min() ||
         balance > std::numeric_limits<int32_t>::max()) {
       CloseRecordFile(f);
-      return kBalanceOutOfRange;
+      return platform::kRangeCheckError;
     }
     r.Balance = static_cast<int32_t>(balance);
     StampAccountRecord(r);
@@ -135,4 +133,7 @@ uint16_t AdjustAccountQuietly(int16_t change, std::string_view name) {
   return ApplyChange(change, name, false);
 }
 
-bool AccountFileBusy(uint16_t result) { return result == 162 || result == 163; }
+bool AccountFileBusy(uint16_t result) {
+  return result == platform::kCriticalGeneralFailure ||
+         result == platform::kCriticalSharingViolation;
+}

@@ -4,23 +4,20 @@
 // Both operations open and close the file within the call and show the
 // caller a blank line pair ("\r\n\r\n") right after the open attempt,
 // whether it opened or not. A failing read, write, seek or close after the
-// open ends the program with the run-time error exit (100 for a short
-// read, 101 for a short write). A trailing fragment shorter than a record
-// (a torn append) is no record: scans stop before it and the next new
-// record is written over it.
+// open ends the program with the run-time error exit
+// (platform::kDiskReadError for a short read, platform::kDiskWriteError for
+// a short write). A trailing fragment shorter than a record (a torn append)
+// is no record: scans stop before it and the next new record is written
+// over it.
 #pragma once
 
 #include <cstdint>
 #include <string_view>
 
 #include "accounts/account_record.h"
+#include "platform/dos_codes.h"
 
 constexpr std::string_view kAccountFileName = "VORTAN.DAT";
-
-// AdjustAccount's result when the stored balance cannot take the change
-// without leaving the signed 32-bit range (the range-check error's code);
-// nothing is written then.
-constexpr uint16_t kBalanceOutOfRange = 201;
 
 // The first record whose name matches `name` (NamesMatch), whole; a
 // NewAccountRecord when there is none or the file cannot be opened. The
@@ -38,9 +35,11 @@ AccountRecord LookupAccount(std::string_view name);
 // compatibility read-write open, which no other node can share.
 // Returns 0 when the record was written. Otherwise nothing was written and
 // the result is the open's DOS code (a file still busy after ten seconds,
-// see AccountFileBusy; read-only, 50, ...) or kBalanceOutOfRange; the file
-// is never created anew or emptied over an existing one. A failed create
-// ends the program with the run-time error exit.
+// see AccountFileBusy; a read-only file, a mount without locks, ...) or,
+// when the stored balance cannot take the change without leaving the
+// signed 32-bit range, platform::kRangeCheckError; the file is never
+// created anew or emptied over an existing one. A failed create ends the
+// program with the run-time error exit.
 uint16_t AdjustAccount(int16_t change, std::string_view name);
 
 // AdjustAccount without the blank line pair: for taking a change back
@@ -48,5 +47,11 @@ uint16_t AdjustAccount(int16_t change, std::string_view name);
 uint16_t AdjustAccountQuietly(int16_t change, std::string_view name);
 
 // True when an AdjustAccount result means that other nodes kept the file
-// busy past the retry period.
+// busy past the retry period: platform::kCriticalGeneralFailure or
+// platform::kCriticalSharingViolation (162, 163), but not kAccessDenied (5),
+// which IsFileBusy counts too. The update opens the file in compatibility
+// mode (or makes it with create-new), and the sharing rules refuse such an
+// open only through the critical-error path; kAccessDenied from it is a
+// plain denial (a read-only file, a directory) that no wait cures, though
+// the retrying open tries it for ten seconds as it does every busy code.
 bool AccountFileBusy(uint16_t result);

@@ -14,6 +14,7 @@
 #include "accounts/account_dir_test_fixture.h"
 #include "boardfiles/host_files.h"
 #include "platform/clock.h"
+#include "platform/dos_codes.h"
 #include "platform/testing.h"
 #include "platform/testing_files.h"
 #include "platform/wait.h"
@@ -193,6 +194,16 @@ TEST_F(AccountFileTest, AFileFreedWithinTheRetryIsUpdated) {
   EXPECT_EQ(ReadAccounts().at(0).Balance, 15);
 }
 
+// Only the critical-error codes: 5 from the update's compatibility open is a
+// plain denial, never another node's hold.
+TEST(AccountFileBusy, OnlyTheCriticalErrorsAreBusy) {
+  for (uint32_t code = 0; code <= 0xFFFF; ++code) {
+    // kCriticalGeneralFailure, kCriticalSharingViolation
+    const bool busy = code == 162 || code == 163;
+    ASSERT_EQ(AccountFileBusy(static_cast<uint16_t>(code)), busy) << code;
+  }
+}
+
 TEST_F(AccountFileTest, AFileThatCannotBeOpenedIsNeitherCreatedNorEmptied) {
   MakeDirectory("VORTAN.DAT");  // opens give "access denied"
   uint16_t result = AdjustAccount(10, "ANN");
@@ -206,7 +217,7 @@ TEST_F(AccountFileTest, AFileThatCannotBeOpenedIsNeitherCreatedNorEmptied) {
   pt::MountWithoutLocks(true);
   result = AdjustAccount(10, "ANN");
   pt::MountWithoutLocks(false);
-  EXPECT_EQ(result, 50);
+  EXPECT_EQ(result, platform::kNetworkRequestUnsupported);
   EXPECT_FALSE(AccountFileBusy(result));
   EXPECT_EQ(Read("VORTAN.DAT"), before);
   EXPECT_TRUE(LogLines().empty());
@@ -217,8 +228,8 @@ TEST_F(AccountFileTest, ABalanceNeverLeavesTheSignedRange) {
   const int32_t bottom = std::numeric_limits<int32_t>::min();
   WriteAccounts({FixedTimeAccount("RICH", top - 1), FixedTimeAccount("POOR", bottom + 1)});
   const std::string before = Read("VORTAN.DAT");
-  EXPECT_EQ(AdjustAccount(2, "RICH"), kBalanceOutOfRange);
-  EXPECT_EQ(AdjustAccount(-2, "POOR"), kBalanceOutOfRange);
+  EXPECT_EQ(AdjustAccount(2, "RICH"), platform::kRangeCheckError);
+  EXPECT_EQ(AdjustAccount(-2, "POOR"), platform::kRangeCheckError);
   EXPECT_EQ(Read("VORTAN.DAT"), before);
   EXPECT_EQ(AdjustAccount(1, "RICH"), 0);
   EXPECT_EQ(AdjustAccount(-1, "POOR"), 0);

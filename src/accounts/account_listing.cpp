@@ -11,6 +11,7 @@
 #include "fileio/open_retrying.h"
 #include "fileio/share_mode.h"
 #include "fileio/shared_record.h"
+#include "platform/dos_codes.h"
 #include "platform/files.h"
 #include "util/strings.h"
 
@@ -18,12 +19,11 @@ namespace {
 
 constexpr int kFirstPageLines = 21;
 constexpr uint8_t kCarriageReturn = 13;
-constexpr uint16_t kSharingViolation = 32;
 
 // Only another node's hold is waited out: a file refused for any other
 // reason (a directory, no access) would otherwise be tried for ever.
 bool HeldByAnotherNode(uint16_t result) {
-  return IsFileBusy(result) && platform::ExtendedError() == kSharingViolation;
+  return IsFileBusy(result) && platform::ExtendedError() == platform::kSharingViolation;
 }
 
 std::string TwoDigits(uint16_t value) { return AlignRight(NumberText(value), 2, '0'); }

@@ -5,6 +5,7 @@
 #include "fileio/open_retrying.h"
 #include "fileio/share_mode.h"
 #include "fileio/shared_text.h"
+#include "platform/dos_codes.h"
 #include "platform/files.h"
 #include "platform/program_exit.h"
 #include "util/io_result.h"
@@ -17,12 +18,11 @@ std::string LogPath;
 namespace {
 
 constexpr std::string_view kIndent = "        ";
-constexpr uint16_t kSharingConflict = 32;
 
 // Another node appending at this moment: worth waiting for. A log that is
 // read-only or otherwise refused is not.
 bool HeldByAnotherNode(uint16_t result) {
-  return IsFileBusy(result) && platform::ExtendedError() == kSharingConflict;
+  return IsFileBusy(result) && platform::ExtendedError() == platform::kSharingViolation;
 }
 
 uint16_t OpenLogForAppend(SharedText& f, std::string_view name) {

@@ -10,6 +10,7 @@
 #include "fileio/dos_handles.h"
 #include "platform/clock.h"
 #include "platform/console.h"
+#include "platform/dos_codes.h"
 #include "platform/testing.h"
 #include "support/temp_dir.h"
 
@@ -140,7 +141,7 @@ TEST_F(ActivityLog, NoFallbackEither) {
     LogLine("lost");
     ADD_FAILURE() << "LogLine went on";
   } catch (const pt::ProgramEnded& ended) {
-    EXPECT_EQ(ended.code, 3);
+    EXPECT_EQ(ended.code, platform::kPathNotFound);
   }
   EXPECT_EQ(pt::TakeConsoleOutput(), "Runtime error 3 at LogLine C:\\PRIVATE.LOG.\r\n");
 }

@@ -1,6 +1,7 @@
 // The DOS handle services, one to one onto the platform's file services.
 #include "fileio/dos_handles.h"
 
+#include "platform/dos_codes.h"
 #include "platform/files.h"
 
 uint16_t LastDosError = 0;
@@ -57,11 +58,11 @@ uint16_t HandleWrite(int16_t handle, const void* buffer, uint32_t count) {
   uint32_t written = 0;
   const uint16_t rc = platform::WriteFile(handle, buffer, count, written);
   if (rc != 0) return rc;
-  return written == count ? 0 : 29;  // 29: write fault
+  return written == count ? 0 : platform::kWriteFault;
 }
 
 uint16_t HandleClose(int16_t handle) { return platform::CloseFile(handle); }
 
 void LockRegion(int16_t handle, uint8_t action, uint32_t offset, uint32_t length) {
-  LastDosError = platform::LockRegion(handle, action == 1, offset, length);
+  LastDosError = platform::LockFileRegion(handle, action == 1, offset, length);
 }

@@ -21,9 +21,8 @@
 std::string ToAsciiz(std::string_view text);
 
 // True when the name reaches DOS whole: it holds no NUL byte, which would
-// end it early. A name that does not is "path not found" (3).
+// end it early. A name that does not is platform::kPathNotFound.
 bool NameFitsAsciiz(std::string_view name);
-constexpr uint16_t kPathNotFound = 3;
 
 // The DOS error of the last failed HandleOpen, HandleCreate,
 // HandleCreateNew or LockRegion. HandleOpen and LockRegion set it to 0
@@ -40,7 +39,8 @@ int16_t HandleOpen(const char* name, uint8_t mode);
 int16_t HandleCreate(const char* name);
 
 // Creates the file only when it does not exist yet (DOS create-new): a
-// handle, or -1 with LastDosError set (80 when the file exists).
+// handle, or -1 with LastDosError set (platform::kFileExists when the file
+// exists).
 int16_t HandleCreateNew(const char* name);
 
 // Moves the position (method 0 from the start, 1 from the current
@@ -59,6 +59,7 @@ uint16_t HandleWrite(int16_t handle, const void* buffer, uint32_t count);
 // Closes the handle. Returns 0 or the DOS code.
 uint16_t HandleClose(int16_t handle);
 
-// Locks (action 0) or unlocks (action 1) a region; LastDosError is set to 0
-// first and to the DOS code on failure. Offered, not used by the program.
+// Locks (action 0) or unlocks (action 1) a region through
+// platform::LockFileRegion; LastDosError is set to 0 first and to the DOS
+// code on failure. Offered, not used by the program.
 void LockRegion(int16_t handle, uint8_t action, uint32_t offset, uint32_t length);

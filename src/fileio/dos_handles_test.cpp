@@ -6,6 +6,7 @@
 #include <string>
 
 #include "fileio/dos_handles.h"
+#include "platform/dos_codes.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -24,7 +25,7 @@ class HandleFiles : public TempDirTest {};
 TEST_F(HandleFiles, OpenSetsAndClearsLastDosError) {
   LastDosError = 99;
   EXPECT_EQ(HandleOpen(Path("MISSING").c_str(), 0), -1);
-  EXPECT_EQ(LastDosError, 2);
+  EXPECT_EQ(LastDosError, platform::kFileNotFound);
   Write("A.TXT", "abc");
   const int16_t handle = HandleOpen(Path("A.TXT").c_str(), 0);
   ASSERT_GE(handle, 0);
@@ -47,7 +48,7 @@ TEST_F(HandleFiles, CreateEmptiesAndLeavesLastDosErrorOnSuccess) {
 TEST_F(HandleFiles, CreateNewRefusesAnExistingFileAndKeepsIt) {
   Write("C.TXT", "keep me");
   EXPECT_EQ(HandleCreateNew(Path("C.TXT").c_str()), -1);
-  EXPECT_EQ(LastDosError, 80);
+  EXPECT_EQ(LastDosError, platform::kFileExists);
   EXPECT_EQ(Read("C.TXT"), "keep me");
   const int16_t handle = HandleCreateNew(Path("D.TXT").c_str());
   ASSERT_GE(handle, 0);

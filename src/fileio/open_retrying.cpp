@@ -4,8 +4,12 @@
 #include "fileio/dos_handles.h"
 #include "fileio/seconds_of_day.h"
 #include "platform/clock.h"
+#include "platform/dos_codes.h"
 
-bool IsFileBusy(uint16_t result) { return result == 5 || result == 162 || result == 163; }
+bool IsFileBusy(uint16_t result) {
+  return result == platform::kAccessDenied || result == platform::kCriticalGeneralFailure ||
+         result == platform::kCriticalSharingViolation;
+}
 
 namespace {
 
@@ -32,7 +36,7 @@ uint16_t OpenRetrying(uint8_t selector, RetryLimit limit, const OpenStep& open,
 uint16_t OpenHandleRetrying(std::string_view name, uint8_t selector, RetryLimit limit,
                             int16_t& handle) {
   handle = -1;
-  if (!NameFitsAsciiz(name)) return kPathNotFound;
+  if (!NameFitsAsciiz(name)) return platform::kPathNotFound;
   const std::string asciiz = ToAsciiz(name);
   return OpenRetrying(selector, limit, [&] {
     handle = HandleOpen(asciiz.c_str(), OpenMode);

@@ -12,7 +12,14 @@
 
 #include "fileio/share_mode.h"
 
-// True for the busy open results 5, 162 and 163.
+// True for the open results that another node's hold gives (5, 162, 163):
+// platform::kAccessDenied, for a sharing-mode open that the sharing rules
+// refuse, and platform::kCriticalGeneralFailure or
+// platform::kCriticalSharingViolation, for an open refused through the
+// critical-error path (a compatibility open or a create). kAccessDenied is
+// also a plain denial (a read-only file, a directory) that no retry cures:
+// a caller that must not wait for one asks platform::ExtendedError too, as
+// the account listing and the activity log do.
 bool IsFileBusy(uint16_t result);
 
 // How long OpenRetrying keeps trying a busy file.

@@ -8,6 +8,7 @@
 #include "fileio/open_retrying.h"
 #include "fileio/share_mode.h"
 #include "platform/clock.h"
+#include "platform/dos_codes.h"
 #include "platform/files.h"
 #include "platform/testing.h"
 #include "support/file_holder.h"
@@ -43,9 +44,9 @@ TEST_F(HeldFile, BoundedOpenGivesUpAfterTenSecondsOfTheOtherProcessHolding) {
   const uint64_t start = platform::MonotonicMs();
   int16_t handle = 0;
   const uint16_t rc = OpenHandleRetrying(path_, ShareReadDenyWrite, RetryBounded, handle);
-  EXPECT_EQ(rc, 5);
+  EXPECT_EQ(rc, platform::kAccessDenied);
   EXPECT_EQ(handle, -1);
-  EXPECT_EQ(LastDosError, 5);
+  EXPECT_EQ(LastDosError, platform::kAccessDenied);
   EXPECT_EQ(platform::MonotonicMs() - start, 10000u);
   EXPECT_EQ(OpenMode, 2);
 }
@@ -71,7 +72,8 @@ TEST_F(HeldFile, AMissingFileIsNotRetried) {
   const uint64_t start = platform::MonotonicMs();
   int16_t handle = 0;
   const std::string missing = Path("NONE.DAT");
-  EXPECT_EQ(OpenHandleRetrying(missing, ShareReadDenyWrite, RetryBounded, handle), 2);
+  EXPECT_EQ(OpenHandleRetrying(missing, ShareReadDenyWrite, RetryBounded, handle),
+            platform::kFileNotFound);
   EXPECT_EQ(platform::MonotonicMs(), start);
 }
 

@@ -7,6 +7,7 @@
 
 #include "fileio/share_mode.h"
 #include "platform/clock.h"
+#include "platform/dos_codes.h"
 #include "platform/testing.h"
 
 namespace {
@@ -15,6 +16,7 @@ namespace pt = platform::testing;
 
 TEST(IsFileBusy, OnlyAccessDeniedAndTheCriticalErrorsAreBusy) {
   for (uint32_t code = 0; code <= 0xFFFF; ++code) {
+    // kAccessDenied, kCriticalGeneralFailure, kCriticalSharingViolation
     const bool busy = code == 5 || code == 162 || code == 163;
     ASSERT_EQ(IsFileBusy(static_cast<uint16_t>(code)), busy) << code;
   }
@@ -31,9 +33,9 @@ TEST(OpenRetrying, BoundedGivesUpTenSecondsLaterAcrossMidnight) {
   std::vector<Attempt> attempts;
   const uint16_t rc = OpenRetrying(ShareReadDenyWrite, RetryBounded, [&] {
     attempts.push_back({platform::MonotonicMs(), OpenMode});
-    return uint16_t{163};
+    return platform::kCriticalSharingViolation;
   });
-  EXPECT_EQ(rc, 163);
+  EXPECT_EQ(rc, platform::kCriticalSharingViolation);
   const platform::DosTime now = platform::GetTime();
   EXPECT_EQ(now.hour * 3600 + now.minute * 60 + now.second, 8);  // 00:00:08
   ASSERT_EQ(attempts.size(), 20u);                                // every 500 ms
@@ -45,7 +47,9 @@ TEST(OpenRetrying, BoundedGivesUpTenSecondsLaterAcrossMidnight) {
 }
 
 TEST(OpenRetrying, AResultThatIsNotBusyEndsTheLoopAtOnce) {
-  for (const uint16_t result : {0, 2, 3, 4, 50}) {
+  const uint16_t results[] = {0, platform::kFileNotFound, platform::kPathNotFound,
+                              platform::kTooManyOpenFiles, platform::kNetworkRequestUnsupported};
+  for (const uint16_t result : results) {
     int tries = 0;
     const uint64_t before = platform::MonotonicMs();
     EXPECT_EQ(OpenRetrying(ShareReadWrite, RetryBounded, [&] { ++tries; return result; }),
@@ -58,7 +62,7 @@ TEST(OpenRetrying, AResultThatIsNotBusyEndsTheLoopAtOnce) {
 TEST(OpenRetrying, UnboundedKeepsTryingWhileBusy) {
   int tries = 0;
   const uint16_t rc = OpenRetrying(ShareReadDenyWrite, RetryForever, [&] {
-    return ++tries < 100 ? uint16_t{5} : uint16_t{0};  // busy for 49.5 s
+    return ++tries < 100 ? platform::kAccessDenied : uint16_t{0};  // busy for 49.5 s
   });
   EXPECT_EQ(rc, 0);
   EXPECT_EQ(tries, 100);
@@ -68,8 +72,9 @@ TEST(OpenRetrying, UnboundedKeepsTryingWhileBusy) {
 TEST(OpenRetrying, TheCallerChoosesWhatCountsAsBusy) {
   int tries = 0;
   const uint16_t rc = OpenRetrying(
-      ShareReadWrite, RetryBounded, [&] { return ++tries < 3 ? uint16_t{32} : uint16_t{0}; },
-      [](uint16_t result) { return result == 32; });
+      ShareReadWrite, RetryBounded,
+      [&] { return ++tries < 3 ? platform::kSharingViolation : uint16_t{0}; },
+      [](uint16_t result) { return result == platform::kSharingViolation; });
   EXPECT_EQ(rc, 0);
   EXPECT_EQ(tries, 3);
 }

@@ -5,12 +5,10 @@
 #include <cstdint>
 
 #include "fileio/dos_handles.h"
+#include "platform/dos_codes.h"
 #include "platform/program_exit.h"
 
 namespace {
-
-constexpr uint16_t kReadFailed = 100;
-constexpr uint16_t kWriteFailed = 101;
 
 [[noreturn]] void RecordStepFailed(uint16_t code, std::string_view step,
                                    const SharedRecordFile& f) {
@@ -42,13 +40,13 @@ void AssignRecordFile(SharedRecordFile& f, std::string_view name, uint32_t recor
 
 uint16_t OpenRecordFile(SharedRecordFile& f) {
   f.handle = -1;
-  if (!NameFitsAsciiz(f.name)) return kPathNotFound;
+  if (!NameFitsAsciiz(f.name)) return platform::kPathNotFound;
   return OpenResult(f, HandleOpen(ToAsciiz(f.name).c_str(), OpenMode));
 }
 
 uint16_t CreateRecordFile(SharedRecordFile& f) {
   f.handle = -1;
-  if (!NameFitsAsciiz(f.name)) return kPathNotFound;
+  if (!NameFitsAsciiz(f.name)) return platform::kPathNotFound;
   return OpenResult(f, HandleCreate(ToAsciiz(f.name).c_str()));
 }
 
@@ -61,7 +59,7 @@ uint32_t RecordCount(SharedRecordFile& f) {
 
 void SeekRecord(SharedRecordFile& f, uint32_t index) {
   const uint64_t offset = uint64_t{index} * f.recordSize;
-  if (offset > INT32_MAX) RecordStepFailed(kReadFailed, "SeekRecord", f);
+  if (offset > INT32_MAX) RecordStepFailed(platform::kDiskReadError, "SeekRecord", f);
   Seek(f, static_cast<int32_t>(offset), 0, "SeekRecord");
 }
 
@@ -75,21 +73,21 @@ bool RecordFileAtEnd(SharedRecordFile& f) {
 void ReadRecord(SharedRecordFile& f, void* record) {
   uint32_t got = 0;
   const uint16_t rc = HandleRead(f.handle, record, f.recordSize, got);
-  if (rc != 0 || got != f.recordSize) RecordStepFailed(kReadFailed, "ReadRecord", f);
+  if (rc != 0 || got != f.recordSize) RecordStepFailed(platform::kDiskReadError, "ReadRecord", f);
 }
 
 void ReadRecords(SharedRecordFile& f, void* records, uint32_t count) {
   const uint64_t bytes = uint64_t{count} * f.recordSize;
-  if (bytes > UINT32_MAX) RecordStepFailed(kReadFailed, "ReadRecord", f);
+  if (bytes > UINT32_MAX) RecordStepFailed(platform::kDiskReadError, "ReadRecord", f);
   uint32_t got = 0;
   const uint16_t rc = HandleRead(f.handle, records, static_cast<uint32_t>(bytes), got);
-  if (rc != 0 || got != bytes) RecordStepFailed(kReadFailed, "ReadRecord", f);
+  if (rc != 0 || got != bytes) RecordStepFailed(platform::kDiskReadError, "ReadRecord", f);
 }
 
 void WriteRecord(SharedRecordFile& f, const void* record) {
   if (f.recordSize == 0) return;  // a write of 0 bytes would cut the file
   if (HandleWrite(f.handle, record, f.recordSize) != 0) {
-    RecordStepFailed(kWriteFailed, "WriteRecord", f);
+    RecordStepFailed(platform::kDiskWriteError, "WriteRecord", f);
   }
 }
 

@@ -11,8 +11,9 @@
 //                              [&] { return OpenRecordFile(f); });
 //
 // Every operation after a successful open ends the program with the
-// run-time error exit when it fails: 100 for a read that fails or gets
-// less than a whole record, 101 for a failed write, the DOS code for a
+// run-time error exit when it fails: platform::kDiskReadError (100) for a
+// read that fails or gets less than a whole record,
+// platform::kDiskWriteError (101) for a failed write, the DOS code for a
 // failed seek or close. The location names the operation and the file.
 #pragma once
 
@@ -38,14 +39,16 @@ uint32_t RecordCount(SharedRecordFile& f);
 // Moves to record `index` (RecordCount moves to the end, for appending).
 void SeekRecord(SharedRecordFile& f, uint32_t index);
 // True when no byte is left after the position (a fragment shorter than a
-// record is not the end: reading it ends the program with 100).
+// record is not the end: reading it ends the program with
+// platform::kDiskReadError).
 bool RecordFileAtEnd(SharedRecordFile& f);
 
 // Reads the record at the position and moves past it.
 void ReadRecord(SharedRecordFile& f, void* record);
 // Reads `count` whole records at the position into `records` (room for
 // count * recordSize bytes) and moves past them, in one read: for scans.
-// Getting fewer ends the program with 100, as ReadRecord does.
+// Getting fewer ends the program with platform::kDiskReadError, as
+// ReadRecord does.
 void ReadRecords(SharedRecordFile& f, void* records, uint32_t count);
 // Writes the record at the position and moves past it.
 void WriteRecord(SharedRecordFile& f, const void* record);

@@ -7,6 +7,7 @@
 
 #include "fileio/dos_handles.h"
 #include "fileio/open_retrying.h"
+#include "platform/dos_codes.h"
 #include "platform/testing.h"
 #include "support/temp_dir.h"
 
@@ -26,7 +27,7 @@ class RecordFiles : public TempDirTest {
 TEST_F(RecordFiles, WriteSeekAndReadBack) {
   SharedRecordFile f;
   AssignRecordFile(f, name_, 4);
-  EXPECT_EQ(OpenRecordFile(f), 2);
+  EXPECT_EQ(OpenRecordFile(f), platform::kFileNotFound);
   EXPECT_EQ(f.handle, -1);
   ASSERT_EQ(CreateRecordFile(f), 0);
   WriteRecord(f, "AAAA");
@@ -63,7 +64,7 @@ TEST_F(RecordFiles, AFragmentAtTheEndIsAReadError) {
     ReadRecord(f, record);
     ADD_FAILURE() << "the fragment was taken as a record";
   } catch (const pt::ProgramEnded& ended) {
-    EXPECT_EQ(ended.code, 100);
+    EXPECT_EQ(ended.code, platform::kDiskReadError);
   }
   EXPECT_EQ(pt::TakeConsoleOutput(), "Runtime error 100 at ReadRecord " + name_ + ".\r\n");
   HandleClose(f.handle);
@@ -80,7 +81,7 @@ TEST_F(RecordFiles, AFailedWriteEndsTheProgramWith101) {
     WriteRecord(f, "ZZZZ");
     ADD_FAILURE() << "a write on a read-only handle went on";
   } catch (const pt::ProgramEnded& ended) {
-    EXPECT_EQ(ended.code, 101);
+    EXPECT_EQ(ended.code, platform::kDiskWriteError);
   }
   HandleClose(f.handle);
 }

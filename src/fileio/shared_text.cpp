@@ -6,14 +6,10 @@
 #include <string>
 
 #include "fileio/dos_handles.h"
+#include "platform/dos_codes.h"
 #include "platform/program_exit.h"
 
 namespace {
-
-constexpr uint16_t kFileNotFound = 2;
-constexpr uint16_t kFileExists = 80;
-constexpr uint16_t kReadFailed = 100;
-constexpr uint16_t kWriteFailed = 101;
 
 uint16_t NoStep(SharedText&) { return 0; }
 
@@ -34,11 +30,11 @@ int16_t OpenAtTextEnd(const SharedText& f, const char* name) {
 int16_t OpenForAppend(const SharedText& f, const char* name) {
   SetShareMode(ShareReadWrite);
   int16_t handle = OpenAtTextEnd(f, name);
-  if (handle != -1 || LastDosError != kFileNotFound) return handle;
+  if (handle != -1 || LastDosError != platform::kFileNotFound) return handle;
   // Create-new, so that a file another node made a moment ago is not
   // emptied; when it is there by now, it is appended to.
   handle = HandleCreateNew(name);
-  if (handle == -1 && LastDosError == kFileExists) handle = OpenAtTextEnd(f, name);
+  if (handle == -1 && LastDosError == platform::kFileExists) handle = OpenAtTextEnd(f, name);
   return handle;
 }
 
@@ -81,11 +77,11 @@ uint16_t OpenSharedText(SharedText& f) {
         f.readWriteStep = DrainSharedText;
         break;
       case TextMode::Closed:
-        LastDosError = 12;  // invalid access mode
+        LastDosError = platform::kAccessCodeInvalid;
         break;
     }
   } else {
-    LastDosError = kPathNotFound;
+    LastDosError = platform::kPathNotFound;
   }
   f.bufferPosition = 0;
   f.bufferEnd = 0;
@@ -98,7 +94,7 @@ uint16_t OpenSharedText(SharedText& f) {
 uint16_t FillSharedText(SharedText& f) {
   uint32_t got = 0;
   const uint16_t rc = HandleRead(f.handle, f.buffer, f.bufferSize, got);
-  if (rc != 0) StepFailed(kReadFailed, "FillSharedText", f.name);
+  if (rc != 0) StepFailed(platform::kDiskReadError, "FillSharedText", f.name);
   f.bufferEnd = static_cast<uint16_t>(got);
   f.bufferPosition = 0;
   return 0;
@@ -108,7 +104,7 @@ uint16_t DrainSharedText(SharedText& f) {
   // Nothing collected writes nothing: a write of 0 bytes would cut the file.
   if (f.bufferPosition > 0) {
     const uint16_t rc = HandleWrite(f.handle, f.buffer, f.bufferPosition);
-    if (rc != 0) StepFailed(kWriteFailed, "DrainSharedText", f.name);
+    if (rc != 0) StepFailed(platform::kDiskWriteError, "DrainSharedText", f.name);
   }
   f.bufferPosition = 0;
   f.bufferEnd = 0;
@@ -137,7 +133,7 @@ void SeekTextEnd(int16_t handle, std::string_view name) {
   uint8_t block[kTextBufferSize];
   uint32_t n = 0;
   rc = HandleRead(handle, block, kTextBufferSize, n);
-  if (rc != 0) StepFailed(kReadFailed, "SeekTextEnd", name);
+  if (rc != 0) StepFailed(platform::kDiskReadError, "SeekTextEnd", name);
   for (uint32_t i = 0; i < n && block[i] != kEndOfText; ++i) ++p;
   rc = HandleSeek(handle, static_cast<int32_t>(p), 0, ignored);
   if (rc != 0) StepFailed(rc, "SeekTextEnd", name);

@@ -10,12 +10,15 @@
 //
 // - an open leaves its result pending (util/io_result.h: 0, or the DOS
 //   code); the caller takes it with TakeIOResult;
-// - a line or text operation on a file not open for it leaves 104 (not open
-//   for input) or 105 (not open for output) pending and does nothing; a
-//   close of a file not open leaves 103;
+// - a line or text operation on a file not open for it leaves
+//   platform::kFileNotOpenForInput (104) or platform::kFileNotOpenForOutput
+//   (105) pending and does nothing; a close of a file not open leaves
+//   platform::kFileNotOpen (103);
 // - a read, write, seek or close that the host fails after a successful
-//   open ends the program with the run-time error exit: 100 for a failed
-//   read, 101 for a failed write, the DOS code for a failed seek or close.
+//   open ends the program with the run-time error exit:
+//   platform::kDiskReadError (100) for a failed read,
+//   platform::kDiskWriteError (101) for a failed write, the DOS code for a
+//   failed seek or close.
 //
 // Input lines end at CR LF, CR or LF; a byte 26 or the end of the file ends
 // the text. Output reaches the file when 128 bytes are collected and at
@@ -60,11 +63,11 @@ void AssignSharedText(SharedText& f, std::string_view name);
 uint16_t OpenSharedText(SharedText& f);
 
 // Reads the next block; the end of the file is a block of 0 bytes. Ends
-// the program with 100 on a failed read. Returns 0.
+// the program with platform::kDiskReadError on a failed read. Returns 0.
 uint16_t FillSharedText(SharedText& f);
 
-// Writes the collected bytes. Ends the program with 101 on a failed write.
-// Returns 0.
+// Writes the collected bytes. Ends the program with
+// platform::kDiskWriteError on a failed write. Returns 0.
 uint16_t DrainSharedText(SharedText& f);
 
 // Closes the handle (collected output must be drained first). Ends the
@@ -73,8 +76,8 @@ uint16_t CloseSharedText(SharedText& f);
 
 // Sets the handle's position to the first byte 26 of the file's last
 // 128-byte block, or to the end of the file when that block holds none.
-// Ends the program on a failed seek (its DOS code) or read (100); `name`
-// tells which file.
+// Ends the program on a failed seek (its DOS code) or read
+// (platform::kDiskReadError); `name` tells which file.
 void SeekTextEnd(int16_t handle, std::string_view name = {});
 
 // The text layer. The opens leave their result pending.
@@ -88,7 +91,8 @@ void AppendText(SharedText& f);   // open for output at the end-of-text mark
 void ReadTextLine(SharedText& f, std::string& line, std::size_t maxLength = 255);
 
 // True when the input has no more characters (the end of the file or a
-// byte 26 is next). True too for a file not open for input (104 pending).
+// byte 26 is next). True too for a file not open for input
+// (platform::kFileNotOpenForInput pending).
 bool TextAtEnd(SharedText& f);
 
 // Collects `text`, writing full blocks as they fill.

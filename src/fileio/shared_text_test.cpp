@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "fileio/dos_handles.h"
+#include "platform/dos_codes.h"
 #include "platform/testing.h"
 #include "support/temp_dir.h"
 #include "util/io_result.h"
@@ -103,7 +104,7 @@ TEST_F(TextFiles, AppendThatCannotOpenLeavesItsErrorAndCreatesNothing) {
   SharedText f;
   AssignSharedText(f, Path("NODIR") + "/X.LOG");
   AppendText(f);
-  EXPECT_EQ(TakeIOResult(), 3);
+  EXPECT_EQ(TakeIOResult(), platform::kPathNotFound);
   EXPECT_EQ(f.mode, TextMode::Closed);
   EXPECT_EQ(f.handle, -1);
   EXPECT_FALSE(Exists("NODIR"));
@@ -116,7 +117,7 @@ TEST_F(TextFiles, AppendToAFileHeldByAnotherHandleIsRefusedAndKeepsIt) {
   SharedText f;
   AssignSharedText(f, Path("HELD"));
   AppendText(f);
-  EXPECT_EQ(TakeIOResult(), 163);
+  EXPECT_EQ(TakeIOResult(), platform::kCriticalSharingViolation);
   EXPECT_EQ(HandleClose(holder), 0);
   EXPECT_EQ(Read("HELD"), "held\r\n");
 }
@@ -200,26 +201,26 @@ TEST_F(TextFiles, OpenFailuresAndWrongModesArePending) {
   SharedText f;
   AssignSharedText(f, Path("MISSING"));
   ResetText(f);
-  EXPECT_EQ(TakeIOResult(), 2);
+  EXPECT_EQ(TakeIOResult(), platform::kFileNotFound);
   EXPECT_EQ(f.mode, TextMode::Closed);
 
   std::string line = "stale";
   ReadTextLine(f, line);
   EXPECT_EQ(line, "");
-  EXPECT_EQ(TakeIOResult(), 104);
+  EXPECT_EQ(TakeIOResult(), platform::kFileNotOpenForInput);
   EXPECT_TRUE(TextAtEnd(f));
-  EXPECT_EQ(TakeIOResult(), 104);
+  EXPECT_EQ(TakeIOResult(), platform::kFileNotOpenForInput);
   WriteText(f, "x");
-  EXPECT_EQ(TakeIOResult(), 105);
+  EXPECT_EQ(TakeIOResult(), platform::kFileNotOpenForOutput);
   CloseText(f);
-  EXPECT_EQ(TakeIOResult(), 103);
+  EXPECT_EQ(TakeIOResult(), platform::kFileNotOpen);
 
   Write("IN", "x");
   AssignSharedText(f, Path("IN"));
   ResetText(f);
   ASSERT_EQ(TakeIOResult(), 0);
   WriteTextLine(f, "no");
-  EXPECT_EQ(TakeIOResult(), 105);
+  EXPECT_EQ(TakeIOResult(), platform::kFileNotOpenForOutput);
   CloseText(f);
   EXPECT_EQ(Read("IN"), "x");
 }
@@ -232,7 +233,7 @@ TEST_F(TextFiles, NamesBeyondSixtyFourCharactersAndNamesWithNul) {
   SharedText f;
   AssignSharedText(f, Path("A") + std::string(1, '\0') + "B");
   RewriteText(f);
-  EXPECT_EQ(TakeIOResult(), 3);
+  EXPECT_EQ(TakeIOResult(), platform::kPathNotFound);
   EXPECT_FALSE(Exists("A"));
 }
 
@@ -252,7 +253,7 @@ TEST_F(TextFiles, AFailedReadOrWriteEndsTheProgram) {
     ReadTextLine(f, line);
     ADD_FAILURE() << "the read went on";
   } catch (const pt::ProgramEnded& ended) {
-    EXPECT_EQ(ended.code, 100);
+    EXPECT_EQ(ended.code, platform::kDiskReadError);
   }
   EXPECT_EQ(pt::TakeConsoleOutput(), "Runtime error 100 at FillSharedText " + Path("RO") + ".\r\n");
   HandleClose(f.handle);
@@ -268,7 +269,7 @@ TEST_F(TextFiles, AFailedReadOrWriteEndsTheProgram) {
     CloseText(g);
     ADD_FAILURE() << "the close went on";
   } catch (const pt::ProgramEnded& ended) {
-    EXPECT_EQ(ended.code, 101);
+    EXPECT_EQ(ended.code, platform::kDiskWriteError);
   }
   EXPECT_EQ(pt::TakeConsoleOutput(), "Runtime error 101 at DrainSharedText " + Path("RO") + ".\r\n");
   HandleClose(g.handle);

@@ -2,13 +2,11 @@
 // leave their result pending, line reads, the end test, text and line
 // writes, close.
 #include "fileio/shared_text.h"
+#include "platform/dos_codes.h"
 #include "util/io_result.h"
 
 namespace {
 
-constexpr uint16_t kFileNotOpen = 103;
-constexpr uint16_t kNotOpenForInput = 104;
-constexpr uint16_t kNotOpenForOutput = 105;
 constexpr int kNoByte = -1;
 
 void OpenAs(SharedText& f, TextMode mode) {
@@ -51,7 +49,7 @@ void AppendText(SharedText& f) { OpenAs(f, TextMode::Append); }
 void ReadTextLine(SharedText& f, std::string& line, std::size_t maxLength) {
   line.clear();
   if (f.mode != TextMode::Input) {
-    SetIOResult(kNotOpenForInput);
+    SetIOResult(platform::kFileNotOpenForInput);
     return;
   }
   for (;;) {
@@ -69,7 +67,7 @@ void ReadTextLine(SharedText& f, std::string& line, std::size_t maxLength) {
 
 bool TextAtEnd(SharedText& f) {
   if (f.mode != TextMode::Input) {
-    SetIOResult(kNotOpenForInput);
+    SetIOResult(platform::kFileNotOpenForInput);
     return true;
   }
   return PeekByte(f) == kNoByte;
@@ -77,7 +75,7 @@ bool TextAtEnd(SharedText& f) {
 
 void WriteText(SharedText& f, std::string_view text) {
   if (f.mode != TextMode::Output) {
-    SetIOResult(kNotOpenForOutput);
+    SetIOResult(platform::kFileNotOpenForOutput);
     return;
   }
   for (const char c : text) {
@@ -93,7 +91,7 @@ void WriteTextLine(SharedText& f, std::string_view text) {
 
 void CloseText(SharedText& f) {
   if (f.mode == TextMode::Closed) {
-    SetIOResult(kFileNotOpen);
+    SetIOResult(platform::kFileNotOpen);
     return;
   }
   if (f.mode == TextMode::Output) f.readWriteStep(f);

@@ -15,7 +15,7 @@ std::string SystemDirOfNodeRecord(const unsigned char (&record)[256]);
 // deny-write with busy results retried for ten seconds. Returns when both
 // were read; a file that cannot be opened gets InstallProblemMessage; a
 // file shorter than one record ends the program with the run-time error
-// exit (100).
+// exit (platform::kDiskReadError).
 void CheckHostFiles(std::string_view hostDir);
 
 // The installation-problem message naming `path`, the normal cursor, a

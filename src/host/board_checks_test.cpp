@@ -8,6 +8,7 @@
 #include "host/board_dir_test_fixture.h"
 #include "support/file_holder.h"
 #include "platform/console.h"
+#include "platform/dos_codes.h"
 #include "platform/testing.h"
 
 namespace {
@@ -101,12 +102,12 @@ TEST_F(BoardChecksTest, TheSystemFileIsLookedForWhereTheNodeRecordSays) {
 TEST_F(BoardChecksTest, FilesShorterThanOneRecordEndWithTheRuntimeError) {
   std::string screen;
   Write("SF/SFNODE.DAT", "");
-  EXPECT_EQ(Check("C:\\SF\\", screen), 100);
+  EXPECT_EQ(Check("C:\\SF\\", screen), platform::kDiskReadError);
   EXPECT_EQ(screen.find("Runtime error 100 at "), 0u) << screen;
 
   Write("SF/SFNODE.DAT", boardfiles::NodeRecord("C:\\SF\\"));
   Write("SF/SFSYSTEM.DAT", boardfiles::SystemRecord().substr(0, 251));
-  EXPECT_EQ(Check("C:\\SF\\", screen), 100);
+  EXPECT_EQ(Check("C:\\SF\\", screen), platform::kDiskReadError);
 }
 
 TEST_F(BoardChecksTest, ALengthByteRunningPastTheRecordTakesOnlyTheRecordsBytes) {

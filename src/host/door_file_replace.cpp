@@ -7,6 +7,7 @@
 #include "fileio/dos_handles.h"
 #include "fileio/open_retrying.h"
 #include "fileio/share_mode.h"
+#include "platform/dos_codes.h"
 #include "platform/files.h"
 #include "platform/program_exit.h"
 
@@ -90,7 +91,7 @@ uint16_t RewriteInPlace(int16_t claim, const std::string& target, std::string_vi
   rc = HandleWrite(claim, content.data(), static_cast<uint32_t>(content.size()));
   if (rc != 0) return rc;
   rc = HandleWrite(claim, content.data(), 0);
-  if (rc != 0) Fail(101, "WriteFile " + target, claim);
+  if (rc != 0) Fail(platform::kDiskWriteError, "WriteFile " + target, claim);
   return 0;
 }
 

@@ -16,11 +16,12 @@
 // renamed, or the name is a symbolic link, the file is rewritten in place
 // through the claim.
 // Returns 0 when the new content is in place. A write of the content that
-// fails (29 "Write fault" for a full disk or a file size limit, or another
-// DOS code the platform gives), a failed close of the door's own file, or
-// a failed seek before the rewrite in place gives that code: the door's
-// own file is closed and removed, the claim given up, and the original
-// left byte for byte as it was. A failed cut after the rewrite in place,
-// or a failed close of the claim once the file is replaced, ends the
-// program with the run-time error exit (101 for the cut).
+// fails (platform::kWriteFault for a full disk or a file size limit, or
+// another DOS code the platform gives), a failed close of the door's own
+// file, or a failed seek before the rewrite in place gives that code: the
+// door's own file is closed and removed, the claim given up, and the
+// original left byte for byte as it was. A failed cut after the rewrite in
+// place, or a failed close of the claim once the file is replaced, ends the
+// program with the run-time error exit (platform::kDiskWriteError for the
+// cut).
 uint16_t ReplaceDoorFile(std::string_view name, std::string_view content);

@@ -3,6 +3,7 @@
 #include "host/door_text.h"
 
 #include "fileio/dos_handles.h"
+#include "platform/dos_codes.h"
 #include "platform/program_exit.h"
 
 namespace {
@@ -17,7 +18,7 @@ bool ByteWaiting(DoorText& f) {
   if (f.physicalEnd || f.handle < 0) return false;
   uint32_t got = 0;
   uint16_t rc = HandleRead(f.handle, f.block, sizeof f.block, got);
-  if (rc != 0) platform::RuntimeErrorExit(100, "ReadFile " + f.name);
+  if (rc != 0) platform::RuntimeErrorExit(platform::kDiskReadError, "ReadFile " + f.name);
   f.position = 0;
   f.end = static_cast<uint16_t>(got);
   if (got == 0) f.physicalEnd = true;
@@ -29,7 +30,7 @@ bool ByteWaiting(DoorText& f) {
 uint16_t OpenDoorText(DoorText& f, std::string_view name, uint8_t mode) {
   f = DoorText{};
   f.name = std::string(name);
-  if (!NameFitsAsciiz(name)) return kPathNotFound;
+  if (!NameFitsAsciiz(name)) return platform::kPathNotFound;
   f.handle = HandleOpen(ToAsciiz(name).c_str(), mode);
   return f.handle < 0 ? LastDosError : 0;
 }

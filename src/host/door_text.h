@@ -6,7 +6,7 @@
 //
 // The file is read in 128-byte blocks through the DOS handles. A read or
 // close that the host fails ends the program with the run-time error exit
-// (100 for a read, the DOS code for a close).
+// (platform::kDiskReadError for a read, the DOS code for a close).
 #pragma once
 
 #include <cstddef>
@@ -25,8 +25,8 @@ struct DoorText {
 
 // Opens `name` for reading with the DOS open mode `mode` (the current
 // OpenMode when used as OpenRetrying's step). Returns 0, or the DOS code
-// with the file left closed: 3 for a name holding a NUL byte, which would
-// end it early on its way to DOS.
+// with the file left closed: platform::kPathNotFound for a name holding a
+// NUL byte, which would end it early on its way to DOS.
 uint16_t OpenDoorText(DoorText& f, std::string_view name, uint8_t mode);
 
 // True when no text is left: the physical end or a byte 26 is next.

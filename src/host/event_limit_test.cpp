@@ -11,6 +11,7 @@
 #include "boardfiles/board_records.h"
 #include "host/board_dir_test_fixture.h"
 #include "host/event_schedule.h"
+#include "platform/dos_codes.h"
 #include "platform/testing.h"
 
 namespace {
@@ -155,13 +156,13 @@ TEST_F(EventLimitTest, ManyRecordsBeyondOneBuffer) {
 TEST_F(EventLimitTest, AMissingFileEndsWithTheFramedReport) {
   MakeDirectory("SF");
   platform::testing::TakeConsoleOutput();
-  EXPECT_EQ(ExitCodeOf([] { MinutesToNextEvent("C:\\SF"); }), 2);
+  EXPECT_EQ(ExitCodeOf([] { MinutesToNextEvent("C:\\SF"); }), platform::kFileNotFound);
   std::string screen = platform::testing::TakeConsoleOutput();
   EXPECT_NE(screen.find("       Attempted to Open C:\\SF\\SFEVENTS.DAT\r\n"
                         "                (2) File not found\r\n"),
             std::string::npos)
       << screen;
-  EXPECT_EQ(ExitCodeOf([] { MinutesToNextEvent("C:\\NODIR"); }), 3);
+  EXPECT_EQ(ExitCodeOf([] { MinutesToNextEvent("C:\\NODIR"); }), platform::kPathNotFound);
 }
 
 TEST(EventScan, MinutesFromScanKeepsWithinRange) {

@@ -15,6 +15,7 @@
 #include "host/door_text.h"
 #include "host/host_contract.h"
 #include "host/newest_door_file.h"
+#include "platform/dos_codes.h"
 #include "util/strings.h"
 
 namespace {
@@ -87,7 +88,7 @@ uint16_t ReturnTimeToHost(int32_t minutes, std::string_view hostDir) {
 
   rc = ReplaceDoorFile(directory + doorFile, JoinLines(lines));
   if (rc != 0) return rc;
-  return lines.size() >= kExtraTimeLine ? 0 : kTooFewDoorLines;
+  return lines.size() >= kExtraTimeLine ? 0 : platform::kDataInvalid;
 }
 
 uint16_t HostFileReady(std::string_view hostDir) {
@@ -104,7 +105,7 @@ uint16_t HostFileReady(std::string_view hostDir) {
     ++count;
   }
   CloseDoorText(f);
-  if (count < kExtraTimeLine) return kTooFewDoorLines;
+  if (count < kExtraTimeLine) return platform::kDataInvalid;
 
   int16_t claim = -1;
   rc = OpenHandleRetrying(path, ShareReadWrite, RetryBounded, claim);

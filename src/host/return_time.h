@@ -6,9 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
-// The result when the door information file has fewer than 16 lines
-// ("Data Invalid").
-constexpr uint16_t kTooFewDoorLines = 13;
+#include "platform/dos_codes.h"
 
 // Changes line 16 of the newest door information file in `hostDir` by
 // `minutes` * 60 seconds (+N after a withdrawal, -N after a deposit). A
@@ -19,14 +17,17 @@ constexpr uint16_t kTooFewDoorLines = 13;
 // kept within the signed 32-bit range. Under /debug the directory, the
 // file's name, the open's result and the new line 16 go to the activity log.
 // Returns 0 when line 16 was rewritten; the open's DOS code when the file
-// could not be opened (nothing changed); 13 when it has fewer than 16 lines
-// (written back unchanged); the code of ReplaceDoorFile (29 for a full disk)
-// when the new file could not be written (the board's file as it was).
+// could not be opened (nothing changed); platform::kDataInvalid when it has
+// fewer than 16 lines (written back unchanged); the code of ReplaceDoorFile
+// (platform::kWriteFault for a full disk) when the new file could not be
+// written (the board's file as it was). Under /debug the steps go to the
+// activity log.
 uint16_t ReturnTimeToHost(int32_t minutes, std::string_view hostDir);
 
 // Whether ReturnTimeToHost could move minutes now: 0 when the newest door
 // information file in `hostDir` is found, has at least 16 lines and could
 // be claimed for the rewrite under the sharing rules; otherwise the DOS
-// code, or 13 for fewer than 16 lines. Busy results are retried as the
-// bounded retrying open does. Changes nothing and logs nothing.
+// code, or platform::kDataInvalid for fewer than 16 lines. Busy results are
+// retried as the bounded retrying open does. Changes nothing and logs
+// nothing.
 uint16_t HostFileReady(std::string_view hostDir);

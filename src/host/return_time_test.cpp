@@ -16,6 +16,7 @@
 #include "host/board_dir_test_fixture.h"
 #include "support/file_holder.h"
 #include "platform/clock.h"
+#include "platform/dos_codes.h"
 #include "platform/testing.h"
 #include "platform/testing_files.h"
 
@@ -129,8 +130,8 @@ TEST_F(ReturnTimeTest, ADirectoryWithANulByteReachesNoFile) {
   const std::string original = DoorFileText(Lines("0"));
   Write("X", original);
   const std::string hostDir("X\0", 2);
-  EXPECT_EQ(HostFileReady(hostDir), 3);
-  EXPECT_EQ(ReturnTimeToHost(1, hostDir), 3);
+  EXPECT_EQ(HostFileReady(hostDir), platform::kPathNotFound);
+  EXPECT_EQ(ReturnTimeToHost(1, hostDir), platform::kPathNotFound);
   EXPECT_EQ(Read("X"), original);
 }
 
@@ -149,7 +150,7 @@ TEST_F(ReturnTimeTest, FewerThanSixteenLinesComeBackUnchanged) {
   lines.resize(15);
   Write("SF/SFDOORS.DAT", DoorFileText(lines));
   UseLog(true);
-  EXPECT_EQ(ReturnTimeToHost(3, "C:\\SF\\"), kTooFewDoorLines);
+  EXPECT_EQ(ReturnTimeToHost(3, "C:\\SF\\"), platform::kDataInvalid);
   EXPECT_EQ(Read("SF/SFDOORS.DAT"), DoorFileText(lines));
   EXPECT_EQ(LogLines().back(), ".   Rec 16 is 180");  // the change alone
 }
@@ -187,12 +188,12 @@ TEST_F(ReturnTimeTest, EveryLineOfALongFileIsCarriedThrough) {
 TEST_F(ReturnTimeTest, AMissingFileChangesNothingAndLogsItsCodeUnderDebug) {
   MakeDirectory("SF");
   UseLog(true);
-  EXPECT_EQ(ReturnTimeToHost(5, "C:\\SF\\"), 2);
+  EXPECT_EQ(ReturnTimeToHost(5, "C:\\SF\\"), platform::kFileNotFound);
   std::vector<std::string> expected = {".   Path is C:\\SF\\", ".   Path is C:\\SF\\",
                                        ".   DATA is SFDOORS.DAT", ".   IOREsult rc = 2"};
   EXPECT_EQ(LogLines(), expected);
   EXPECT_EQ(Entries("SF"), std::vector<std::string>{});
-  EXPECT_EQ(ReturnTimeToHost(5, "C:\\NODIR\\"), 3);
+  EXPECT_EQ(ReturnTimeToHost(5, "C:\\NODIR\\"), platform::kPathNotFound);
 }
 
 TEST_F(ReturnTimeTest, WithoutDebugNothingIsLogged) {
@@ -246,7 +247,7 @@ TEST_F(ReturnTimeTest, AFullDiskLeavesTheFileAsItWasAndGivesTheWriteFault) {
   Write("SF/SFDOORS.DAT", original);
   const uint64_t before = InodeOf("SF/SFDOORS.DAT");
   platform::testing::DiskFullAfter(0);
-  EXPECT_EQ(ReturnTimeToHost(1, "C:\\SF\\"), 29);
+  EXPECT_EQ(ReturnTimeToHost(1, "C:\\SF\\"), platform::kWriteFault);
   platform::testing::DiskHasRoom();
   EXPECT_EQ(Read("SF/SFDOORS.DAT"), original);
   EXPECT_EQ(InodeOf("SF/SFDOORS.DAT"), before);
@@ -259,7 +260,7 @@ TEST_F(ReturnTimeTest, ADiskThatFillsPartWayLeavesTheFileAsItWas) {
   const std::string original = DoorFileText(Lines("0"));
   Write("SF/SFDOORS.DAT", original);
   platform::testing::DiskFullAfter(original.size() / 2);
-  EXPECT_EQ(ReturnTimeToHost(1, "C:\\SF\\"), 29);
+  EXPECT_EQ(ReturnTimeToHost(1, "C:\\SF\\"), platform::kWriteFault);
   platform::testing::DiskHasRoom();
   EXPECT_EQ(Read("SF/SFDOORS.DAT"), original);
   EXPECT_EQ(Entries("SF"), std::vector<std::string>{"SFDOORS.DAT"});

@@ -8,33 +8,38 @@
 // less the umask. "NUL" and "CON" (any extension, any directory) are the
 // null device and the console.
 //
-// Every operation returns a DOS result code: 0 for success, otherwise a DOS
-// error (2 file not found, 3 path not found, 4 too many open files,
-// 5 access denied, 6 handle invalid, 50 unsupported network request, 80
-// file exists, 163 sharing violation through the critical-error path, ...).
-// Host errors become DOS codes in one table (dos_errors.cpp).
+// Every operation returns a DOS result code (platform/dos_codes.h): 0 for
+// success, otherwise a DOS error such as kFileNotFound, kPathNotFound,
+// kTooManyOpenFiles, kAccessDenied, kHandleInvalid, kNetworkRequestUnsupported,
+// kFileExists, or kCriticalSharingViolation (a sharing violation through the
+// critical-error path). Host errors become DOS codes in one table
+// (files/dos_error_from_errno.cpp).
 //
 // Sharing modes hold between processes and between handles of one process:
 // the open mode byte is the DOS one, access in bits 0-2 (0 read, 1 write,
 // 2 read-write), sharing in bits 4-6 (0 compatibility, 1 deny-all,
 // 2 deny-write, 3 deny-read, 4 deny-none). A compatibility open counts as
 // deny-write when it reads and deny-all when it writes. A refused open
-// returns 163 when the new open is a compatibility open or a create, 5
-// otherwise; ExtendedError() then gives 32 (sharing violation) either way,
-// where a plain access denial gives 5. A process that dies releases every
-// hold. Where the file system cannot hold the locks the open gives 50.
+// returns kCriticalSharingViolation when the new open is a compatibility
+// open or a create, kAccessDenied otherwise; ExtendedError() then gives
+// kSharingViolation either way, where a plain access denial gives
+// kAccessDenied. A process that dies releases every hold. Where the file
+// system cannot hold the locks the open gives kNetworkRequestUnsupported.
 // The holds are advisory, as region locks are: programs that do not use
 // this layer read and write freely.
 //
 // Handles 0 to 4 are DOS's standard handles: 0 reads the console, 1 and 2
 // write it, 3 and 4 are the null device; closing one leaves it usable. The
-// handles of opened files are 5 to 254 (as FILES=255); a full table gives 4.
+// handles of opened files are 5 to 254 (as FILES=255); a full table gives
+// kTooManyOpenFiles.
 // Every call runs ServicePoint (wait.h) first.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+#include "platform/dos_codes.h"
 
 namespace platform {
 
@@ -46,9 +51,10 @@ constexpr uint8_t kOpenWrite = 1;
 constexpr uint8_t kOpenReadWrite = 2;
 
 // Opens an existing file. On success `handle` is >= 5; on failure it is
-// kNoHandle and the result is the DOS code: 12 for a mode byte outside the
-// table above, 5 for a directory or a file the host will not open with the
-// access asked (a read-only file opened for writing).
+// kNoHandle and the result is the DOS code: kAccessCodeInvalid for a mode
+// byte outside the table above, kAccessDenied for a directory or a file the
+// host will not open with the access asked (a read-only file opened for
+// writing).
 uint16_t OpenFile(std::string_view name, uint8_t mode, int16_t& handle);
 
 // DOS create (3Ch): creates the file, or empties an existing one, opened
@@ -56,52 +62,56 @@ uint16_t OpenFile(std::string_view name, uint8_t mode, int16_t& handle);
 // leaves the existing file byte for byte as it was.
 uint16_t CreateFile(std::string_view name, int16_t& handle);
 
-// DOS create-new (5Bh): as CreateFile, but gives 80 when the file exists.
+// DOS create-new (5Bh): as CreateFile, but gives kFileExists when the file
+// exists.
 uint16_t CreateNewFile(std::string_view name, int16_t& handle);
 
-// Closes the handle; 6 for a handle that is not open.
+// Closes the handle; kHandleInvalid for a handle that is not open.
 uint16_t CloseFile(int16_t handle);
 
 // Reads up to `count` bytes at the handle's position; `got` is the number
 // read (0 at the end of the file). On a host error `got` is 0 and the result
-// is the DOS code. A handle opened without read access gives 5. CON gives a
-// line from the keyboard ended by CR LF, as much of it as `count` asks, the
-// rest at the next reads; NUL gives 0 bytes.
+// is the DOS code. A handle opened without read access gives kAccessDenied.
+// CON gives a line from the keyboard ended by CR LF, as much of it as
+// `count` asks, the rest at the next reads; NUL gives 0 bytes.
 uint16_t ReadFile(int16_t handle, void* buffer, uint32_t count, uint32_t& got);
 
 // Writes `count` bytes at the handle's position. A count of 0 cuts the file
 // at the position, as DOS did. A write that the host takes only in part (a
 // full disk, a size limit) is undone, the file cut back to its length before
 // the write, the bytes it went over put back and the position restored, and
-// gives 29 (write fault) with `written` 0; so does any other failed host
-// write. A handle opened without write access gives 5.
+// gives kWriteFault with `written` 0; so does any other failed host write.
+// A handle opened without write access gives kAccessDenied.
 uint16_t WriteFile(int16_t handle, const void* buffer, uint32_t count, uint32_t& written);
 
 // Moves the position: method 0 from the start, 1 from the current position,
 // 2 from the end. `position` is the new position (0 on failure). A method
-// above 2 gives 1; a position before the start or past 4 GiB - 1 gives 25
-// and leaves the position. Devices stay at 0.
+// above 2 gives kFunctionInvalid; a position before the start or past
+// 4 GiB - 1 gives kSeekError and leaves the position. Devices stay at 0.
 uint16_t SeekFile(int16_t handle, int32_t offset, uint8_t method, uint32_t& position);
 
-// DOS lock/unlock region (5Ch), unlock = true to release. Gives 33 for a
-// region that meets another handle's lock (of this process or another) or
-// one of this handle's own, and for an unlock of anything but a region
-// exactly as it was locked. A length of 0, or a device, does nothing.
-uint16_t LockRegion(int16_t handle, bool unlock, uint32_t offset, uint32_t length);
+// DOS lock/unlock region (5Ch), unlock = true to release. Gives
+// kLockViolation for a region that meets another handle's lock (of this
+// process or another) or one of this handle's own, and for an unlock of
+// anything but a region exactly as it was locked. A length of 0, or a
+// device, does nothing.
+uint16_t LockFileRegion(int16_t handle, bool unlock, uint32_t offset, uint32_t length);
 
-// The extended error (59h) of the last failed file operation: 32 for a
-// sharing conflict, else the code that operation returned.
+// The extended error (59h) of the last failed file operation:
+// kSharingViolation for a sharing conflict, else the code that operation
+// returned.
 uint16_t ExtendedError();
 
-// Deletes a file; 5 while another process holds it open (this process's
-// own handles do not count), and for a device or a directory.
+// Deletes a file; kAccessDenied while another process holds it open (this
+// process's own handles do not count), and for a device or a directory.
 uint16_t DeleteFile(std::string_view name);
 
-// Renames `from` to `to`, replacing an existing `to` (a host rename). Gives 5
-// while another process holds `to` (or `from`) open; this process's own
-// handles do not count, so a program may hold a claim on a file while it
-// renames a new one onto it. A `to` that names `from` in another case gives
-// the file that case. 5 for a device, 17 across file systems.
+// Renames `from` to `to`, replacing an existing `to` (a host rename). Gives
+// kAccessDenied while another process holds `to` (or `from`) open; this
+// process's own handles do not count, so a program may hold a claim on a
+// file while it renames a new one onto it. A `to` that names `from` in
+// another case gives the file that case. kAccessDenied for a device,
+// kNotSameDevice across file systems.
 uint16_t RenameFile(std::string_view from, std::string_view to);
 
 // Gives `to` the permission bits and group of `from`, as far as the host
@@ -124,16 +134,16 @@ struct FoundFile {
 // component may hold "*" and "?", any run and any one character, without
 // regard to case; a pattern ending in ".*" also takes a name without an
 // extension). Directories are found too; of several matches the first in
-// byte order. Gives 2 (or 18 for a wildcard pattern) when nothing matches,
-// 3 when the directory is missing.
+// byte order. Gives kFileNotFound (kNoMoreFiles for a wildcard pattern)
+// when nothing matches, kPathNotFound when the directory is missing.
 uint16_t FindFirst(std::string_view pattern, FoundFile& found);
 
 // The host path a DOS name resolves to, each existing component in the case
-// it has on disk. Gives 3 when a directory on the way is missing or the
-// drive is not mapped, 3 for a name the host cannot store (a NUL byte, a
-// component longer than 255 bytes), 5 for a directory that cannot be
-// searched. A missing last component is given as spelled; NUL and CON as
-// their name in that directory.
+// it has on disk. Gives kPathNotFound when a directory on the way is
+// missing or the drive is not mapped, and for a name the host cannot store
+// (a NUL byte, a component longer than 255 bytes); kAccessDenied for a
+// directory that cannot be searched. A missing last component is given as
+// spelled; NUL and CON as their name in that directory.
 uint16_t ResolveName(std::string_view name, std::string& hostPath);
 
 // The current directory as DOS shows it ("C:\DOORS"): the host's current

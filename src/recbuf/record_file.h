@@ -9,8 +9,9 @@
 //
 // Status: 0 success; -255 after construction when not one record fits in
 // the largest free heap block, and after a Read when no record is left;
-// 5, 162, 163 a file that stayed busy through the retry time; any other
-// positive value the DOS or run-time I/O code of the open, read or close.
+// a busy code (IsFileBusy: 5, 162, 163) for a file that stayed busy
+// through the retry time; any other positive value the DOS or run-time I/O
+// code of the open, read or close.
 #pragma once
 
 #include <cstdint>

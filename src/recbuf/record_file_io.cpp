@@ -8,13 +8,10 @@
 #include "fileio/seconds_of_day.h"
 #include "fileio/share_mode.h"
 #include "platform/clock.h"
+#include "platform/dos_codes.h"
 #include "platform/program_exit.h"
 #include "recbuf/library_report.h"
 #include "recbuf/record_file.h"
-
-namespace {
-constexpr uint16_t kReadFailed = 100;
-}
 
 void RecordFile::Open(std::string_view name, bool create, uint8_t mode) {
   if (recordsPerBuffer == 0) {
@@ -26,7 +23,7 @@ void RecordFile::Open(std::string_view name, bool create, uint8_t mode) {
   const std::string asciiz = ToAsciiz(fileName);
   const double start = SecondsOfDay();
   handle = -1;
-  uint16_t code = kPathNotFound;
+  uint16_t code = platform::kPathNotFound;
   if (NameFitsAsciiz(fileName)) {
     for (;;) {
       handle = create ? HandleCreate(asciiz.c_str()) : HandleOpen(asciiz.c_str(), OpenMode);
@@ -66,7 +63,7 @@ void RecordFile::FillBuffer() {
       // The last try: a failure now ends the program; records it gets are
       // handed out by the following reads, the busy code stays for this one.
       if (HandleRead(handle, buffer, bytes, got) != 0) {
-        platform::RuntimeErrorExit(kReadFailed, "RecordFile.Read " + fileName);
+        platform::RuntimeErrorExit(platform::kDiskReadError, "RecordFile.Read " + fileName);
       }
       break;
     }

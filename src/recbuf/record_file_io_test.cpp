@@ -10,6 +10,7 @@
 #include "fileio/dos_handles.h"
 #include "fileio/share_mode.h"
 #include "platform/clock.h"
+#include "platform/dos_codes.h"
 #include "platform/testing.h"
 #include "recbuf/record_file.h"
 #include "support/temp_dir.h"
@@ -117,7 +118,7 @@ TEST_F(RecordFileIo, AMissingFileIsNotRetried) {
   EventFile events;
   const uint64_t start = platform::MonotonicMs();
   events.Open(name_, false, 64);
-  EXPECT_EQ(events.status, 2);
+  EXPECT_EQ(events.status, platform::kFileNotFound);
   EXPECT_EQ(platform::MonotonicMs(), start);
   EXPECT_EQ(OpenMode, 2);
 }
@@ -140,7 +141,7 @@ TEST_F(RecordFileIo, ABusyFileIsGivenUpFiveSecondsLaterAcrossMidnight) {
   OpenMode = 32;
   EventFile events;
   events.Open(name_, false, 64);
-  EXPECT_EQ(events.status, 5);
+  EXPECT_EQ(events.status, platform::kAccessDenied);
   const platform::DosTime now = platform::GetTime();
   EXPECT_EQ(now.hour * 3600 + now.minute * 60 + now.second, 3);  // 00:00:03
   EXPECT_EQ(OpenMode, 32) << "the saved mode is put back";
@@ -168,7 +169,7 @@ TEST_F(RecordFileIo, AFileBusyForTwoSecondsOpensOnALaterAttempt) {
 TEST_F(RecordFileIo, AReadThatStaysRefusedEndsTheProgramAfterTheRetryTime) {
   PutRecords(2);
   EventFile events;
-  events.Open(name_, false, 1);  // write only: every read is refused with 5
+  events.Open(name_, false, 1);  // write only: every read is refused (kAccessDenied)
   ASSERT_EQ(events.status, 0);
   const uint64_t start = platform::MonotonicMs();
   pt::TakeConsoleOutput();
@@ -177,7 +178,7 @@ TEST_F(RecordFileIo, AReadThatStaysRefusedEndsTheProgramAfterTheRetryTime) {
     events.Read(record);
     ADD_FAILURE() << "the read went on";
   } catch (const pt::ProgramEnded& ended) {
-    EXPECT_EQ(ended.code, 100);
+    EXPECT_EQ(ended.code, platform::kDiskReadError);
   }
   EXPECT_EQ(platform::MonotonicMs() - start, 5000u);
   EXPECT_EQ(pt::TakeConsoleOutput(), "Runtime error 100 at RecordFile.Read " + name_ + ".\r\n");

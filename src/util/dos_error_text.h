@@ -9,9 +9,10 @@
 #include <string_view>
 
 // The fixed text for a result code (at most 50 characters): DOS error codes,
-// run-time I/O and run-time error codes, critical-error codes. Codes without
-// a text, and every code from 256 up, give
-// "Unknown error occurred - save number! " (with its trailing blank).
+// run-time I/O and run-time error codes, critical-error codes (those the
+// program uses are named in platform/dos_codes.h). Codes without a text, and
+// every code from 256 up, give "Unknown error occurred - save number! "
+// (with its trailing blank).
 std::string ErrorCodeText(uint16_t code);
 
 // The code in decimal, ": ", and its text: 5 gives "5: Access denied".

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/dos_codes.h"
 #include "platform/testing.h"
 #include "util/io_result.h"
 
@@ -73,6 +74,51 @@ TEST_F(ErrorTextTest, TableSpotChecks) {
       {65535, "65535: " + unknown},
   };
   for (const auto& [code, expected] : cases) EXPECT_EQ(DosErrorText(code), expected);
+}
+
+// Each code the program names stands for its DOS or run-time number and
+// shows that number's text.
+TEST_F(ErrorTextTest, EveryNamedCodeHasItsNumberAndText) {
+  struct Case {
+    uint16_t name;
+    uint16_t number;
+    std::string text;
+  };
+  const Case cases[] = {
+      {platform::kFunctionInvalid, 1, "Function number invalid"},
+      {platform::kFileNotFound, 2, "File not found"},
+      {platform::kPathNotFound, 3, "Path not found"},
+      {platform::kTooManyOpenFiles, 4, "Too many open files"},
+      {platform::kAccessDenied, 5, "Access denied"},
+      {platform::kHandleInvalid, 6, "Handle invalid"},
+      {platform::kInsufficientMemory, 8, "Insufficient Memory"},
+      {platform::kAccessCodeInvalid, 12, "Access code invalid"},
+      {platform::kDataInvalid, 13, "Data Invalid"},
+      {platform::kDriveInvalid, 15, "Disk drive invalid"},
+      {platform::kNotSameDevice, 17, "Not same device"},
+      {platform::kNoMoreFiles, 18, "No more files"},
+      {platform::kSeekError, 25, "Seek error"},
+      {platform::kWriteFault, 29, "Write fault"},
+      {platform::kReadFault, 30, "Read fault"},
+      {platform::kGeneralFailure, 31, "General Failure!"},
+      {platform::kSharingViolation, 32, "Sharing violation"},
+      {platform::kLockViolation, 33, "File-lock violation"},
+      {platform::kNetworkRequestUnsupported, 50, "Unsupported Network Request"},
+      {platform::kFileExists, 80, "File already exists"},
+      {platform::kDiskReadError, 100, "Disk Read Error"},
+      {platform::kDiskWriteError, 101, "Disk Write Error"},
+      {platform::kFileNotOpen, 103, "File not opened"},
+      {platform::kFileNotOpenForInput, 104, "File not open for input"},
+      {platform::kFileNotOpenForOutput, 105, "File not open for output"},
+      {platform::kCriticalErrorBase, 150, "Disk is write-protected"},
+      {platform::kCriticalGeneralFailure, 162, "Hardware failure"},
+      {platform::kCriticalSharingViolation, 163, "Unknown error occurred - save number! "},
+      {platform::kRangeCheckError, 201, "Range check error"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.name, c.number) << c.text;
+    EXPECT_EQ(ErrorCodeText(c.name), c.text) << c.number;
+  }
 }
 
 TEST_F(ErrorTextTest, EveryTextFitsFiftyCharacters) {

@@ -45,7 +45,7 @@ class FailedWrites : public ::testing::Test {
   // exit steps hung the line up. The error line is looked for on the local
   // screen (a file, under the same limit) when `onScreen`.
   void ExpectWriteErrorExit(e2e::DoorSession& door, bool onScreen = true) {
-    EXPECT_EQ(e2e::WaitForExit(door), 101);
+    EXPECT_EQ(e2e::WaitForExit(door), 101);  // kDiskWriteError
     EXPECT_TRUE(door.lineEnded) << "the exit steps did not close the port";
     if (!onScreen) return;
     const std::string console = ConsoleText(board);

@@ -257,7 +257,7 @@ TEST_P(HeldFiles, EventFileAtAWithdrawal) {
   e2e::Type(door, "2");
   LetTheHoldLast(Ended(door));
   if (Outlasts()) {
-    EXPECT_EQ(e2e::WaitForExit(door), 5);
+    EXPECT_EQ(e2e::WaitForExit(door), 5);  // kAccessDenied, the library's status
     EXPECT_EQ(e2e::Rest(door), Chosen('2'));
     EXPECT_TRUE(door.lineEnded) << "the exit steps close the port";
     const std::string report =

@@ -1,5 +1,6 @@
-// The directory the program started in (drive C: by default) and the
-// current directory as DOS shows it.
+// Drive C: is by default the directory the program started in, noted at
+// start-up and again at each reset of the file layer; the current
+// directory is shown under the mapped drive that holds it.
 #include <string>
 
 #include "platform/files/dos_names.h"

@@ -16,7 +16,8 @@
 #include <cerrno>
 #include <vector>
 
-#include "platform/dos_errors.h"
+#include "platform/dos_codes.h"
+#include "platform/files/dos_error_from_errno.h"
 #include "platform/environment.h"
 #include "platform/internal.h"
 
@@ -45,7 +46,8 @@ bool IsDirectory(const std::string& path) {
 }
 
 // Finds `component` in `directory`. Gives 0 with the name as the directory
-// holds it, 2 when no entry matches, or the DOS code of a host error.
+// holds it, kFileNotFound when no entry matches, or the DOS code of a host
+// error.
 uint16_t FindEntry(const std::string& directory, const std::string& component,
                    std::string& onDisk) {
   struct stat st;
@@ -55,7 +57,7 @@ uint16_t FindEntry(const std::string& directory, const std::string& component,
   }
   if (errno != ENOENT) return DosErrorFromErrno(errno);
   DIR* listing = opendir(directory.c_str());
-  if (listing == nullptr) return 2;
+  if (listing == nullptr) return kFileNotFound;
   bool found = false;
   while (const dirent* entry = readdir(listing)) {
     std::string_view name = entry->d_name;
@@ -66,7 +68,7 @@ uint16_t FindEntry(const std::string& directory, const std::string& component,
     }
   }
   closedir(listing);
-  return found ? 0 : 2;
+  return found ? 0 : kFileNotFound;
 }
 
 Device DeviceNamed(std::string_view leaf) {
@@ -95,7 +97,7 @@ uint16_t StartingPoint(std::string_view& rest, std::string& root,
   const char current = cwd.empty() ? 0 : DriveHolding(cwd, below);
   const bool fromRoot = !rest.empty() && IsSeparator(rest.front());
   if (drive == 0 && !fromRoot) {
-    if (cwd.empty()) return 3;
+    if (cwd.empty()) return kPathNotFound;
     if (current == 0) {
       root = "/";
       SplitInto(cwd, parts);
@@ -109,7 +111,7 @@ uint16_t StartingPoint(std::string_view& rest, std::string& root,
   // drive, C:.
   if (drive == 0) drive = current != 0 ? current : 'C';
   root = DriveDirectory(drive);
-  if (root.empty()) return 3;
+  if (root.empty()) return kPathNotFound;
   if (!fromRoot && drive == current) SplitInto(below, parts);
   return 0;
 }
@@ -179,7 +181,7 @@ char DriveHolding(const std::string& hostDirectory, std::string& below) {
 
 uint16_t ResolveDosName(std::string_view name, HostName& out) {
   out = HostName{};
-  if (name.empty() || name.find('\0') != std::string_view::npos) return 3;
+  if (name.empty() || name.find('\0') != std::string_view::npos) return kPathNotFound;
   std::string root;
   std::vector<std::string> parts;
   std::string_view rest = name;
@@ -193,19 +195,19 @@ uint16_t ResolveDosName(std::string_view name, HostName& out) {
       if (!components.empty()) components.pop_back();
       continue;
     }
-    if (part.size() > kLongestComponent) return 3;
+    if (part.size() > kLongestComponent) return kPathNotFound;
     components.push_back(std::move(part));
   }
-  if (!IsDirectory(root)) return 3;
+  if (!IsDirectory(root)) return kPathNotFound;
 
   std::string directory = root;
   for (size_t i = 0; i + 1 < components.size(); ++i) {
     std::string onDisk;
     uint16_t code = FindEntry(directory, components[i], onDisk);
-    if (code == 2) return 3;
+    if (code == kFileNotFound) return kPathNotFound;
     if (code != 0) return code;
     directory = JoinPath(directory, onDisk);
-    if (!IsDirectory(directory)) return 3;
+    if (!IsDirectory(directory)) return kPathNotFound;
   }
   out.directory = directory;
   if (components.empty()) {
@@ -216,7 +218,7 @@ uint16_t ResolveDosName(std::string_view name, HostName& out) {
   out.spelled = components.back();
   out.device = DeviceNamed(out.spelled);
   uint16_t code = FindEntry(directory, out.spelled, out.leaf);
-  if (code == 2) {
+  if (code == kFileNotFound) {
     out.leaf = out.spelled;
   } else if (code != 0) {
     return code;

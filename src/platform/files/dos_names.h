@@ -19,10 +19,11 @@ struct HostName {
   Device device = Device::kNone;  // NUL or CON, in any directory, any extension
 };
 
-// Resolves a DOS name. Every directory on the way must exist (else 3); the
-// last component need not. Gives 3 for an unmapped drive, an empty name, a
-// NUL byte or a component longer than the host stores; 5 when a directory
-// on the way cannot be searched.
+// Resolves a DOS name. Every directory on the way must exist (else
+// kPathNotFound); the last component need not. Gives kPathNotFound for an
+// unmapped drive, an empty name, a NUL byte or a component longer than the
+// host stores; kAccessDenied when a directory on the way cannot be
+// searched.
 uint16_t ResolveDosName(std::string_view name, HostName& out);
 
 // The host directory of drive `letter` (A..Z): VORTAN_DRIVE_X, or for C:

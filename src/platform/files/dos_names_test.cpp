@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "platform/dos_codes.h"
 #include "platform/files/dos_names.h"
 #include "platform/files.h"
 #include "platform/files/files_test_fixture.h"
@@ -66,12 +67,12 @@ TEST_F(DosNames, NamesResolveToHostPathsInTheirOnDiskCase) {
       {"c/Mixed", "D:README", 0, "{}/d/README"},            // D:'s root, not the cwd
       {"", "c\\DATA.TXT", 0, "{}/c/data.TXT"},              // no drive is current
       {"", "\\DATA.TXT", 0, "{}/c/data.TXT"},               // "\" is then on C:
-      {"c", "Q:\\DATA.TXT", 3, ""},                         // no such drive
-      {"c", "NOSUCH\\DATA.TXT", 3, ""},
-      {"c", "DATA.TXT\\X", 3, ""},                          // a file is no directory
-      {"c", "", 3, ""},
-      {"c", std::string("DA\0TA.TXT", 9), 3, ""},           // the host cannot store NUL
-      {"c", std::string(256, 'N'), 3, ""},                  // nor such a long name
+      {"c", "Q:\\DATA.TXT", kPathNotFound, ""},             // no such drive
+      {"c", "NOSUCH\\DATA.TXT", kPathNotFound, ""},
+      {"c", "DATA.TXT\\X", kPathNotFound, ""},              // a file is no directory
+      {"c", "", kPathNotFound, ""},
+      {"c", std::string("DA\0TA.TXT", 9), kPathNotFound, ""},  // the host cannot store NUL
+      {"c", std::string(256, 'N'), kPathNotFound, ""},      // nor such a long name
   };
   for (const NameCase& c : cases) {
     ASSERT_EQ(chdir(Path(c.cwd).c_str()), 0) << c.cwd;

@@ -1,4 +1,5 @@
-// The DOS version the program sees.
+// The program sees DOS 3.30; a test sets VORTAN_TEST_DOS_VERSION to run it
+// under another version (2.11: the open modes without sharing).
 #include <string>
 
 #include "platform/environment.h"

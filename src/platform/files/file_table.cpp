@@ -7,6 +7,7 @@
 #include <array>
 #include <optional>
 
+#include "platform/dos_codes.h"
 #include "platform/files/dos_names.h"
 #include "platform/files/file_faults.h"
 #include "platform/internal.h"
@@ -77,7 +78,7 @@ uint16_t Failed(uint16_t code) {
 }
 
 uint16_t SharingRefused(uint16_t code) {
-  ExtendedCode = 32;
+  ExtendedCode = kSharingViolation;
   return code;
 }
 

@@ -45,7 +45,7 @@ std::vector<OpenHandle*> HandlesOnFile(uint64_t device, uint64_t inode);
 
 // Notes a failed operation for ExtendedError and gives `code`: Failed for
 // a plain failure, SharingRefused for a refusal by the sharing rules (whose
-// extended error is 32 whatever the code).
+// extended error is kSharingViolation whatever the code).
 uint16_t Failed(uint16_t code);
 uint16_t SharingRefused(uint16_t code);
 uint16_t LastExtendedError();

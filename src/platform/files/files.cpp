@@ -15,7 +15,8 @@
 #include <vector>
 
 #include "platform/console.h"
-#include "platform/dos_errors.h"
+#include "platform/dos_codes.h"
+#include "platform/files/dos_error_from_errno.h"
 #include "platform/files/dos_names.h"
 #include "platform/files/file_faults.h"
 #include "platform/files/file_table.h"
@@ -45,7 +46,7 @@ bool ModeReads(uint8_t mode) { return (mode & 7) != 1; }
 bool ModeWrites(uint8_t mode) { return (mode & 7) != 0; }
 
 uint16_t OpenDevice(internal::Device device, uint8_t mode, int16_t& handle) {
-  if (internal::TableFull()) return Failed(4);
+  if (internal::TableFull()) return Failed(kTooManyOpenFiles);
   OpenHandle entry;
   entry.kind = device == internal::Device::kNul ? HandleKind::kNul : HandleKind::kCon;
   entry.canRead = ModeReads(mode);
@@ -68,7 +69,7 @@ enum class Creation { kNone, kCreate, kCreateNew };
 // refused create leaves it as it was.
 uint16_t OpenHostFile(const std::string& path, std::string_view leaf, uint8_t mode,
                       Creation creation, int16_t& handle) {
-  if (internal::TableFull()) return Failed(4);
+  if (internal::TableFull()) return Failed(kTooManyOpenFiles);
   int flags = O_RDWR;
   if (creation == Creation::kCreate) flags |= O_CREAT;
   if (creation == Creation::kCreateNew) flags |= O_CREAT | O_EXCL;
@@ -92,9 +93,9 @@ uint16_t OpenHostFile(const std::string& path, std::string_view leaf, uint8_t mo
     switch (claim.outcome) {
       case ShareOutcome::kRefused: {
         const bool compatibility = ((mode >> 4) & 7) == 0 || creation != Creation::kNone;
-        return internal::SharingRefused(compatibility ? 163 : 5);
+        return internal::SharingRefused(compatibility ? kCriticalSharingViolation : kAccessDenied);
       }
-      case ShareOutcome::kNoLocks: return Failed(50);
+      case ShareOutcome::kNoLocks: return Failed(kNetworkRequestUnsupported);
       default: return Failed(internal::DosErrorFromErrno(claim.error));
     }
   }
@@ -103,7 +104,7 @@ uint16_t OpenHostFile(const std::string& path, std::string_view leaf, uint8_t mo
     // new file and wrote it: the file was there for that node, and so it is
     // for this one, as when the create had come second.
     close(fd);
-    return Failed(80);
+    return Failed(kFileExists);
   }
   if (creation == Creation::kCreate && ftruncate(fd, 0) != 0) {
     const int error = errno;
@@ -127,7 +128,7 @@ uint16_t OpenHostFile(const std::string& path, std::string_view leaf, uint8_t mo
 uint16_t OpenNamed(std::string_view name, uint8_t mode, Creation creation, int16_t& handle) {
   ServicePoint();
   handle = kNoHandle;
-  if (!ModeIsValid(mode)) return Failed(12);
+  if (!ModeIsValid(mode)) return Failed(kAccessCodeInvalid);
   internal::HostName host;
   if (uint16_t code = internal::ResolveDosName(name, host)) return Failed(code);
   if (host.device != internal::Device::kNone) return OpenDevice(host.device, mode, handle);
@@ -154,7 +155,7 @@ ssize_t HostWrite(int fd, const uint8_t* bytes, size_t count) {
 uint16_t WriteAllOrNothing(int fd, const uint8_t* bytes, uint32_t count) {
   struct stat st;
   const off_t position = lseek(fd, 0, SEEK_CUR);
-  if (position < 0 || fstat(fd, &st) != 0) return Failed(29);
+  if (position < 0 || fstat(fd, &st) != 0) return Failed(kWriteFault);
   const off_t oldLength = st.st_size;
   std::vector<uint8_t> overwritten;
   if (position < oldLength) {
@@ -178,7 +179,7 @@ uint16_t WriteAllOrNothing(int fd, const uint8_t* bytes, uint32_t count) {
   if (!overwritten.empty()) (void)!pwrite(fd, overwritten.data(), overwritten.size(), position);
   (void)!ftruncate(fd, oldLength);
   lseek(fd, position, SEEK_SET);
-  return Failed(29);
+  return Failed(kWriteFault);
 }
 
 }  // namespace
@@ -198,7 +199,7 @@ uint16_t CreateNewFile(std::string_view name, int16_t& handle) {
 uint16_t CloseFile(int16_t handle) {
   ServicePoint();
   OpenHandle* entry = internal::FindHandle(handle);
-  if (entry == nullptr) return Failed(6);
+  if (entry == nullptr) return Failed(kHandleInvalid);
   if (internal::IsStandardHandle(handle)) return 0;
   const int fd = entry->fd;
   const std::string name = std::move(entry->name);
@@ -207,7 +208,7 @@ uint16_t CloseFile(int16_t handle) {
   // that failed (as NFS reports it).
   if (fd >= 0 && close(fd) != 0 && errno != EINTR) {
     const bool full = errno == ENOSPC || errno == EDQUOT;
-    return Failed(full ? 29 : internal::DosErrorFromErrno(errno, HostStep::kWrite));
+    return Failed(full ? kWriteFault : internal::DosErrorFromErrno(errno, HostStep::kWrite));
   }
   internal::FileStepDone(internal::FileStep::kClose, name);
   return 0;
@@ -217,8 +218,8 @@ uint16_t ReadFile(int16_t handle, void* buffer, uint32_t count, uint32_t& got) {
   ServicePoint();
   got = 0;
   OpenHandle* entry = internal::FindHandle(handle);
-  if (entry == nullptr) return Failed(6);
-  if (!entry->canRead) return Failed(5);
+  if (entry == nullptr) return Failed(kHandleInvalid);
+  if (!entry->canRead) return Failed(kAccessDenied);
   if (entry->kind == HandleKind::kNul) return 0;
   if (entry->kind == HandleKind::kCon) {
     got = internal::ReadConsoleBytes(buffer, count);
@@ -244,8 +245,8 @@ uint16_t WriteFile(int16_t handle, const void* buffer, uint32_t count, uint32_t&
   ServicePoint();
   written = 0;
   OpenHandle* entry = internal::FindHandle(handle);
-  if (entry == nullptr) return Failed(6);
-  if (!entry->canWrite) return Failed(5);
+  if (entry == nullptr) return Failed(kHandleInvalid);
+  if (!entry->canWrite) return Failed(kAccessDenied);
   if (entry->kind == HandleKind::kNul) {
     written = count;
     return 0;
@@ -257,7 +258,7 @@ uint16_t WriteFile(int16_t handle, const void* buffer, uint32_t count, uint32_t&
   }
   if (count == 0) {
     const off_t position = lseek(entry->fd, 0, SEEK_CUR);
-    if (position < 0 || ftruncate(entry->fd, position) != 0) return Failed(29);
+    if (position < 0 || ftruncate(entry->fd, position) != 0) return Failed(kWriteFault);
     internal::FileStepDone(internal::FileStep::kWrite, entry->name);
     return 0;
   }
@@ -273,8 +274,8 @@ uint16_t SeekFile(int16_t handle, int32_t offset, uint8_t method, uint32_t& posi
   ServicePoint();
   position = 0;
   OpenHandle* entry = internal::FindHandle(handle);
-  if (entry == nullptr) return Failed(6);
-  if (method > 2) return Failed(1);
+  if (entry == nullptr) return Failed(kHandleInvalid);
+  if (method > 2) return Failed(kFunctionInvalid);
   if (entry->kind != HandleKind::kFile) return 0;
   int64_t base = 0;
   if (method == 1) {
@@ -285,16 +286,16 @@ uint16_t SeekFile(int16_t handle, int32_t offset, uint8_t method, uint32_t& posi
   }
   if (base < 0) return Failed(internal::DosErrorFromErrno(errno));
   const int64_t target = base + offset;
-  if (target < 0 || target > kLargestPosition) return Failed(25);
+  if (target < 0 || target > kLargestPosition) return Failed(kSeekError);
   if (lseek(entry->fd, target, SEEK_SET) < 0) return Failed(internal::DosErrorFromErrno(errno));
   position = static_cast<uint32_t>(target);
   return 0;
 }
 
-uint16_t LockRegion(int16_t handle, bool unlock, uint32_t offset, uint32_t length) {
+uint16_t LockFileRegion(int16_t handle, bool unlock, uint32_t offset, uint32_t length) {
   ServicePoint();
   OpenHandle* entry = internal::FindHandle(handle);
-  if (entry == nullptr) return Failed(6);
+  if (entry == nullptr) return Failed(kHandleInvalid);
   if (entry->kind != HandleKind::kFile || length == 0) return 0;
   auto& regions = entry->regions;
   if (unlock) {
@@ -305,18 +306,20 @@ uint16_t LockRegion(int16_t handle, bool unlock, uint32_t offset, uint32_t lengt
         return 0;
       }
     }
-    return Failed(33);  // DOS unlocks only a region exactly as it was locked
+    return Failed(kLockViolation);  // DOS unlocks only a region exactly as it was locked
   }
   const uint64_t end = uint64_t{offset} + length;
   for (const internal::LockedRegion& held : regions) {
-    if (offset < uint64_t{held.offset} + held.length && held.offset < end) return Failed(33);
+    if (offset < uint64_t{held.offset} + held.length && held.offset < end) {
+      return Failed(kLockViolation);
+    }
   }
   const internal::ShareResult result =
       internal::LockBytes(entry->fd, entry->fdWritable, offset, length);
   switch (result.outcome) {
     case ShareOutcome::kGranted: regions.push_back({offset, length}); return 0;
-    case ShareOutcome::kRefused: return Failed(33);
-    case ShareOutcome::kNoLocks: return Failed(50);
+    case ShareOutcome::kRefused: return Failed(kLockViolation);
+    case ShareOutcome::kNoLocks: return Failed(kNetworkRequestUnsupported);
     default: return Failed(internal::DosErrorFromErrno(result.error));
   }
 }

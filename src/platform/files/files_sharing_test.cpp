@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/dos_codes.h"
 #include "platform/files.h"
 #include "platform/files/files_test_fixture.h"
 #include "platform/files/share_locks.h"
@@ -18,7 +19,8 @@ namespace {
 
 // The binding sharing table, written down by hand, not derived from the
 // code: rows are the open held, columns the new open. kOk is success; other
-// cells are the result the new open gets.
+// cells are the result the new open gets, 163 (kCriticalSharingViolation)
+// or 5 (kAccessDenied).
 constexpr uint16_t kOk = 0;
 constexpr uint8_t kModes[] = {0, 1, 2, 17, 32, 64, 65};
 struct Column {
@@ -61,7 +63,7 @@ void CheckCell(int row, int column) {
     EXPECT_EQ(CloseFile(handle), 0);
   } else {
     EXPECT_EQ(handle, kNoHandle);
-    EXPECT_EQ(ExtendedError(), 32) << CellName(row, column);
+    EXPECT_EQ(ExtendedError(), kSharingViolation) << CellName(row, column);
   }
 }
 
@@ -113,9 +115,9 @@ TEST_F(Sharing, CreateAgainstAHeldFileIsRefusedAndLeavesItUnchanged) {
   FileHolder holder = HoldFile("SHARED.DAT", 32);
   ASSERT_EQ(holder.openResult, 0);
   int16_t handle = kNoHandle;
-  EXPECT_EQ(CreateFile("shared.dat", handle), 163);
-  EXPECT_EQ(ExtendedError(), 32);
-  EXPECT_EQ(CreateNewFile("SHARED.DAT", handle), 80);
+  EXPECT_EQ(CreateFile("shared.dat", handle), kCriticalSharingViolation);
+  EXPECT_EQ(ExtendedError(), kSharingViolation);
+  EXPECT_EQ(CreateNewFile("SHARED.DAT", handle), kFileExists);
   EXPECT_EQ(handle, kNoHandle);
   EXPECT_EQ(Read("shared.dat"), "account records");
 }
@@ -124,7 +126,7 @@ TEST_F(Sharing, AKilledHolderReleasesAtOnce) {
   FileHolder holder = HoldFile("SHARED.DAT", 17);
   ASSERT_EQ(holder.openResult, 0);
   int16_t handle = kNoHandle;
-  ASSERT_EQ(OpenFile("SHARED.DAT", 17, handle), 5);
+  ASSERT_EQ(OpenFile("SHARED.DAT", 17, handle), kAccessDenied);
   KillHolder(holder);
   EXPECT_EQ(OpenFile("SHARED.DAT", 17, handle), 0);
   EXPECT_EQ(CloseFile(handle), 0);
@@ -136,9 +138,9 @@ TEST_F(Sharing, AFileStaysHeldUntilItsLastHolderLetsGo) {
   ASSERT_EQ(first->openResult, 0);
   ASSERT_EQ(second->openResult, 0);
   int16_t handle = kNoHandle;
-  EXPECT_EQ(OpenFile("SHARED.DAT", 17, handle), 5);
+  EXPECT_EQ(OpenFile("SHARED.DAT", 17, handle), kAccessDenied);
   first.reset();
-  EXPECT_EQ(OpenFile("SHARED.DAT", 17, handle), 5);
+  EXPECT_EQ(OpenFile("SHARED.DAT", 17, handle), kAccessDenied);
   second.reset();
   EXPECT_EQ(OpenFile("SHARED.DAT", 17, handle), 0);
   EXPECT_EQ(CloseFile(handle), 0);
@@ -182,7 +184,7 @@ TEST_F(Sharing, OfRacingDenyAllOpensExactlyOneWins) {
       uint16_t result = 0xFFFF;
       ASSERT_EQ(read(results[0], &result, sizeof result), static_cast<ssize_t>(sizeof result));
       if (result == 0) ++winners;
-      if (result == 5) ++refused;
+      if (result == kAccessDenied) ++refused;
     }
     close(end[1]);
     close(results[0]);
@@ -197,16 +199,16 @@ TEST_F(Sharing, RenameAndDeleteAreRefusedWhileAnotherProcessHoldsTheFile) {
   {
     FileHolder holder = HoldFile("SHARED.DAT", 64);
     ASSERT_EQ(holder.openResult, 0);
-    EXPECT_EQ(RenameFile("NEW.DAT", "SHARED.DAT"), 5);
-    EXPECT_EQ(ExtendedError(), 32);
-    EXPECT_EQ(DeleteFile("SHARED.DAT"), 5);
+    EXPECT_EQ(RenameFile("NEW.DAT", "SHARED.DAT"), kAccessDenied);
+    EXPECT_EQ(ExtendedError(), kSharingViolation);
+    EXPECT_EQ(DeleteFile("SHARED.DAT"), kAccessDenied);
     EXPECT_EQ(Read("shared.dat"), "account records");
     EXPECT_EQ(Read("new.dat"), "new records");
   }
   {
     FileHolder holder = HoldFile("NEW.DAT", 0);
     ASSERT_EQ(holder.openResult, 0);
-    EXPECT_EQ(RenameFile("NEW.DAT", "SHARED.DAT"), 5);
+    EXPECT_EQ(RenameFile("NEW.DAT", "SHARED.DAT"), kAccessDenied);
   }
   EXPECT_EQ(RenameFile("NEW.DAT", "SHARED.DAT"), 0);
   EXPECT_EQ(Read("shared.dat"), "new records");
@@ -232,10 +234,10 @@ TEST_F(Sharing, OwnHandlesKeepTheirMarkersAfterARefusedRename) {
   {
     FileHolder other = HoldFile("SHARED.DAT", 64);
     ASSERT_EQ(other.openResult, 0);
-    EXPECT_EQ(DeleteFile("SHARED.DAT"), 5);
+    EXPECT_EQ(DeleteFile("SHARED.DAT"), kAccessDenied);
   }
   FileHolder writer = HoldFile("SHARED.DAT", 65);
-  EXPECT_EQ(writer.openResult, 5);  // this process's deny-write still holds
+  EXPECT_EQ(writer.openResult, kAccessDenied);  // this process's deny-write still holds
   ReleaseFile(writer);
   EXPECT_EQ(CloseFile(claim), 0);
 }
@@ -243,12 +245,12 @@ TEST_F(Sharing, OwnHandlesKeepTheirMarkersAfterARefusedRename) {
 TEST_F(Sharing, AMountWithoutLockSupportGives50AndIsNotUsed) {
   testing::MountWithoutLocks(true);
   int16_t handle = kNoHandle;
-  EXPECT_EQ(OpenFile("SHARED.DAT", 32, handle), 50);
-  EXPECT_EQ(ExtendedError(), 50);
-  EXPECT_EQ(CreateFile("SHARED.DAT", handle), 50);
+  EXPECT_EQ(OpenFile("SHARED.DAT", 32, handle), kNetworkRequestUnsupported);
+  EXPECT_EQ(ExtendedError(), kNetworkRequestUnsupported);
+  EXPECT_EQ(CreateFile("SHARED.DAT", handle), kNetworkRequestUnsupported);
   EXPECT_EQ(handle, kNoHandle);
   EXPECT_EQ(Read("shared.dat"), "account records");
-  EXPECT_EQ(RenameFile("SHARED.DAT", "OTHER.DAT"), 50);
+  EXPECT_EQ(RenameFile("SHARED.DAT", "OTHER.DAT"), kNetworkRequestUnsupported);
   EXPECT_TRUE(Exists("shared.dat"));
 }
 

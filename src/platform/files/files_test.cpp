@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/console.h"
+#include "platform/dos_codes.h"
 #include "platform/files.h"
 #include "platform/files/files_test_fixture.h"
 #include "platform/testing.h"
@@ -79,9 +80,9 @@ TEST_F(Files, CreateEmptiesTheFileFoundInAnyCase) {
 TEST_F(Files, CreateNewRefusesAnExistingFile) {
   Write("log.txt", "first line");
   int16_t handle = kNoHandle;
-  EXPECT_EQ(CreateNewFile("LOG.TXT", handle), 80);
+  EXPECT_EQ(CreateNewFile("LOG.TXT", handle), kFileExists);
   EXPECT_EQ(handle, kNoHandle);
-  EXPECT_EQ(ExtendedError(), 80);
+  EXPECT_EQ(ExtendedError(), kFileExists);
   EXPECT_EQ(Read("log.txt"), "first line");
   ASSERT_EQ(CreateNewFile("NEW.TXT", handle), 0);
   EXPECT_EQ(CloseFile(handle), 0);
@@ -97,15 +98,15 @@ TEST_F(Files, OpenFailuresGiveTheirDosCodes) {
     uint16_t code;
   };
   const Case cases[] = {
-      {"MISSING.DAT", 0, 2},
-      {"NOSUCH\\VORTAN.DAT", 0, 3},
-      {"DATA.TXT\\VORTAN.DAT", 0, 3},
-      {"Q:\\VORTAN.DAT", 0, 3},
-      {std::string_view("DATA\0.TXT", 9), 0, 3},
-      {"DOORS", 2, 5},   // a directory is not a file
-      {"DOORS", 0, 5},
-      {"DATA.TXT", 3, 12},     // no such access
-      {"DATA.TXT", 0x50, 12},  // no such sharing mode
+      {"MISSING.DAT", 0, kFileNotFound},
+      {"NOSUCH\\VORTAN.DAT", 0, kPathNotFound},
+      {"DATA.TXT\\VORTAN.DAT", 0, kPathNotFound},
+      {"Q:\\VORTAN.DAT", 0, kPathNotFound},
+      {std::string_view("DATA\0.TXT", 9), 0, kPathNotFound},
+      {"DOORS", 2, kAccessDenied},  // a directory is not a file
+      {"DOORS", 0, kAccessDenied},
+      {"DATA.TXT", 3, kAccessCodeInvalid},     // no such access
+      {"DATA.TXT", 0x50, kAccessCodeInvalid},  // no such sharing mode
   };
   for (const Case& c : cases) {
     int16_t handle = 99;
@@ -121,10 +122,10 @@ TEST_F(Files, TheAccessModeIsEnforcedOnEachHandle) {
   const int16_t writer = Open("DATA.TXT", 65);
   char buffer[4];
   uint32_t got = 9;
-  EXPECT_EQ(ReadFile(writer, buffer, sizeof buffer, got), 5);
+  EXPECT_EQ(ReadFile(writer, buffer, sizeof buffer, got), kAccessDenied);
   EXPECT_EQ(got, 0u);
-  EXPECT_EQ(ExtendedError(), 5);
-  EXPECT_EQ(WriteBytes(reader, "x"), 5);
+  EXPECT_EQ(ExtendedError(), kAccessDenied);
+  EXPECT_EQ(WriteBytes(reader, "x"), kAccessDenied);
   EXPECT_EQ(WriteBytes(writer, "XY"), 0);
   EXPECT_EQ(ReadAll(reader), "XYc");
   EXPECT_EQ(CloseFile(reader), 0);
@@ -137,13 +138,13 @@ TEST_F(Files, AClosedHandleIsInvalid) {
   ASSERT_EQ(CloseFile(handle), 0);
   char buffer[4];
   uint32_t count = 0;
-  EXPECT_EQ(ReadFile(handle, buffer, sizeof buffer, count), 6);
-  EXPECT_EQ(WriteFile(handle, buffer, 1, count), 6);
-  EXPECT_EQ(SeekFile(handle, 0, 0, count), 6);
-  EXPECT_EQ(LockRegion(handle, false, 0, 1), 6);
-  EXPECT_EQ(CloseFile(handle), 6);
-  EXPECT_EQ(CloseFile(kNoHandle), 6);
-  EXPECT_EQ(CloseFile(300), 6);
+  EXPECT_EQ(ReadFile(handle, buffer, sizeof buffer, count), kHandleInvalid);
+  EXPECT_EQ(WriteFile(handle, buffer, 1, count), kHandleInvalid);
+  EXPECT_EQ(SeekFile(handle, 0, 0, count), kHandleInvalid);
+  EXPECT_EQ(LockFileRegion(handle, false, 0, 1), kHandleInvalid);
+  EXPECT_EQ(CloseFile(handle), kHandleInvalid);
+  EXPECT_EQ(CloseFile(kNoHandle), kHandleInvalid);
+  EXPECT_EQ(CloseFile(300), kHandleInvalid);
 }
 
 TEST_F(Files, TheHandleTableHoldsWhatFiles255Held) {
@@ -151,7 +152,7 @@ TEST_F(Files, TheHandleTableHoldsWhatFiles255Held) {
   int16_t handle = kNoHandle;
   uint16_t result = 0;
   while ((result = OpenFile("NUL", 2, handle)) == 0) ++opened;
-  EXPECT_EQ(result, 4);
+  EXPECT_EQ(result, kTooManyOpenFiles);
   EXPECT_EQ(opened, 250);  // handles 5 to 254
   ASSERT_EQ(CloseFile(100), 0);
   EXPECT_EQ(OpenFile("NUL", 2, handle), 0);
@@ -169,7 +170,9 @@ TEST_F(Files, SeekMovesThePositionByEachMethod) {
   };
   const Case cases[] = {
       {10, 0, 0, 10},  {5, 1, 0, 15},  {-3, 1, 0, 12},     {0, 2, 0, 100},
-      {-1, 2, 0, 99},  {50, 2, 0, 150}, {-151, 1, 25, 150}, {0, 3, 1, 150},
+      {-1, 2, 0, 99},  {50, 2, 0, 150},
+      {-151, 1, kSeekError, 150},     // before the start
+      {0, 3, kFunctionInvalid, 150},  // no such method
   };
   for (const Case& c : cases) {
     uint32_t position = 0;
@@ -200,9 +203,9 @@ TEST_F(Files, AWriteTheDiskTakesOnlyInPartIsUndone) {
   ASSERT_EQ(SeekFile(handle, 2, 0, position), 0);
   testing::DiskFullAfter(3);
   uint32_t written = 9;
-  EXPECT_EQ(WriteFile(handle, "BBBBBBBBBB", 10, written), 29);
+  EXPECT_EQ(WriteFile(handle, "BBBBBBBBBB", 10, written), kWriteFault);
   EXPECT_EQ(written, 0u);
-  EXPECT_EQ(ExtendedError(), 29);
+  EXPECT_EQ(ExtendedError(), kWriteFault);
   EXPECT_EQ(Read("data.txt"), "AAAAAAAA");
   EXPECT_EQ(Position(handle), 2u);
   testing::DiskHasRoom();
@@ -227,7 +230,7 @@ TEST_F(Files, AWritePastTheFileSizeLimitIsUndone) {
     if (SeekFile(handle, 0, 2, position) != 0) _exit(2);
     const std::string record(100, 'w');
     uint32_t written = 0;
-    if (WriteFile(handle, record.data(), 100, written) != 29 || written != 0) _exit(3);
+    if (WriteFile(handle, record.data(), 100, written) != kWriteFault || written != 0) _exit(3);
     if (SeekFile(handle, 0, 1, position) != 0 || position != 100) _exit(4);
     _exit(0);
   }
@@ -242,14 +245,14 @@ TEST_F(Files, RegionLocksConflictBetweenHandles) {
   Write("data.txt", std::string(100, 'x'));
   const int16_t first = Open("DATA.TXT", 66);  // read-write, deny none
   const int16_t second = Open("DATA.TXT", 66);
-  EXPECT_EQ(LockRegion(first, false, 10, 20), 0);
-  EXPECT_EQ(LockRegion(second, false, 29, 1), 33);
-  EXPECT_EQ(ExtendedError(), 33);
-  EXPECT_EQ(LockRegion(second, false, 30, 5), 0);
-  EXPECT_EQ(LockRegion(first, false, 15, 2), 33);  // overlaps its own lock
-  EXPECT_EQ(LockRegion(first, true, 10, 5), 33);   // not the region as locked
-  EXPECT_EQ(LockRegion(first, true, 10, 20), 0);
-  EXPECT_EQ(LockRegion(second, false, 10, 20), 0);
+  EXPECT_EQ(LockFileRegion(first, false, 10, 20), 0);
+  EXPECT_EQ(LockFileRegion(second, false, 29, 1), kLockViolation);
+  EXPECT_EQ(ExtendedError(), kLockViolation);
+  EXPECT_EQ(LockFileRegion(second, false, 30, 5), 0);
+  EXPECT_EQ(LockFileRegion(first, false, 15, 2), kLockViolation);  // overlaps its own lock
+  EXPECT_EQ(LockFileRegion(first, true, 10, 5), kLockViolation);   // not the region as locked
+  EXPECT_EQ(LockFileRegion(first, true, 10, 20), 0);
+  EXPECT_EQ(LockFileRegion(second, false, 10, 20), 0);
   EXPECT_EQ(CloseFile(first), 0);
   EXPECT_EQ(CloseFile(second), 0);
 }
@@ -267,7 +270,7 @@ TEST_F(Files, NulSwallowsWritesAndReadsNothingInAnyDirectory) {
     EXPECT_EQ(CloseFile(handle), 0);
   }
   int16_t handle = kNoHandle;
-  EXPECT_EQ(OpenFile("NOSUCH\\NUL", 2, handle), 3);
+  EXPECT_EQ(OpenFile("NOSUCH\\NUL", 2, handle), kPathNotFound);
   EXPECT_EQ(CreateFile("NUL.DAT", handle), 0);
   EXPECT_EQ(CloseFile(handle), 0);
   EXPECT_FALSE(Exists("NUL.DAT"));
@@ -313,7 +316,7 @@ TEST_F(Files, EveryCallPassesTheServicePoint) {
       {"ReadFile", [&] { ReadFile(handle, buffer, 1, count); }},
       {"WriteFile", [&] { WriteFile(handle, "x", 1, count); }},
       {"SeekFile", [&] { SeekFile(handle, 0, 0, count); }},
-      {"LockRegion", [&] { LockRegion(handle, false, 0, 1); }},
+      {"LockFileRegion", [&] { LockFileRegion(handle, false, 0, 1); }},
       {"ExtendedError", [&] { ExtendedError(); }},
       {"FindFirst", [&] { FindFirst("*.TXT", found); }},
       {"ResolveName", [&] { ResolveName("DATA.TXT", path); }},

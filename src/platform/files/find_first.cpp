@@ -8,7 +8,8 @@
 #include <cerrno>
 #include <string>
 
-#include "platform/dos_errors.h"
+#include "platform/dos_codes.h"
+#include "platform/files/dos_error_from_errno.h"
 #include "platform/files/dos_names.h"
 #include "platform/files/file_table.h"
 #include "platform/files.h"
@@ -98,7 +99,7 @@ uint16_t FindFirst(std::string_view pattern, FoundFile& found) {
   if (uint16_t code = internal::ResolveDosName(pattern, host)) return Failed(code);
   const std::string& wanted = host.spelled;
   if (wanted.find_first_of("*?") == std::string::npos) {
-    if (wanted.empty() || !host.exists) return Failed(2);
+    if (wanted.empty() || !host.exists) return Failed(kFileNotFound);
     return Describe(host.directory, host.leaf, found);
   }
   DIR* listing = opendir(host.directory.c_str());
@@ -115,7 +116,7 @@ uint16_t FindFirst(std::string_view pattern, FoundFile& found) {
     }
   }
   closedir(listing);
-  if (!matched) return Failed(18);
+  if (!matched) return Failed(kNoMoreFiles);
   return Describe(host.directory, first, found);
 }
 

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "platform/dos_codes.h"
 #include "platform/files.h"
 #include "platform/files/files_test_fixture.h"
 
@@ -37,14 +38,14 @@ TEST_F(FindFirstTest, FindsTheFirstMatchInItsOwnCase) {
       {"C:\\sfdoors.dat", 0, "Sfdoors.Dat"},
       {"SF*.DAT", 0, "Sfdoors.Dat"},   // "S" sorts before "s"
       {"sfm???.*", 0, "sfmain.dat"},
-      {"*.CMD", 18, ""},
+      {"*.CMD", kNoMoreFiles, ""},
       {"DOORS\\*.CMD", 0, "bank.cmd"},
       {"README.*", 0, "README"},       // ".*" takes a name without an extension
       {"*.*", 0, "DOORS"},
-      {"SF?.DAT", 18, ""},
-      {"SFNODE.DAT", 2, ""},
-      {"NOSUCH\\*.*", 3, ""},
-      {"Q:\\*.*", 3, ""},
+      {"SF?.DAT", kNoMoreFiles, ""},
+      {"SFNODE.DAT", kFileNotFound, ""},
+      {"NOSUCH\\*.*", kPathNotFound, ""},
+      {"Q:\\*.*", kPathNotFound, ""},
   };
   for (const FindCase& c : cases) {
     FoundFile found;

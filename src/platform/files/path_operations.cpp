@@ -1,11 +1,11 @@
 // Operations on names: delete, rename, mode and group, symbolic links, the
 // host path of a name.
 //
-// A delete or rename is refused (5) while another process holds the file
-// open. The handles of this process do not count: a program may hold a
-// claim on a file while it renames a new one onto it. To look past them,
-// their markers are taken away under the guard for the moment of the check
-// and the host call, and put back after.
+// A delete or rename is refused (kAccessDenied) while another process
+// holds the file open. The handles of this process do not count: a program
+// may hold a claim on a file while it renames a new one onto it. To look
+// past them, their markers are taken away under the guard for the moment of
+// the check and the host call, and put back after.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,7 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos_errors.h"
+#include "platform/dos_codes.h"
+#include "platform/files/dos_error_from_errno.h"
 #include "platform/files/dos_names.h"
 #include "platform/files/file_faults.h"
 #include "platform/files/file_table.h"
@@ -56,8 +57,8 @@ bool SameFile(const ExaminedFile& a, const ExaminedFile& b) {
 uint16_t CodeFor(const internal::ShareResult& result) {
   switch (result.outcome) {
     case ShareOutcome::kGranted: return 0;
-    case ShareOutcome::kRefused: return internal::SharingRefused(5);
-    case ShareOutcome::kNoLocks: return Failed(50);
+    case ShareOutcome::kRefused: return internal::SharingRefused(kAccessDenied);
+    case ShareOutcome::kNoLocks: return Failed(kNetworkRequestUnsupported);
     default: return Failed(internal::DosErrorFromErrno(result.error));
   }
 }
@@ -98,7 +99,7 @@ uint16_t UnlessHeldByOthers(std::vector<ExaminedFile*> files, Act act) {
     }
     uint8_t held = 0;
     code = CodeFor(internal::HeldMarkers(file->fd, internal::kMarkOpen, held));
-    if (code == 0 && held != 0) code = internal::SharingRefused(5);
+    if (code == 0 && held != 0) code = internal::SharingRefused(kAccessDenied);
   }
   if (code == 0) {
     if (int error = act()) code = Failed(internal::DosErrorFromErrno(error));
@@ -115,8 +116,8 @@ uint16_t DeleteFile(std::string_view name) {
   ServicePoint();
   internal::HostName host;
   if (uint16_t code = internal::ResolveDosName(name, host)) return Failed(code);
-  if (host.device != internal::Device::kNone) return Failed(5);
-  if (!host.exists) return Failed(2);
+  if (host.device != internal::Device::kNone) return Failed(kAccessDenied);
+  if (!host.exists) return Failed(kFileNotFound);
   ExaminedFile file;
   Examine(host.path, file);
   const uint16_t code = UnlessHeldByOthers({&file}, [&] {
@@ -133,9 +134,9 @@ uint16_t RenameFile(std::string_view from, std::string_view to) {
   if (uint16_t code = internal::ResolveDosName(from, source)) return Failed(code);
   if (uint16_t code = internal::ResolveDosName(to, target)) return Failed(code);
   if (source.device != internal::Device::kNone || target.device != internal::Device::kNone) {
-    return Failed(5);
+    return Failed(kAccessDenied);
   }
-  if (!source.exists) return Failed(2);
+  if (!source.exists) return Failed(kFileNotFound);
   std::string targetPath = target.path;
   ExaminedFile sourceFile;
   ExaminedFile targetFile;
@@ -168,7 +169,7 @@ uint16_t CopyModeAndGroup(std::string_view from, std::string_view to) {
   // The group first: a change of group may clear the set-group-ID bit that
   // the mode then puts back. A refused group change is no error.
   if (chown(target.path.c_str(), static_cast<uid_t>(-1), st.st_gid) != 0 && errno == ENOENT) {
-    return Failed(2);
+    return Failed(kFileNotFound);
   }
   if (chmod(target.path.c_str(), st.st_mode & 07777) != 0) {
     return Failed(internal::DosErrorFromErrno(errno));

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "platform/dos_codes.h"
 #include "platform/files.h"
 #include "platform/files/files_test_fixture.h"
 
@@ -17,12 +18,12 @@ TEST_F(FileNames, DeleteRemovesTheFileFoundInAnyCase) {
   Write("Old.Log", "x");
   EXPECT_EQ(DeleteFile("OLD.LOG"), 0);
   EXPECT_FALSE(Exists("Old.Log"));
-  EXPECT_EQ(DeleteFile("OLD.LOG"), 2);
-  EXPECT_EQ(ExtendedError(), 2);
-  EXPECT_EQ(DeleteFile("NOSUCH\\OLD.LOG"), 3);
-  EXPECT_EQ(DeleteFile("NUL"), 5);
+  EXPECT_EQ(DeleteFile("OLD.LOG"), kFileNotFound);
+  EXPECT_EQ(ExtendedError(), kFileNotFound);
+  EXPECT_EQ(DeleteFile("NOSUCH\\OLD.LOG"), kPathNotFound);
+  EXPECT_EQ(DeleteFile("NUL"), kAccessDenied);
   ASSERT_EQ(mkdir(Path("DOORS").c_str(), 0777), 0);
-  EXPECT_EQ(DeleteFile("DOORS"), 5);
+  EXPECT_EQ(DeleteFile("DOORS"), kAccessDenied);
 }
 
 TEST_F(FileNames, RenameReplacesAnExistingFileOrChangesCase) {
@@ -40,9 +41,9 @@ TEST_F(FileNames, RenameReplacesAnExistingFileOrChangesCase) {
   EXPECT_EQ(RenameFile("DOORS\\sfdoors.dat", "DOORS\\SFDOORS.DAT"), 0);
   EXPECT_EQ(Read("DOORS/SFDOORS.DAT"), "new");
 
-  EXPECT_EQ(RenameFile("MISSING", "OTHER"), 2);
-  EXPECT_EQ(RenameFile("DOORS\\SFDOORS.DAT", "NOSUCH\\X"), 3);
-  EXPECT_EQ(RenameFile("DOORS\\SFDOORS.DAT", "NUL"), 5);
+  EXPECT_EQ(RenameFile("MISSING", "OTHER"), kFileNotFound);
+  EXPECT_EQ(RenameFile("DOORS\\SFDOORS.DAT", "NOSUCH\\X"), kPathNotFound);
+  EXPECT_EQ(RenameFile("DOORS\\SFDOORS.DAT", "NUL"), kAccessDenied);
 }
 
 TEST_F(FileNames, CopyModeAndGroupCopiesThePermissionsAndTheGroup) {
@@ -64,8 +65,8 @@ TEST_F(FileNames, CopyModeAndGroupCopiesThePermissionsAndTheGroup) {
   if (groupChanged) {
     EXPECT_EQ(copied.st_gid, group);
   }
-  EXPECT_EQ(CopyModeAndGroup("MISSING", "DOOR.NEW"), 2);
-  EXPECT_EQ(CopyModeAndGroup("DOOR.DAT", "MISSING"), 2);
+  EXPECT_EQ(CopyModeAndGroup("MISSING", "DOOR.NEW"), kFileNotFound);
+  EXPECT_EQ(CopyModeAndGroup("DOOR.DAT", "MISSING"), kFileNotFound);
 }
 
 TEST_F(FileNames, IsSymbolicLinkTellsALinkFromAFile) {

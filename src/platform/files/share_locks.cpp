@@ -1,4 +1,7 @@
-// The sharing decision and its OFD locks.
+// Every lock is an open file description lock set without waiting, but for
+// the wait on another process's guard. EAGAIN and EACCES from a lock call
+// are a refusal; EINVAL, ENOLCK and EOPNOTSUPP a file system that cannot
+// hold the locks.
 #include "platform/files/share_locks.h"
 
 #include <fcntl.h>

@@ -42,12 +42,14 @@ struct ShareResult {
   int error = 0;  // the errno of kFailed and kNoLocks
 };
 
-// Checks the markers other descriptions hold against `wanted` and, when
-// they allow it, places `wanted` on `fd`, as one step for every process
-// that uses this scheme. With a writable `fd` the step runs under the
-// guard; a read-only descriptor cannot take the guard and places its
-// markers before it checks, so that of two racing opens at least one sees
-// the other (both may then be refused, and retry).
+// Places `wanted` on `fd`, then checks them against the markers other
+// descriptions hold; on a conflict, or a failure, takes them away again and
+// gives kRefused (or the failure). The markers always go down before the
+// look, so that of two claims that race at least one sees the other (both
+// may then be refused, and retry). A writable `fd` also makes its claim
+// under the guard, so that claims of writable descriptors follow one
+// another and never refuse each other both; a read-only descriptor cannot
+// take the guard.
 ShareResult ClaimShare(int fd, bool writable, uint8_t wanted);
 
 // The guard, which makes check-and-claim one step across processes. Needs a
