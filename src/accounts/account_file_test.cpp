@@ -194,6 +194,23 @@ TEST_F(AccountFileTest, AFileFreedWithinTheRetryIsUpdated) {
   EXPECT_EQ(ReadAccounts().at(0).Balance, 15);
 }
 
+// Two nodes making the first change at once: the other node opens the new
+// file between this node's create and its claim, and holds it for a while.
+TEST_F(AccountFileTest, AFirstChangeThatMeetsAnotherNodeInTheNewFileWaitsForIt) {
+  FileHolder holder;
+  pt::AfterExclusiveCreate("VORTAN.DAT", [&] {
+    holder = HoldFile("VORTAN.DAT", kCompatibleReadWrite);
+    pt::AtMs(platform::MonotonicMs() + 2000, ReleaseFileAction, &holder);
+  });
+  EXPECT_EQ(AdjustAccount(25, "Jane Caller"), 0);
+  ReleaseFile(holder);
+  EXPECT_EQ(holder.openResult, 0);
+  const std::vector<AccountRecord> stored = ReadAccounts();
+  ASSERT_EQ(stored.size(), 1u);
+  EXPECT_EQ(stored[0].Name, "Jane Caller");
+  EXPECT_EQ(stored[0].Balance, 25);
+}
+
 // Only the critical-error codes: 5 from the update's compatibility open is a
 // plain denial, never another node's hold.
 TEST(AccountFileBusy, OnlyTheCriticalErrorsAreBusy) {

@@ -33,5 +33,9 @@ void AfterWrite(std::string_view name, FileAction action);   // a write, or a cu
 void AfterClose(std::string_view name, FileAction action);   // the handle's close
 void AfterDelete(std::string_view name, FileAction action);
 void AfterRename(std::string_view name, FileAction action);  // renamed from or onto `name`
+// Runs `action` once, right after a create-new has made `name` on the host
+// and before it claims the new file's sharing: the moment at which another
+// node may open the new file first.
+void AfterExclusiveCreate(std::string_view name, FileAction action);
 
 }  // namespace platform::testing

@@ -80,6 +80,9 @@ uint16_t OpenHostFile(const std::string& path, std::string_view leaf, uint8_t mo
     fd = OpenRetryingInterrupts(path, O_RDONLY);
   }
   if (fd < 0) return Failed(internal::DosErrorFromErrno(errno));
+  if (creation == Creation::kCreateNew) {
+    internal::FileStepDone(internal::FileStep::kExclusiveCreate, leaf);
+  }
   struct stat st;
   const int statError = fstat(fd, &st) != 0 ? errno : (S_ISDIR(st.st_mode) ? EISDIR : 0);
   if (statError != 0) {
@@ -92,6 +95,10 @@ uint16_t OpenHostFile(const std::string& path, std::string_view leaf, uint8_t mo
     close(fd);
     switch (claim.outcome) {
       case ShareOutcome::kRefused: {
+        // Only another node can hold a file this create-new has just made:
+        // it found the file there, and so it is for this one, as when the
+        // create had come second.
+        if (creation == Creation::kCreateNew) return Failed(kFileExists);
         const bool compatibility = ((mode >> 4) & 7) == 0 || creation != Creation::kNone;
         return internal::SharingRefused(compatibility ? kCriticalSharingViolation : kAccessDenied);
       }

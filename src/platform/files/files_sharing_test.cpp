@@ -122,6 +122,24 @@ TEST_F(Sharing, CreateAgainstAHeldFileIsRefusedAndLeavesItUnchanged) {
   EXPECT_EQ(Read("shared.dat"), "account records");
 }
 
+// Another node may open a new file between the exclusive create that made
+// it and the create's claim: that node found the file there, and so it is
+// for this one.
+TEST_F(Sharing, ACreateNewThatAnotherProcessOpensFirstFindsTheFileThere) {
+  for (const uint8_t holderMode : {2, 17, 32}) {
+    FileHolder holder;
+    testing::AfterExclusiveCreate("NEW.DAT", [&] { holder = HoldFile("NEW.DAT", holderMode); });
+    int16_t handle = kNoHandle;
+    EXPECT_EQ(CreateNewFile("NEW.DAT", handle), kFileExists) << int{holderMode};
+    EXPECT_EQ(handle, kNoHandle);
+    EXPECT_EQ(holder.openResult, kOk);
+    ReleaseFile(holder);
+    ASSERT_EQ(OpenFile("NEW.DAT", 2, handle), kOk);
+    EXPECT_EQ(CloseFile(handle), kOk);
+    ASSERT_EQ(DeleteFile("NEW.DAT"), kOk);
+  }
+}
+
 TEST_F(Sharing, AKilledHolderReleasesAtOnce) {
   FileHolder holder = HoldFile("SHARED.DAT", 17);
   ASSERT_EQ(holder.openResult, 0);

@@ -86,6 +86,10 @@ void AfterRename(std::string_view name, FileAction action) {
   AddTrigger(internal::FileStep::kRename, name, std::move(action));
 }
 
+void AfterExclusiveCreate(std::string_view name, FileAction action) {
+  AddTrigger(internal::FileStep::kExclusiveCreate, name, std::move(action));
+}
+
 }  // namespace testing
 
 }  // namespace platform
