@@ -22,7 +22,7 @@ constexpr std::string_view kResetAttributes = "\x1b[0m";
 
 // One character through ConsoleFile, written out at once.
 void EchoLocally(char c) {
-  if (ConsoleFile.mode != TextMode::Output) return;
+  if (ConsoleFile.mode != TextMode::kOutput) return;
   WriteText(ConsoleFile, std::string_view(&c, 1));
   DrainSharedText(ConsoleFile);
 }
@@ -45,7 +45,7 @@ void SendText(std::string_view text) {
   OutputInterrupted = false;
   const uint16_t port = CallerPortInUse();
   for (const char c : Cut(text)) {
-    if (port != 0) WaitForTransmitter(port, PacingLimit::SixteenSeconds, CarrierMessage::Full);
+    if (port != 0) WaitForTransmitter(port, PacingLimit::kSixteenSeconds, CarrierMessage::kFull);
     EchoLocally(c);
     if (port != 0) SendToPort(port, static_cast<uint8_t>(c));
   }
@@ -59,21 +59,21 @@ void SendPortOnly(std::string_view text) {
     return;
   }
   OutputInterrupted = false;
-  SendPacedToPort(port, Cut(text), CarrierMessage::EmptyLine);
+  SendPacedToPort(port, Cut(text), CarrierMessage::kEmptyLine);
   EndCallIfOutputGivenUp();
 }
 
 void SendInterruptible(std::string_view text) {
   const uint16_t port = CallerPortInUse();
   for (const char c : Cut(text)) {
-    if (port != 0) WaitForTransmitter(port, PacingLimit::None, CarrierMessage::EmptyLine);
+    if (port != 0) WaitForTransmitter(port, PacingLimit::kNone, CarrierMessage::kEmptyLine);
     if (CallerWantsToStop(port)) {
       SendText(kResetAttributes);
       OutputInterrupted = true;
       return;
     }
     EchoLocally(c);
-    if (port != 0) SendToPortUntilTaken(port, static_cast<uint8_t>(c), CarrierMessage::EmptyLine);
+    if (port != 0) SendToPortUntilTaken(port, static_cast<uint8_t>(c), CarrierMessage::kEmptyLine);
   }
   EndCallIfOutputGivenUp();
 }

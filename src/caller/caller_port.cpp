@@ -19,7 +19,7 @@
 namespace {
 
 void CloseConsoleFile() {
-  if (ConsoleFile.mode != TextMode::Closed) CloseText(ConsoleFile);
+  if (ConsoleFile.mode != TextMode::kClosed) CloseText(ConsoleFile);
 }
 
 void SetCallerPortOptions(SerialPort& p) {

@@ -140,7 +140,7 @@ std::vector<std::string>& Steps() {
 
 std::string PortAndConsole() {
   return std::string(PortTable[1].IsOpen ? "port open" : "port closed") +
-         (ConsoleFile.mode == TextMode::Closed ? ", console closed" : ", console open");
+         (ConsoleFile.mode == TextMode::kClosed ? ", console closed" : ", console open");
 }
 
 // The caller's step closes ConsoleFile before the serial driver's step
@@ -175,7 +175,7 @@ TEST_F(CallerPortTest, StartUpEmptiesTheStatusTextsAndOpensTheConsole) {
   EXPECT_EQ(StatusTitle, "");
   EXPECT_EQ(TimeAdjustSeconds, 0);
   EXPECT_FALSE(OutputInterrupted);
-  EXPECT_EQ(ConsoleFile.mode, TextMode::Output);
+  EXPECT_EQ(ConsoleFile.mode, TextMode::kOutput);
   GoLocal();
   SendText("\x1b[0mhello");
   EXPECT_EQ(Screen(), "\x1b[0mhello");

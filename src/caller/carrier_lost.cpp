@@ -5,7 +5,7 @@
 
 void CarrierLost(CarrierMessage message) {
   ShowLocalLine();
-  if (message == CarrierMessage::Full) {
+  if (message == CarrierMessage::kFull) {
     ShowLocalLine("Carrier not detected anymore");
     ShowLocalLine("Aborting processing");
   }

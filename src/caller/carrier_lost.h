@@ -2,8 +2,8 @@
 #pragma once
 
 enum class CarrierMessage {
-  Full,       // an empty line, "Carrier not detected anymore", "Aborting processing"
-  EmptyLine,  // an empty line only
+  kFull,       // an empty line, "Carrier not detected anymore", "Aborting processing"
+  kEmptyLine,  // an empty line only
 };
 
 // Writes the message to the standard screen output and ends the program

@@ -30,10 +30,10 @@ void HangUp() {
   CallerIo.hangingUp = true;
   platform::DelayMs(kSettleMs);
   FlushInput();
-  SendPacedToPort(port, kCommandMode, CarrierMessage::EmptyLine);
+  SendPacedToPort(port, kCommandMode, CarrierMessage::kEmptyLine);
   platform::DelayMs(kModemPauseMs);
   FlushInput();
-  SendPacedToPort(port, kHangUpCommand, CarrierMessage::EmptyLine);
+  SendPacedToPort(port, kHangUpCommand, CarrierMessage::kEmptyLine);
   platform::DelayMs(kModemPauseMs);
   FlushInput();
   ClosePort(port);

@@ -21,7 +21,7 @@ constexpr int kDoubleLine = 2;
 void StatusLine() {
   const uint16_t port = CallerPortInUse();
   if (port == 0) return;
-  if (!CallerCarrier(port)) CarrierLost(CarrierMessage::EmptyLine);
+  if (!CallerCarrier(port)) CarrierLost(CarrierMessage::kEmptyLine);
   if (StatusLabel.empty()) return;
   const std::string minutes = CutText(StatusLabel, kStatusTextMax) + " has " +
                               NumberText(MinutesLeft()) + " minutes left ";

@@ -32,7 +32,7 @@ void WaitForTransmitter(uint16_t port, PacingLimit limit, CarrierMessage message
     const uint16_t count = PortTxCount(port);
     NoteTxCount(count);
     if (count == 0 || CallerIo.outputGivenUp) return;
-    if (limit == PacingLimit::SixteenSeconds && StopwatchElapsed(stamp) > kPacingLimitSeconds) return;
+    if (limit == PacingLimit::kSixteenSeconds && StopwatchElapsed(stamp) > kPacingLimitSeconds) return;
     if (StalledTooLong()) {
       CallerIo.outputGivenUp = true;
       return;
@@ -54,13 +54,13 @@ void SendToPortUntilTaken(uint16_t port, uint8_t byte, CarrierMessage message) {
     return;
   }
   while (!PortWrite(port, byte) && !CallerIo.outputGivenUp) {
-    WaitForTransmitter(port, PacingLimit::None, message);
+    WaitForTransmitter(port, PacingLimit::kNone, message);
   }
 }
 
 void SendPacedToPort(uint16_t port, std::string_view bytes, CarrierMessage message) {
   for (const char c : bytes) {
-    WaitForTransmitter(port, PacingLimit::SixteenSeconds, message);
+    WaitForTransmitter(port, PacingLimit::kSixteenSeconds, message);
     SendToPort(port, static_cast<uint8_t>(c));
   }
 }

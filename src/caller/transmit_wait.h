@@ -22,8 +22,8 @@ constexpr uint64_t kStallLimitMs = 180000;   // output waits without progress th
 constexpr uint64_t kHeldLimitMs = 1000;      // the same once the caller's time is used up
 
 enum class PacingLimit {
-  SixteenSeconds,  // hand the character over after more than 15 whole seconds
-  None,            // wait as long as the carrier stays and the transmitter moves
+  kSixteenSeconds,  // hand the character over after more than 15 whole seconds
+  kNone,            // wait as long as the carrier stays and the transmitter moves
 };
 
 // Waits until the transmit ring of the open port `port` is empty, sleeping

@@ -42,7 +42,7 @@ int16_t OpenForAppend(const SharedText& f, const char* name) {
 
 void AssignSharedText(SharedText& f, std::string_view name) {
   f.handle = -1;
-  f.mode = TextMode::Closed;
+  f.mode = TextMode::kClosed;
   f.bufferSize = kTextBufferSize;
   f.bufferPosition = 0;
   f.bufferEnd = 0;
@@ -62,21 +62,21 @@ uint16_t OpenSharedText(SharedText& f) {
   f.handle = -1;
   if (nameFits) {
     switch (f.mode) {
-      case TextMode::Input:
+      case TextMode::kInput:
         SetShareMode(ShareReadDenyNone);
         f.handle = HandleOpen(name.c_str(), OpenMode);
         f.readWriteStep = FillSharedText;
         break;
-      case TextMode::Output:
+      case TextMode::kOutput:
         f.handle = HandleCreate(name.c_str());
         f.readWriteStep = DrainSharedText;
         break;
-      case TextMode::Append:
+      case TextMode::kAppend:
         f.handle = OpenForAppend(f, name.c_str());
-        f.mode = TextMode::Output;
+        f.mode = TextMode::kOutput;
         f.readWriteStep = DrainSharedText;
         break;
-      case TextMode::Closed:
+      case TextMode::kClosed:
         LastDosError = platform::kAccessCodeInvalid;
         break;
     }

@@ -33,14 +33,14 @@
 constexpr uint16_t kTextBufferSize = 128;
 constexpr uint8_t kEndOfText = 26;  // Ctrl-Z
 
-enum class TextMode : uint8_t { Closed, Input, Output, Append };
+enum class TextMode : uint8_t { kClosed, kInput, kOutput, kAppend };
 
 struct SharedText;
 using TextStep = uint16_t (*)(SharedText& f);
 
 struct SharedText {
   int16_t handle = -1;                  // DOS handle; -1 when not open
-  TextMode mode = TextMode::Closed;     // what the next open does; after an append open, Output
+  TextMode mode = TextMode::kClosed;     // what the next open does; after an append open, Output
   uint16_t bufferSize = kTextBufferSize;
   uint16_t bufferPosition = 0;          // next byte to take (input) or bytes collected (output)
   uint16_t bufferEnd = 0;               // valid bytes in the buffer (input)

@@ -105,7 +105,7 @@ TEST_F(TextFiles, AppendThatCannotOpenLeavesItsErrorAndCreatesNothing) {
   AssignSharedText(f, Path("NODIR") + "/X.LOG");
   AppendText(f);
   EXPECT_EQ(TakeIOResult(), platform::kPathNotFound);
-  EXPECT_EQ(f.mode, TextMode::Closed);
+  EXPECT_EQ(f.mode, TextMode::kClosed);
   EXPECT_EQ(f.handle, -1);
   EXPECT_FALSE(Exists("NODIR"));
 }
@@ -202,7 +202,7 @@ TEST_F(TextFiles, OpenFailuresAndWrongModesArePending) {
   AssignSharedText(f, Path("MISSING"));
   ResetText(f);
   EXPECT_EQ(TakeIOResult(), platform::kFileNotFound);
-  EXPECT_EQ(f.mode, TextMode::Closed);
+  EXPECT_EQ(f.mode, TextMode::kClosed);
 
   std::string line = "stale";
   ReadTextLine(f, line);

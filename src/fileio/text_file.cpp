@@ -10,12 +10,12 @@ namespace {
 constexpr int kNoByte = -1;
 
 void OpenAs(SharedText& f, TextMode mode) {
-  if (f.mode != TextMode::Closed) CloseText(f);
+  if (f.mode != TextMode::kClosed) CloseText(f);
   if (f.openStep == nullptr) f.openStep = OpenSharedText;
   f.mode = mode;
   const uint16_t result = f.openStep(f);
   if (result != 0) {
-    f.mode = TextMode::Closed;
+    f.mode = TextMode::kClosed;
     f.handle = -1;
   }
   SetIOResult(result);
@@ -42,13 +42,13 @@ int PeekByte(SharedText& f) {
 
 }  // namespace
 
-void ResetText(SharedText& f) { OpenAs(f, TextMode::Input); }
-void RewriteText(SharedText& f) { OpenAs(f, TextMode::Output); }
-void AppendText(SharedText& f) { OpenAs(f, TextMode::Append); }
+void ResetText(SharedText& f) { OpenAs(f, TextMode::kInput); }
+void RewriteText(SharedText& f) { OpenAs(f, TextMode::kOutput); }
+void AppendText(SharedText& f) { OpenAs(f, TextMode::kAppend); }
 
 void ReadTextLine(SharedText& f, std::string& line, std::size_t maxLength) {
   line.clear();
-  if (f.mode != TextMode::Input) {
+  if (f.mode != TextMode::kInput) {
     SetIOResult(platform::kFileNotOpenForInput);
     return;
   }
@@ -66,7 +66,7 @@ void ReadTextLine(SharedText& f, std::string& line, std::size_t maxLength) {
 }
 
 bool TextAtEnd(SharedText& f) {
-  if (f.mode != TextMode::Input) {
+  if (f.mode != TextMode::kInput) {
     SetIOResult(platform::kFileNotOpenForInput);
     return true;
   }
@@ -74,7 +74,7 @@ bool TextAtEnd(SharedText& f) {
 }
 
 void WriteText(SharedText& f, std::string_view text) {
-  if (f.mode != TextMode::Output) {
+  if (f.mode != TextMode::kOutput) {
     SetIOResult(platform::kFileNotOpenForOutput);
     return;
   }
@@ -90,12 +90,12 @@ void WriteTextLine(SharedText& f, std::string_view text) {
 }
 
 void CloseText(SharedText& f) {
-  if (f.mode == TextMode::Closed) {
+  if (f.mode == TextMode::kClosed) {
     SetIOResult(platform::kFileNotOpen);
     return;
   }
-  if (f.mode == TextMode::Output) f.readWriteStep(f);
+  if (f.mode == TextMode::kOutput) f.readWriteStep(f);
   f.closeStep(f);
-  f.mode = TextMode::Closed;
+  f.mode = TextMode::kClosed;
   f.handle = -1;
 }

@@ -6,7 +6,7 @@
 
 namespace {
 
-enum class Align { Left, Centre, Right };
+enum class Align { kLeft, kCentre, kRight };
 
 struct AlignCase {
   Align align;
@@ -18,29 +18,29 @@ struct AlignCase {
 
 TEST(AlignTest, PlacesTextInFieldOfExactWidth) {
   const AlignCase cases[] = {
-      {Align::Left, "ABCDEF", 3, '.', "ABC"},
-      {Align::Left, "AB", 5, '.', "AB..."},
-      {Align::Left, "", 4, '-', "----"},
-      {Align::Left, "AB", 0, '.', ""},
-      {Align::Centre, "AB", 5, '*', "*AB**"},
-      {Align::Centre, "AB", 6, '*', "**AB**"},
-      {Align::Centre, "ABCDE", 2, '*', "BC"},
-      {Align::Centre, "ABCDEF", 3, '*', "BCD"},
-      {Align::Centre, "ABCDEFG", 4, '*', "BCDE"},
-      {Align::Centre, "ABC", 3, '*', "ABC"},
-      {Align::Centre, "", 3, '*', "***"},
-      {Align::Right, "1234", 2, '0', "12"},
-      {Align::Right, "7", 2, '0', "07"},
-      {Align::Right, "AB", 5, ' ', "   AB"},
-      {Align::Right, "AB", 2, ' ', "AB"},
-      {Align::Right, "AB", 0, ' ', ""},
+      {Align::kLeft, "ABCDEF", 3, '.', "ABC"},
+      {Align::kLeft, "AB", 5, '.', "AB..."},
+      {Align::kLeft, "", 4, '-', "----"},
+      {Align::kLeft, "AB", 0, '.', ""},
+      {Align::kCentre, "AB", 5, '*', "*AB**"},
+      {Align::kCentre, "AB", 6, '*', "**AB**"},
+      {Align::kCentre, "ABCDE", 2, '*', "BC"},
+      {Align::kCentre, "ABCDEF", 3, '*', "BCD"},
+      {Align::kCentre, "ABCDEFG", 4, '*', "BCDE"},
+      {Align::kCentre, "ABC", 3, '*', "ABC"},
+      {Align::kCentre, "", 3, '*', "***"},
+      {Align::kRight, "1234", 2, '0', "12"},
+      {Align::kRight, "7", 2, '0', "07"},
+      {Align::kRight, "AB", 5, ' ', "   AB"},
+      {Align::kRight, "AB", 2, ' ', "AB"},
+      {Align::kRight, "AB", 0, ' ', ""},
   };
   for (const AlignCase& c : cases) {
     std::string got;
     switch (c.align) {
-      case Align::Left: got = AlignLeft(c.text, static_cast<uint8_t>(c.width), c.fill); break;
-      case Align::Centre: got = AlignCentre(c.text, static_cast<uint8_t>(c.width), c.fill); break;
-      case Align::Right: got = AlignRight(c.text, static_cast<uint8_t>(c.width), c.fill); break;
+      case Align::kLeft: got = AlignLeft(c.text, static_cast<uint8_t>(c.width), c.fill); break;
+      case Align::kCentre: got = AlignCentre(c.text, static_cast<uint8_t>(c.width), c.fill); break;
+      case Align::kRight: got = AlignRight(c.text, static_cast<uint8_t>(c.width), c.fill); break;
     }
     EXPECT_EQ(got, c.expected) << "text '" << c.text << "' width " << c.width
                                << " align " << static_cast<int>(c.align);

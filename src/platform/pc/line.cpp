@@ -12,27 +12,27 @@ bool HangsUp(uint8_t before, uint8_t after) {
 }
 
 void ApplyModemOutputs(const Line& line) {
-  if (line.kind == LineKind::Device && line.stream.open) {
+  if (line.kind == LineKind::kDevice && line.stream.open) {
     DeviceApplyModemOutputs(line.device, line.stream.fd, line.dtr, line.rts);
   }
 }
 
 void ApplyLineControl(const Com& com) {
-  if (com.line.kind == LineKind::Device) DeviceApplyLineControl(com.line.stream.fd, com.uart);
+  if (com.line.kind == LineKind::kDevice) DeviceApplyLineControl(com.line.stream.fd, com.uart);
 }
 
 }  // namespace
 
 bool LineAnswers(const Com& com) {
-  return com.line.kind != LineKind::Unopened && com.line.kind != LineKind::Absent;
+  return com.line.kind != LineKind::kUnopened && com.line.kind != LineKind::kAbsent;
 }
 
 bool PumpLine(Com& com) {
   switch (com.line.kind) {
-    case LineKind::Scripted:
+    case LineKind::kScripted:
       return ScriptedPump(com);
-    case LineKind::Device:
-    case LineKind::Socket:
+    case LineKind::kDevice:
+    case LineKind::kSocket:
       return StreamPump(com);
     default:
       return false;
@@ -52,7 +52,7 @@ void ModemControlWritten(Com& com, uint8_t mcrBefore) {
   ApplyModemOutputs(line);
   if (HangsUp(mcrBefore, mcr)) {
     ++line.hangUps;
-    if (line.kind == LineKind::Device || line.kind == LineKind::Socket) StreamHangUp(com);
+    if (line.kind == LineKind::kDevice || line.kind == LineKind::kSocket) StreamHangUp(com);
   }
 }
 
@@ -62,11 +62,11 @@ void LineControlWritten(Com& com) {
 
 void RefreshModemInputs(Com& com) {
   Line& line = com.line;
-  if (line.kind == LineKind::Device && line.device.modemLines) UartSetModemInputs(com.uart, StreamModemInputs(line));
+  if (line.kind == LineKind::kDevice && line.device.modemLines) UartSetModemInputs(com.uart, StreamModemInputs(line));
 }
 
 void CloseLine(Com& com) {
-  if (com.line.kind == LineKind::Device || com.line.kind == LineKind::Socket) StreamClose(com);
+  if (com.line.kind == LineKind::kDevice || com.line.kind == LineKind::kSocket) StreamClose(com);
   com.line = Line{};
 }
 

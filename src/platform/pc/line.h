@@ -26,11 +26,11 @@
 namespace platform::pc {
 
 enum class LineKind : uint8_t {
-  Unopened,  // no register of the UART has been touched yet
-  Absent,    // the backend could not be opened: the UART does not answer
-  Scripted,  // a far end that a test feeds and drains (testing_line.h)
-  Device,    // a tty: a device path, or a tty given as fd:N
-  Socket,    // a connected stream socket given as fd:N
+  kUnopened,  // no register of the UART has been touched yet
+  kAbsent,    // the backend could not be opened: the UART does not answer
+  kScripted,  // a far end that a test feeds and drains (testing_line.h)
+  kDevice,    // a tty: a device path, or a tty given as fd:N
+  kSocket,    // a connected stream socket given as fd:N
 };
 
 // A descriptor line's state, a tty's or a socket's (line_stream.cpp).
@@ -78,7 +78,7 @@ struct ScriptedLine {
 };
 
 struct Line {
-  LineKind kind = LineKind::Unopened;
+  LineKind kind = LineKind::kUnopened;
   // What the UART drives. Until the UART is programmed the line keeps the
   // levels the board left it with (up).
   bool programmed = false;
@@ -108,8 +108,8 @@ bool LineAnswers(const Com& com);
 // or a tty), either with the suffix ",telnet". Unset or empty is
 // /dev/ttyS0 .. /dev/ttyS3.
 struct LineSetting {
-  enum class Kind : uint8_t { Path, Descriptor, Invalid };
-  Kind kind = Kind::Invalid;
+  enum class Kind : uint8_t { kPath, kDescriptor, kInvalid };
+  Kind kind = Kind::kInvalid;
   std::string path;  // Path
   int fd = -1;       // Descriptor
   bool telnet = false;

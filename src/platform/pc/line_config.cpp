@@ -29,10 +29,10 @@ bool OpenDescriptor(Line& line, int fd) {
   if (fstat(fd, &status) != 0) return false;
   if (S_ISSOCK(status.st_mode)) {
     if (!SocketUsable(fd)) return false;
-    line.kind = LineKind::Socket;
+    line.kind = LineKind::kSocket;
   } else {
     if (!DeviceOpenDescriptor(line.device, fd)) return false;
-    line.kind = LineKind::Device;
+    line.kind = LineKind::kDevice;
   }
   line.stream.fd = fd;
   return true;
@@ -41,7 +41,7 @@ bool OpenDescriptor(Line& line, int fd) {
 bool OpenPath(Line& line, const std::string& path) {
   const int fd = DeviceOpenPath(line.device, path);
   if (fd < 0) return false;
-  line.kind = LineKind::Device;
+  line.kind = LineKind::kDevice;
   line.stream.fd = fd;
   return true;
 }
@@ -56,12 +56,12 @@ LineSetting ParseLineSetting(std::string_view text) {
   }
   if (text.starts_with(kDescriptorPrefix)) {
     if (ParseDescriptor(text.substr(kDescriptorPrefix.size()), setting.fd)) {
-      setting.kind = LineSetting::Kind::Descriptor;
+      setting.kind = LineSetting::Kind::kDescriptor;
     }
     return setting;
   }
   if (!text.empty()) {
-    setting.kind = LineSetting::Kind::Path;
+    setting.kind = LineSetting::Kind::kPath;
     setting.path = std::string(text);
   }
   return setting;
@@ -73,11 +73,11 @@ void OpenLine(Com& com) {
   const LineSetting setting = ParseLineSetting(text);
   Line& line = com.line;
   bool opened = false;
-  if (setting.kind == LineSetting::Kind::Path) opened = OpenPath(line, setting.path);
-  if (setting.kind == LineSetting::Kind::Descriptor) opened = OpenDescriptor(line, setting.fd);
+  if (setting.kind == LineSetting::Kind::kPath) opened = OpenPath(line, setting.path);
+  if (setting.kind == LineSetting::Kind::kDescriptor) opened = OpenDescriptor(line, setting.fd);
   if (!opened) {
     line = Line{};
-    line.kind = LineKind::Absent;
+    line.kind = LineKind::kAbsent;
     return;
   }
   line.telnet.on = setting.telnet;

@@ -39,12 +39,12 @@ void NoteReady(void* context) { static_cast<Com*>(context)->line.stream.readyHin
 
 long ReadByte(const Line& line, uint8_t& byte) {
   const int fd = line.stream.fd;
-  return line.kind == LineKind::Socket ? SocketRead(fd, byte) : DeviceRead(line.device, fd, byte);
+  return line.kind == LineKind::kSocket ? SocketRead(fd, byte) : DeviceRead(line.device, fd, byte);
 }
 
 long WriteBytes(const Line& line, const uint8_t* bytes, size_t length) {
   const int fd = line.stream.fd;
-  return line.kind == LineKind::Socket ? SocketWrite(fd, bytes, length)
+  return line.kind == LineKind::kSocket ? SocketWrite(fd, bytes, length)
                                        : DeviceWrite(line.device, fd, bytes, length);
 }
 
@@ -95,7 +95,7 @@ void Flush(Line& line) {
 bool Drained(const Line& line) {
   const StreamLine& stream = line.stream;
   if (stream.outLength > 0) return false;
-  return line.kind != LineKind::Device || stream.writeFailed || DeviceOutputQueued(stream.fd) <= 1;
+  return line.kind != LineKind::kDevice || stream.writeFailed || DeviceOutputQueued(stream.fd) <= 1;
 }
 
 bool FlowLowered(uint8_t mcr) {
@@ -195,7 +195,7 @@ void UpdateWait(Com& com) {
 }
 
 void AskWakeForPacing(Com& com) {
-  if (com.line.kind != LineKind::Device || !com.uart.shifting || com.line.stream.outLength > 0) return;
+  if (com.line.kind != LineKind::kDevice || !com.uart.shifting || com.line.stream.outLength > 0) return;
   const uint64_t characterMs = std::max<uint64_t>(1, UartCharacterMicros(com.uart) / 1000);
   WakeBy(MonotonicMs() + characterMs);
 }
@@ -234,8 +234,8 @@ void StreamHangUp(Com& com) {
   Line& line = com.line;
   StreamLine& stream = line.stream;
   if (!stream.open) return;
-  if (line.kind == LineKind::Device && line.device.modemLines) return;  // DTR has fallen on the device
-  if (line.kind == LineKind::Socket) {
+  if (line.kind == LineKind::kDevice && line.device.modemLines) return;  // DTR has fallen on the device
+  if (line.kind == LineKind::kSocket) {
     SocketHangUp(stream.fd);
   } else {
     DeviceClose(stream.fd);

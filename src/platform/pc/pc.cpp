@@ -31,7 +31,7 @@ Machine ThePcState = MakeMachine();
 
 // The first access to a UART's registers opens its line.
 void OpenLineOnce(Com& com) {
-  if (com.line.kind != LineKind::Unopened) return;
+  if (com.line.kind != LineKind::kUnopened) return;
   Machine& machine = ThePc();
   machine.pumping = true;  // nothing the opening calls may start a service
   OpenLine(com);

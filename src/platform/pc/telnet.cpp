@@ -56,7 +56,7 @@ bool IsVerb(uint8_t byte) { return byte >= kTelnetWill && byte <= kTelnetDont; }
 
 // The byte after an IAC, in data or inside a subnegotiation.
 bool TakeCommand(TelnetFilter& filter, uint8_t byte, uint8_t& data) {
-  filter.state = TelnetFilter::State::Data;
+  filter.state = TelnetFilter::State::kData;
   if (byte == kTelnetIac) {
     filter.afterCr = false;
     data = kTelnetIac;
@@ -64,9 +64,9 @@ bool TakeCommand(TelnetFilter& filter, uint8_t byte, uint8_t& data) {
   }
   if (IsVerb(byte)) {
     filter.verb = byte;
-    filter.state = TelnetFilter::State::Option;
+    filter.state = TelnetFilter::State::kOption;
   } else if (byte == kTelnetSb) {
-    filter.state = TelnetFilter::State::Sub;
+    filter.state = TelnetFilter::State::kSub;
   }
   return false;  // SE, NOP, AYT and the rest are consumed
 }
@@ -76,9 +76,9 @@ bool TakeCommand(TelnetFilter& filter, uint8_t byte, uint8_t& data) {
 bool TelnetReceive(TelnetFilter& filter, uint8_t byte, uint8_t& data) {
   using State = TelnetFilter::State;
   switch (filter.state) {
-    case State::Data:
+    case State::kData:
       if (byte == kTelnetIac) {
-        filter.state = State::Command;
+        filter.state = State::kCommand;
         return false;
       }
       if (filter.afterCr && (byte == kNul || byte == kLf)) {
@@ -88,20 +88,20 @@ bool TelnetReceive(TelnetFilter& filter, uint8_t byte, uint8_t& data) {
       filter.afterCr = byte == kCr;
       data = byte;
       return true;
-    case State::Command:
+    case State::kCommand:
       return TakeCommand(filter, byte, data);
-    case State::Option:
-      filter.state = State::Data;
+    case State::kOption:
+      filter.state = State::kData;
       Negotiate(filter, filter.verb, byte);
       return false;
-    case State::Sub:
-      if (byte == kTelnetIac) filter.state = State::SubCommand;
+    case State::kSub:
+      if (byte == kTelnetIac) filter.state = State::kSubCommand;
       return false;
-    case State::SubCommand:
+    case State::kSubCommand:
       if (byte == kTelnetSe) {
-        filter.state = State::Data;
+        filter.state = State::kData;
       } else if (byte == kTelnetIac) {
-        filter.state = State::Sub;  // a 255 inside the subnegotiation
+        filter.state = State::kSub;  // a 255 inside the subnegotiation
       } else {
         // A command without the SE: the subnegotiation ends here.
         return TakeCommand(filter, byte, data);

@@ -31,8 +31,8 @@ constexpr uint8_t kTelnetBinary = 0, kTelnetEcho = 1, kTelnetSga = 3;
 constexpr size_t kTelnetAnswerRoom = 96;
 
 struct TelnetFilter {
-  enum class State : uint8_t { Data, Command, Option, Sub, SubCommand };
-  State state = State::Data;
+  enum class State : uint8_t { kData, kCommand, kOption, kSub, kSubCommand };
+  State state = State::kData;
   uint8_t verb = 0;         // WILL, WONT, DO or DONT waiting for its option
   bool afterCr = false;     // the last data byte was CR
   std::array<uint8_t, 256> ours{};    // our side of each option: 0 not answered, 1 on, 2 off

@@ -11,18 +11,18 @@ namespace {
 // One step of a register fact: what the CPU or the line does, and for a
 // read, what it must give.
 struct Step {
-  enum Kind { Write, Read, Arrive, Break, Shift, EndShift, Inputs } kind;
+  enum Kind { kWrite, kRead, kArrive, kBreak, kShift, kEndShift, kInputs } kind;
   int offset = 0;
   uint8_t value = 0;
 };
 
-Step W(int offset, uint8_t value) { return {Step::Write, offset, value}; }
-Step R(int offset, uint8_t expected) { return {Step::Read, offset, expected}; }
-Step Arrive(uint8_t byte) { return {Step::Arrive, 0, byte}; }
-Step BreakArrives() { return {Step::Break, 0, 0}; }
-Step Shift() { return {Step::Shift, 0, 0}; }
-Step ShiftDone() { return {Step::EndShift, 0, 0}; }
-Step Inputs(uint8_t lines) { return {Step::Inputs, 0, lines}; }
+Step W(int offset, uint8_t value) { return {Step::kWrite, offset, value}; }
+Step R(int offset, uint8_t expected) { return {Step::kRead, offset, expected}; }
+Step Arrive(uint8_t byte) { return {Step::kArrive, 0, byte}; }
+Step BreakArrives() { return {Step::kBreak, 0, 0}; }
+Step Shift() { return {Step::kShift, 0, 0}; }
+Step ShiftDone() { return {Step::kEndShift, 0, 0}; }
+Step Inputs(uint8_t lines) { return {Step::kInputs, 0, lines}; }
 
 struct Fact {
   const char* name;
@@ -82,15 +82,15 @@ TEST(Uart16450, KeepsTheRegisterFactsADriverReliesOn) {
     for (size_t i = 0; i < fact.steps.size(); ++i) {
       const Step& step = fact.steps[i];
       switch (step.kind) {
-        case Step::Write: UartCpuWrite(uart, step.offset, step.value); break;
-        case Step::Read:
+        case Step::kWrite: UartCpuWrite(uart, step.offset, step.value); break;
+        case Step::kRead:
           EXPECT_EQ(UartCpuRead(uart, step.offset), step.value) << "step " << i << ", offset " << step.offset;
           break;
-        case Step::Arrive: UartReceive(uart, step.value); break;
-        case Step::Break: UartReceiveBreak(uart); break;
-        case Step::Shift: UartStartShift(uart); break;
-        case Step::EndShift: UartEndShift(uart); break;
-        case Step::Inputs: UartSetModemInputs(uart, step.value); break;
+        case Step::kArrive: UartReceive(uart, step.value); break;
+        case Step::kBreak: UartReceiveBreak(uart); break;
+        case Step::kShift: UartStartShift(uart); break;
+        case Step::kEndShift: UartEndShift(uart); break;
+        case Step::kInputs: UartSetModemInputs(uart, step.value); break;
       }
     }
   }

@@ -22,7 +22,7 @@ uint64_t CeilMs(uint64_t micros) { return (micros + 999) / 1000; }
 // The scripted line of COM `port`, or nullptr when none is attached.
 Com* ScriptedCom(int port) {
   Com* com = ComNumber(port);
-  if (com == nullptr || com->line.kind != LineKind::Scripted) return nullptr;
+  if (com == nullptr || com->line.kind != LineKind::kScripted) return nullptr;
   return com;
 }
 
@@ -136,7 +136,7 @@ void AttachScriptedLine(int port) {
   pc::Com* com = pc::ComNumber(port);
   if (com == nullptr) return;
   pc::CloseLine(*com);
-  com->line.kind = pc::LineKind::Scripted;
+  com->line.kind = pc::LineKind::kScripted;
   pc::ScriptedLine& script = com->line.scripted;
   script = pc::ScriptedLine{};
   pc::UartInitModemInputs(com->uart, script.lines);
@@ -146,7 +146,7 @@ void MakeUartAbsent(int port) {
   pc::Com* com = pc::ComNumber(port);
   if (com == nullptr) return;
   pc::CloseLine(*com);
-  com->line.kind = pc::LineKind::Absent;
+  com->line.kind = pc::LineKind::kAbsent;
 }
 
 void LineSend(int port, std::string_view bytes) {
