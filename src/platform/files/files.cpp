@@ -91,27 +91,26 @@ uint16_t OpenHostFile(const std::string& path, std::string_view leaf, uint8_t mo
   }
   const uint8_t markers = internal::MarkersForMode(mode);
   const internal::ShareResult claim = internal::ClaimShare(fd, writable, markers);
+  // Between a create-new's exclusive create and its claim another node may
+  // open the new file: refused by that node's hold, or granted on a file
+  // it has written, the create finds the file there for that node, and so
+  // it is for this one, as when the create had come second.
+  if (creation == Creation::kCreateNew &&
+      (claim.outcome == ShareOutcome::kRefused ||
+       (claim.outcome == ShareOutcome::kGranted && fstat(fd, &st) == 0 && st.st_size != 0))) {
+    close(fd);
+    return Failed(kFileExists);
+  }
   if (claim.outcome != ShareOutcome::kGranted) {
     close(fd);
     switch (claim.outcome) {
       case ShareOutcome::kRefused: {
-        // Only another node can hold a file this create-new has just made:
-        // it found the file there, and so it is for this one, as when the
-        // create had come second.
-        if (creation == Creation::kCreateNew) return Failed(kFileExists);
         const bool compatibility = ((mode >> 4) & 7) == 0 || creation != Creation::kNone;
         return internal::SharingRefused(compatibility ? kCriticalSharingViolation : kAccessDenied);
       }
       case ShareOutcome::kNoLocks: return Failed(kNetworkRequestUnsupported);
       default: return Failed(internal::DosErrorFromErrno(claim.error));
     }
-  }
-  if (creation == Creation::kCreateNew && fstat(fd, &st) == 0 && st.st_size != 0) {
-    // Between the exclusive create and the claim another node opened the
-    // new file and wrote it: the file was there for that node, and so it is
-    // for this one, as when the create had come second.
-    close(fd);
-    return Failed(kFileExists);
   }
   if (creation == Creation::kCreate && ftruncate(fd, 0) != 0) {
     const int error = errno;

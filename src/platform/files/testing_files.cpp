@@ -85,7 +85,6 @@ void AfterDelete(std::string_view name, FileAction action) {
 void AfterRename(std::string_view name, FileAction action) {
   AddTrigger(internal::FileStep::kRename, name, std::move(action));
 }
-
 void AfterExclusiveCreate(std::string_view name, FileAction action) {
   AddTrigger(internal::FileStep::kExclusiveCreate, name, std::move(action));
 }
