@@ -5,7 +5,9 @@
 // Everything written to CON or the standard output moves the cursor over
 // the cell buffer (wrapping at column 80 and scrolling at row 25; backspace,
 // line feed, carriage return and bell act as on a PC), so reading cells
-// back always shows what the sysop sees. VORTAN_CONSOLE chooses how the
+// back always shows what the sysop sees. CON also carries out the escape
+// sequences of an ANSI console driver and expands tabs; the standard output
+// shows every other byte as one cell. VORTAN_CONSOLE chooses how the
 // screen reaches the host: "transcript" writes the bytes through unchanged,
 // "tty" renders the cells on a terminal, "none" shows nothing and reads no
 // keys.
@@ -25,8 +27,15 @@ struct Cell {
   uint8_t attribute = 7;    // background * 16 + foreground
 };
 
-// Writes bytes to the console as CON and the standard output do.
+// Writes bytes to the console as CON does: escape sequences act, a tab
+// moves to the next multiple of 8.
 void ConsoleWrite(std::string_view bytes);
+
+// Writes bytes as the standard screen output does: backspace, line feed,
+// carriage return and bell act; every other byte, ESC and tab included, is
+// one cell. Transcript and test capture take the bytes as they stand, as
+// for ConsoleWrite.
+void StandardOutputWrite(std::string_view bytes);
 
 // Direct access to the video buffer; column and row count from 1. Out of
 // range cells read as a blank with attribute 7 and are not written.

@@ -23,7 +23,7 @@ void AddExitStep(ExitStep step);
 [[noreturn]] void EndProgram(int code);
 
 // The run-time error exit: prints "Runtime error CODE at LOCATION." and CR
-// LF on the standard screen output (ConsoleWrite), then ends with CODE as
+// LF on the standard screen output (StandardOutputWrite), then ends with CODE as
 // EndProgram does. LOCATION names the failing operation for a developer
 // ("ReadFile VORTAN.DAT", say).
 [[noreturn]] void RuntimeErrorExit(uint16_t code, std::string_view location);

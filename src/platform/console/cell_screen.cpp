@@ -61,17 +61,22 @@ void PutGlyph(CellScreen& screen, uint8_t character) {
 }
 
 void WriteTeletype(CellScreen& screen, uint8_t character) {
+  if (character != 9) {
+    WriteStandardOutput(screen, character);
+    return;
+  }
+  do {
+    PutGlyph(screen, ' ');
+  } while (screen.column % 8 != 0);
+}
+
+void WriteStandardOutput(CellScreen& screen, uint8_t character) {
   switch (character) {
     case 7:
       ++screen.bells;
       break;
     case 8:
       if (screen.column > 0) --screen.column;
-      break;
-    case 9:
-      do {
-        PutGlyph(screen, ' ');
-      } while (screen.column % 8 != 0);
       break;
     case 10:
       LineFeed(screen);

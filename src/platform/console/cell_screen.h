@@ -1,7 +1,8 @@
 // The 80x25 text screen as the video buffer holds it: character/attribute
 // cells, the console output's cursor and text attribute, and the teletype
 // rules that move the cursor (wrap at column 80, scroll at row 25,
-// backspace, line feed, carriage return, bell, tab).
+// backspace, line feed, carriage return, bell, and tab for the console
+// device only).
 //
 // Rows and columns count from 0 here; console.cpp turns them into the
 // 1-based numbers of console.h. The dirty rows, scroll count and bell count
@@ -46,5 +47,10 @@ void PutGlyph(CellScreen& screen, uint8_t character);
 // blanks, LF moves down (scrolling at the last row), CR goes to column 0;
 // every other byte is a glyph.
 void WriteTeletype(CellScreen& screen, uint8_t character);
+
+// Writes one byte as the standard screen output does: BEL, BS, LF and CR
+// act as in WriteTeletype; every other byte, TAB and ESC included, is one
+// glyph.
+void WriteStandardOutput(CellScreen& screen, uint8_t character);
 
 }  // namespace platform::console

@@ -97,6 +97,37 @@ TEST(CellScreen, ControlCharactersMoveTheCursor) {
   }
 }
 
+// The standard screen output acts on four controls only: a tab, an ESC and
+// what follows it are each one cell, and nothing is erased or moved.
+TEST(CellScreen, TheStandardOutputActsOnBackspaceLineFeedCarriageReturnAndBellOnly) {
+  struct Case {
+    std::string_view bytes;
+    int column, row;
+    std::string_view firstRow;
+    uint32_t bells;
+  };
+  const Case cases[] = {
+      {"abc\b", 2, 0, "abc", 0},
+      {"\b\b", 0, 0, "", 0},
+      {"ab\rX", 1, 0, "Xb", 0},
+      {"ab\nc", 3, 1, "ab", 0},
+      {"a\x07" "b", 2, 0, "ab", 1},
+      {"a\tb", 3, 0, "a\tb", 0},
+      {"\x1b[2J", 4, 0, "\x1b[2J", 0},
+      {"\x1b[1;31mX", 8, 0, "\x1b[1;31mX", 0},
+      {"\x01\x0c\x7f", 3, 0, "\x01\x0c\x7f", 0},
+  };
+  for (const Case& c : cases) {
+    CellScreen screen = Fresh();
+    for (const char byte : c.bytes) WriteStandardOutput(screen, static_cast<uint8_t>(byte));
+    EXPECT_EQ(screen.column, c.column) << c.bytes;
+    EXPECT_EQ(screen.row, c.row) << c.bytes;
+    EXPECT_EQ(RowText(screen, 0), c.firstRow) << c.bytes;
+    EXPECT_EQ(screen.bells, c.bells) << c.bytes;
+    EXPECT_EQ(screen.attribute, 7) << c.bytes;
+  }
+}
+
 TEST(CellScreen, TabAtTheEndOfARowWraps) {
   CellScreen screen = Fresh();
   screen.column = 77;

@@ -1,5 +1,6 @@
-// The local console: every byte written goes through the escape
-// interpreter onto the cells; the chosen console then shows the bytes
+// The local console: the bytes written to CON go through the escape
+// interpreter onto the cells, those of the standard output straight onto
+// them (four controls act); the chosen console then shows the bytes
 // (transcript), draws the cells (tty) or shows nothing (none). Under the
 // test platform the bytes are kept for the test instead.
 #include "platform/console.h"
@@ -61,18 +62,31 @@ bool InRange(int column, int row) {
   return column >= 1 && column <= kScreenColumns && row >= 1 && row <= kScreenRows;
 }
 
+// The bytes as written: kept for the test, or shown by a transcript (and
+// by a terminal that has been put back).
+void PassBytesOn(std::string_view bytes) {
+  if (internal::TestMode()) {
+    console::CaptureConsoleOutput(bytes);
+  } else if (Mode == ConsoleMode::kTranscript || (Mode == ConsoleMode::kTty && TerminalRestored.load())) {
+    console::WriteAll(STDOUT_FILENO, bytes);
+  }
+}
+
 uint16_t BiosCode(console::BiosKey key) { return static_cast<uint16_t>(key.scan << 8 | key.character); }
 
 }  // namespace
 
 void ConsoleWrite(std::string_view bytes) {
   ServicePoint();
-  if (internal::TestMode()) {
-    console::CaptureConsoleOutput(bytes);
-  } else if (Mode == ConsoleMode::kTranscript || (Mode == ConsoleMode::kTty && TerminalRestored.load())) {
-    console::WriteAll(STDOUT_FILENO, bytes);
-  }
+  PassBytesOn(bytes);
   console::AnsiWrite(Ansi, Screen, bytes);
+  Render();
+}
+
+void StandardOutputWrite(std::string_view bytes) {
+  ServicePoint();
+  PassBytesOn(bytes);
+  for (const char byte : bytes) console::WriteStandardOutput(Screen, static_cast<uint8_t>(byte));
   Render();
 }
 
@@ -161,17 +175,17 @@ std::string ReadLine() {
       if (character == '\r' && KeyWaiting() && console::PeekKey(next) && next.character == '\n') {
         console::TakeKey(next);
       }
-      ConsoleWrite("\r\n");
+      StandardOutputWrite("\r\n");
       return line;
     }
     if (character == '\b') {
       if (!line.empty()) {
         line.pop_back();
-        ConsoleWrite("\b \b");
+        StandardOutputWrite("\b \b");
       }
     } else if (character != 0 && line.size() < kLongestLine) {
       line += static_cast<char>(character);
-      ConsoleWrite(std::string_view(&line.back(), 1));
+      StandardOutputWrite(std::string_view(&line.back(), 1));
     }
   }
 }

@@ -33,6 +33,42 @@ TEST(Console, WrittenBytesAreKeptForTheTestAndFollowedByTheCells) {
   EXPECT_EQ(TextAttribute(), 7);
 }
 
+// The same bytes through CON and through the standard output: CON carries
+// out the sequences and the tab, the standard output shows each byte as a
+// cell and leaves the rest of the screen alone. Both keep the bytes as
+// they stand.
+TEST(Console, TheStandardOutputShowsEscapesAndTabsAsCells) {
+  const std::string bytes = "\x1b[2J\x1b[31m\tX";
+  struct Case {
+    const char* what;
+    void (*write)(std::string_view);
+    std::string row5;  // "kept" stood there before
+    int textRow;       // where the text ends up, and what it shows
+    std::string text;
+    int column;
+    uint8_t attribute;
+  };
+  const Case cases[] = {
+      {"CON", ConsoleWrite, "", 1, "        X", 10, 0x04},
+      {"standard output", StandardOutputWrite, "kept", 10, bytes, 12, 0x07},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing::Reset();
+    MoveCursor(1, 5);
+    ConsoleWrite("kept");
+    MoveCursor(1, 10);
+    testing::TakeConsoleOutput();
+    c.write(bytes);
+    EXPECT_EQ(testing::TakeConsoleOutput(), bytes);
+    EXPECT_EQ(RowText(5), c.row5);
+    EXPECT_EQ(RowText(c.textRow), c.text);
+    EXPECT_EQ(CursorColumn(), c.column);
+    EXPECT_EQ(CursorRow(), c.textRow);
+    EXPECT_EQ(TextAttribute(), c.attribute);
+  }
+}
+
 TEST(Console, DirectCellsLeaveTheCursorAndIgnoreWhatIsOffTheScreen) {
   WriteCell(80, 25, Cell{'z', 0x1e});
   WriteCell(81, 1, Cell{'x', 0x1e});

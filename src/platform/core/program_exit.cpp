@@ -52,7 +52,7 @@ void EndProgram(int code) {
 }
 
 void RuntimeErrorExit(uint16_t code, std::string_view location) {
-  ConsoleWrite("Runtime error " + std::to_string(code) + " at " + std::string(location) + ".\r\n");
+  StandardOutputWrite("Runtime error " + std::to_string(code) + " at " + std::string(location) + ".\r\n");
   EndProgram(code);
 }
 
