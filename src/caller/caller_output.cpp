@@ -11,6 +11,7 @@
 #include "caller/transmit_wait.h"
 #include "serial/serial.h"
 #include "util/keyboard.h"
+#include "util/local_screen.h"
 #include "util/strings.h"
 
 SharedText ConsoleFile;
@@ -39,18 +40,25 @@ void EndCallIfOutputGivenUp() {
   if (CallerIo.outputGivenUp && !CallerIo.hangingUp) HangUp();
 }
 
-}  // namespace
+// One character on the standard screen output.
+void EchoPlainly(char c) { ShowLocalText(std::string_view(&c, 1)); }
 
-void SendText(std::string_view text) {
+void SendWithEcho(std::string_view text, void (*echo)(char)) {
   OutputInterrupted = false;
   const uint16_t port = CallerPortInUse();
   for (const char c : Cut(text)) {
     if (port != 0) WaitForTransmitter(port, PacingLimit::kSixteenSeconds, CarrierMessage::kFull);
-    EchoLocally(c);
+    echo(c);
     if (port != 0) SendToPort(port, static_cast<uint8_t>(c));
   }
   EndCallIfOutputGivenUp();
 }
+
+}  // namespace
+
+void SendText(std::string_view text) { SendWithEcho(text, EchoLocally); }
+
+void SendTextShownPlain(std::string_view text) { SendWithEcho(text, EchoPlainly); }
 
 void SendPortOnly(std::string_view text) {
   const uint16_t port = CallerPortInUse();

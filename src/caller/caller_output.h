@@ -34,6 +34,12 @@ extern bool OutputInterrupted;
 // stopwatch; then the local echo and PortWrite (a byte it refuses is lost).
 void SendText(std::string_view text);
 
+// SendText with the local echo through the standard screen output instead
+// of ConsoleFile: for text read back from the screen's cells, which shows
+// each byte as the cell it was and never acts on an escape sequence or a
+// tab in it.
+void SendTextShownPlain(std::string_view text);
+
 // Bytes for the caller or the modem only (the bell, the hang-up commands):
 // as SendText without the local echo, and a lost carrier shows only the
 // empty line. In local mode it is SendText, so the bell rings locally.

@@ -89,6 +89,16 @@ class CallerTest : public ::testing::Test {
   static std::string Sent() { return line::LineTake(1); }
   static std::string Screen() { return line::TakeConsoleOutput(); }
 
+  // The characters of a row of the local screen's cells, without the blanks
+  // at its end.
+  static std::string ScreenRow(int row) {
+    std::string text;
+    for (int column = 1; column <= platform::kScreenColumns; ++column) {
+      text.push_back(static_cast<char>(platform::ReadCell(column, row).character));
+    }
+    return text.erase(text.find_last_not_of(' ') + 1);
+  }
+
   // Runs `body`, which should end the program: the exit code, or -1 when
   // it returned.
   template <typename Body>

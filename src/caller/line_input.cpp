@@ -1,5 +1,6 @@
 // The line editor over WaitKey, and its echo: an echoed key goes straight
-// to the port and the console, without the output's pacing or carrier test.
+// to the port and the standard screen output, without the output's pacing
+// or carrier test.
 #include "caller/line_input.h"
 
 #include <algorithm>
@@ -8,8 +9,8 @@
 #include "caller/port_in_use.h"
 #include "caller/status_line.h"
 #include "caller/wait_key.h"
-#include "platform/console.h"
 #include "serial/serial.h"
+#include "util/local_screen.h"
 #include "util/strings.h"
 
 namespace {
@@ -28,15 +29,15 @@ void EchoKey(uint8_t ch) {
   const uint16_t port = CallerPortInUse();
   if (ch == kEnter) {
     ToPort(port, "\n");
-    platform::ConsoleWrite("\n");
+    ShowLocalText("\n");
   }
   if (ch == kBackspace) {
     ToPort(port, "\b ");
-    platform::ConsoleWrite("\b ");
+    ShowLocalText("\b ");
   }
   const char key = static_cast<char>(ch);
   ToPort(port, std::string_view(&key, 1));
-  platform::ConsoleWrite(std::string_view(&key, 1));
+  ShowLocalText(std::string_view(&key, 1));
 }
 
 void InputLine(std::string& answer, int maxLength, std::string_view defaultAnswer) {

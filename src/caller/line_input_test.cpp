@@ -70,6 +70,47 @@ TEST_F(LineInputTest, EditsTheAnswerUntilEnter) {
   }
 }
 
+// What the caller types is echoed on the local screen one cell per byte:
+// an escape sequence or a tab from the caller neither erases nor moves
+// anything there, and the caller gets the bytes back as typed.
+TEST_F(LineInputTest, TypedEscapesAndTabsAreEchoedAsCells) {
+  struct Row {
+    const char* what;
+    std::string typed;
+  };
+  const Row rows[] = {
+      {"erase the screen", "\x1b[2J"},
+      {"erase the line", "\x1b[K"},
+      {"move the cursor home", "\x1b[H"},
+      {"colours", "\x1b[1;5;31m"},
+      {"a tab", "\t"},
+      {"save and restore", "\x1b[s\x1b[u"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    Restart();
+    OpenLine();
+    platform::MoveCursor(1, 5);
+    platform::ConsoleWrite("kept");
+    platform::MoveCursor(1, 12);
+    platform::ConsoleWrite("Amount (0-25): ");
+    Screen();
+    const std::string typed = row.typed + "7";
+    CallerSends(typed + "\r");
+    std::string answer;
+    InputLine(answer, 10, "25");
+    platform::DelayMs(10);
+    EXPECT_EQ(answer, typed);
+    EXPECT_EQ(Sent(), typed + "\n\r");
+    EXPECT_EQ(Screen(), typed + "\n\r");
+    EXPECT_EQ(ScreenRow(5), "kept");
+    EXPECT_EQ(ScreenRow(12), "Amount (0-25): " + typed);
+    EXPECT_EQ(platform::TextAttribute(), 7);
+    EXPECT_EQ(platform::CursorRow(), 13);
+    EXPECT_EQ(platform::CursorColumn(), 1);
+  }
+}
+
 TEST_F(LineInputTest, TakesExtendedLocalKeysAsTheirCodes) {
   OpenLine();
   line::PushKey(0, 0x3B);  // F1

@@ -72,7 +72,7 @@ void WarnOfLogoff() {
     platform::DelayMs(kBellPauseMs);
   }
   SendText(kWarning);
-  SendText(prompt);
+  SendTextShownPlain(prompt);
 }
 
 }  // namespace

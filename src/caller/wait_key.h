@@ -21,7 +21,8 @@ constexpr uint8_t kAltF2Key = 233;           // ReadKeyCode's code for Alt-F2
 // midnight comes back into the day once the clock reads below 50000); when
 // more than 120 s have passed, once: three bells a second apart, the
 // warning, and the prompt that stood left of the cursor on the local
-// screen; past the deadline: "You are being logged off!" and HangUp.
+// screen (shown again cell for cell through the standard screen output);
+// past the deadline: "You are being logged off!" and HangUp.
 // Alt-F2 on the local keyboard ends the program at once (exit code 0).
 //
 // Between passes it sleeps in the platform until a key or a byte arrives,

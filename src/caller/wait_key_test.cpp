@@ -89,6 +89,35 @@ TEST_F(WaitKeyTest, TheWarningRepeatsWhatStoodLeftOfTheCursor) {
   }
 }
 
+// The prompt shown again after the warning is the cells that stood left of
+// the cursor, shown the same way again: what the caller had typed, an
+// escape sequence and a tab included, acts neither when it was echoed nor
+// when it is shown again.
+TEST_F(WaitKeyTest, TheWarningShowsTheTypedPromptAgainCellForCell) {
+  OpenLine();
+  platform::MoveCursor(1, 5);
+  platform::ConsoleWrite("kept");
+  platform::MoveCursor(1, 12);
+  platform::ConsoleWrite("Amount (0-25): ");
+  Screen();
+  const std::string typed = "\x1b[2J\t1";
+  CallerSends(typed);
+  At(125000, [] { line::LineSend(1, "\r"); });
+  std::string answer;
+  InputLine(answer, 10, "25");
+  platform::DelayMs(10);
+  EXPECT_EQ(answer, typed);
+  const std::string prompt = "Amount (0-25): " + typed;
+  EXPECT_EQ(Sent(), typed + "\a\a\a" + S(kWarning) + prompt + "\n\r");
+  EXPECT_EQ(Screen(), typed + S(kWarning) + prompt + "\n\r");
+  EXPECT_EQ(ScreenRow(5), "kept");
+  EXPECT_EQ(ScreenRow(12), prompt);
+  EXPECT_EQ(ScreenRow(13), "You have another minute to execute a");
+  EXPECT_EQ(ScreenRow(14), "command or you will be logged off!");
+  EXPECT_EQ(ScreenRow(15), prompt);
+  EXPECT_EQ(platform::CursorRow(), 16);
+}
+
 // A key restarts the three minutes: a second WaitKey after a key at 100 s
 // warns 121 s after that key, not 121 s after the first start.
 TEST_F(WaitKeyTest, EveryReturnedKeyRestartsTheThreeMinutes) {

@@ -3,6 +3,8 @@
 #include "platform/console.h"
 
 void ShowLocalLine(std::string_view line) {
-  platform::ConsoleWrite(line);
-  platform::ConsoleWrite("\r\n");
+  platform::StandardOutputWrite(line);
+  platform::StandardOutputWrite("\r\n");
 }
+
+void ShowLocalText(std::string_view text) { platform::StandardOutputWrite(text); }
