@@ -12,6 +12,7 @@
 #include "util/keyboard.h"
 #include "util/local_screen.h"
 #include "util/strings.h"
+#include "util/visible_controls.h"
 
 std::string LogPath;
 
@@ -61,6 +62,6 @@ void LogLine(std::string_view text) {
     if (rc != 0) platform::RuntimeErrorExit(rc, "LogLine " + std::string(FallbackLog));
   }
   if (inLog) WriteText(f, kIndent);
-  WriteTextLine(f, CutText(text, kMaxText));
+  WriteTextLine(f, VisibleControls(CutText(text, kMaxText)));
   CloseText(f);
 }

@@ -24,7 +24,10 @@ extern std::string LogPath;
 // and ends the program with 0. Otherwise sets LogPath.
 void SetUpLog();
 
-// Appends `text` (at most 255 characters) as one line. A busy log (another
+// Appends `text` (at most 255 characters) as one line. Its control
+// characters are written as ^@ to ^_ and ^? (VisibleControls), so that no
+// name, path or value from outside can end the line early or put an escape
+// sequence into the log; the line ends with CR LF. A busy log (another
 // node appending: a sharing conflict) is retried as the bounded retrying
 // open does, for the log and then for the fallback. A fallback that cannot
 // be opened, and any failed write or close, ends the program with the

@@ -122,6 +122,39 @@ TEST_F(ActivityLog, LongTextsAndLongPaths) {
   EXPECT_EQ(LogPath, std::string(128, 'p'));
 }
 
+// A name or path from outside holding an escape sequence and a lone line
+// feed stays on its one line, in the log and in the fallback alike; the
+// control characters are shown with a caret.
+TEST_F(ActivityLog, ControlCharactersFromOutsideCannotForgeALine) {
+  const std::string forged = "Eve\x1b[2J\x1b[1;31m\n" + kIndent + ".   Withdrew 900 minutes\r\x7f\t";
+  const std::string shown = "Eve^[[2J^[[1;31m^J" + kIndent + ".   Withdrew 900 minutes^M^?^I";
+  struct Case {
+    const char* what;
+    std::string log;  // the /LOG= value
+    std::string file;
+    std::string indent;
+  };
+  const Case cases[] = {
+      {"log", Quoted("callers.tmp"), "callers.tmp", kIndent},
+      {"fallback", "Z:\\NODIR\\X.LOG", kFallback, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    UseCommandLine(" /LOG=" + c.log);
+    LogLine(forged + " began VORTAN with 5 minutes left at 12:00:00");
+    EXPECT_EQ(Read(c.file), c.indent + shown + " began VORTAN with 5 minutes left at 12:00:00\r\n");
+  }
+}
+
+// The text is cut to 255 characters first; the shown form may be longer.
+TEST_F(ActivityLog, ATextOfControlsIsCutBeforeItIsShown) {
+  UseCommandLine(" /LOG=" + Quoted("L.LOG"));
+  LogLine(std::string(300, '\x1b'));
+  std::string shown;
+  for (int i = 0; i < 255; ++i) shown += "^[";
+  EXPECT_EQ(Read("L.LOG"), kIndent + shown + "\r\n");
+}
+
 TEST_F(ActivityLog, ALogThatCannotBeOpenedSendsItsLineToTheFallbackAtOnce) {
   const uint64_t before = platform::MonotonicMs();
   UseCommandLine(" /LOG=Z:\\NODIR\\X.LOG");

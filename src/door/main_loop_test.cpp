@@ -184,6 +184,21 @@ TEST_F(MainLoopTest, AnyNameLineWorks) {
   }
 }
 
+// The name comes from the board's file: its escape sequence and bell reach
+// the log shown with carets, and its account is made under the name as it
+// stands.
+TEST_F(MainLoopTest, ANameWithControlCharactersIsShownWithCaretsInTheLog) {
+  values_.userName = "Eve\x1b[2J\x1b[5mX\x07";
+  EXPECT_EQ(Run(kTail, {"1", "7\r", "q"}), 0);
+  const std::vector<std::string> lines = LogLines();
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.front(), "Eve^[[2J^[[5mX^G began VORTAN with 100 minutes left at 12:00:00");
+  for (const std::string& line : lines) EXPECT_EQ(line.find('\x1b'), std::string::npos) << line;
+  const std::vector<AccountRecord> records = AccountsIn(Read("VORTAN.DAT"));
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].Name, values_.userName);
+}
+
 TEST_F(MainLoopTest, WithoutALogSwitchTheDoorStopsBeforeTheCaller) {
   EXPECT_EQ(Run(" /DAT=C:\\NODE1\\SFDOORS.DAT", {}), 0);
   EXPECT_EQ(pt::TakeConsoleOutput().find("VORTAN Time Bank Door"), std::string::npos);
