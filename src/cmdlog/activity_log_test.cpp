@@ -74,6 +74,36 @@ TEST_F(ActivityLog, WithoutLogOrNologTheSysopIsToldAndTheDoorEnds) {
   }
 }
 
+// A key during the pause ends it and the door at once, whatever the key:
+// one without a code (Alt-Backspace, Alt-Tab) as well as an ordinary one.
+// A 'z' much later stands for the next key a sysop would press.
+TEST_F(ActivityLog, AnyKeyEndsThePauseAfterTheMissingLogMessage) {
+  static uint8_t Character = 0;
+  static uint8_t Scan = 0;
+  const struct {
+    const char* name;
+    uint8_t character, scan;
+  } keys[] = {{"Alt-Backspace", 0, 0x0E}, {"Alt-Tab", 0, 0xA5}, {"x", 'x', 0x2D}};
+  for (const auto& key : keys) {
+    SCOPED_TRACE(key.name);
+    pt::Reset();
+    Character = key.character;
+    Scan = key.scan;
+    pt::AtMs(1000, [](void*) { pt::PushKey(Character, Scan); }, nullptr);
+    pt::AtMs(200000, [](void*) { pt::PushKeys("z"); }, nullptr);
+    CommandLine = "";
+    try {
+      SetUpLog();
+      ADD_FAILURE() << "went on";
+    } catch (const pt::ProgramEnded& ended) {
+      EXPECT_EQ(ended.code, 0);
+    }
+    // three warbles 75 ms apart, then 100 ms steps up to the one the key came in
+    EXPECT_EQ(platform::MonotonicMs(), 1050u);
+    EXPECT_FALSE(platform::KeyWaiting());
+  }
+}
+
 TEST_F(ActivityLog, NologTouchesNoFile) {
   UseCommandLine(" /NOLOG /LOG=" + Quoted("X.LOG"));
   LogLine(".   Deposit Requested");

@@ -112,7 +112,9 @@ void PauseUntilKey(int16_t ms) {
     platform::DelayMs(kPauseStepMs);
     ++count;
     if (KeyPressed()) {
-      ReadKeyCode();
+      // Any key ends the pause; one without a code is dropped here, as
+      // ReadKeyCode would otherwise wait on for a key that has one.
+      if (KeyCodeWaiting()) ReadKeyCode();
       return;
     }
   }

@@ -42,5 +42,6 @@ void FlushKeys();
 uint8_t ReadKeyCode();
 
 // Waits up to (ms div 100 - 1) * 100 ms in 100 ms steps (none for ms below
-// 200); a key ends it after the step it came in and is read and dropped.
+// 200); a key ends it after the step it came in and is read and dropped,
+// an extended key without a code too, so no key makes the pause longer.
 void PauseUntilKey(int16_t ms);

@@ -175,4 +175,36 @@ TEST_F(KeyboardTest, KeyEndsThePauseAndIsDropped) {
   EXPECT_FALSE(KeyPressed());
 }
 
+// An extended key that ReadKeyCode has no code for (Alt-Backspace, Alt-Tab,
+// ...) ends the pause as any key does and is not left waiting. A 'z' much
+// later stands for the next key a sysop would press.
+TEST_F(KeyboardTest, AKeyWithoutACodeEndsThePauseToo) {
+  const std::pair<const char*, uint8_t> cases[] = {
+      {"Alt-Backspace", 0x0E}, {"Alt-Tab", 0xA5}, {"Alt-Esc", 0x01}, {"keypad 5", 0x4C}, {"past the table", 0x8D},
+  };
+  static uint8_t Scan = 0;
+  for (const auto& [name, scan] : cases) {
+    SCOPED_TRACE(name);
+    platform::testing::Reset();
+    InitKeyboard();
+    Scan = scan;
+    platform::testing::AtMs(250, [](void*) { PushKey(0, Scan); }, nullptr);
+    TypeZAfter(100000);
+    PauseUntilKey(32000);
+    EXPECT_EQ(platform::MonotonicMs(), 300u);
+    EXPECT_FALSE(KeyPressed());
+  }
+}
+
+// Keys without a code in front of one with a code: the pause ends and
+// none of them is left.
+TEST_F(KeyboardTest, ThePauseTakesTheKeysThatEndedIt) {
+  PushKey(0, 0xA5);
+  PushKey(0, 0x0E);
+  PushKey('q', 0x10);
+  PauseUntilKey(32000);
+  EXPECT_EQ(platform::MonotonicMs(), 100u);
+  EXPECT_FALSE(KeyPressed());
+}
+
 }  // namespace
