@@ -89,6 +89,16 @@ class CallerTest : public ::testing::Test {
   static std::string Sent() { return line::LineTake(1); }
   static std::string Screen() { return line::TakeConsoleOutput(); }
 
+  // A line on row 5 that must stay, and `prompt` on row 12 as the door
+  // writes it through CON, with the cursor after it.
+  static void ShowPromptBelowAKeptLine(std::string_view prompt) {
+    platform::MoveCursor(1, 5);
+    platform::ConsoleWrite("kept");
+    platform::MoveCursor(1, 12);
+    platform::ConsoleWrite(prompt);
+    Screen();
+  }
+
   // The characters of a row of the local screen's cells, without the blanks
   // at its end.
   static std::string ScreenRow(int row) {

@@ -90,11 +90,7 @@ TEST_F(LineInputTest, TypedEscapesAndTabsAreEchoedAsCells) {
     SCOPED_TRACE(row.what);
     Restart();
     OpenLine();
-    platform::MoveCursor(1, 5);
-    platform::ConsoleWrite("kept");
-    platform::MoveCursor(1, 12);
-    platform::ConsoleWrite("Amount (0-25): ");
-    Screen();
+    ShowPromptBelowAKeptLine("Amount (0-25): ");
     const std::string typed = row.typed + "7";
     CallerSends(typed + "\r");
     std::string answer;

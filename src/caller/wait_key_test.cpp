@@ -95,11 +95,7 @@ TEST_F(WaitKeyTest, TheWarningRepeatsWhatStoodLeftOfTheCursor) {
 // when it is shown again.
 TEST_F(WaitKeyTest, TheWarningShowsTheTypedPromptAgainCellForCell) {
   OpenLine();
-  platform::MoveCursor(1, 5);
-  platform::ConsoleWrite("kept");
-  platform::MoveCursor(1, 12);
-  platform::ConsoleWrite("Amount (0-25): ");
-  Screen();
+  ShowPromptBelowAKeptLine("Amount (0-25): ");
   const std::string typed = "\x1b[2J\t1";
   CallerSends(typed);
   At(125000, [] { line::LineSend(1, "\r"); });

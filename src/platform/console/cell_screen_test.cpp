@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -71,14 +72,28 @@ TEST(CellScreen, WritingTheLastCellScrolls) {
   EXPECT_EQ(screen.column, 0);
 }
 
+// Bytes written one by one to a fresh screen, and where they leave it.
+struct ControlCase {
+  std::string_view bytes;
+  int column, row;
+  std::string_view firstRow;
+  uint32_t bells;
+};
+
+void ExpectEach(void (*write)(CellScreen&, uint8_t), std::initializer_list<ControlCase> cases) {
+  for (const ControlCase& c : cases) {
+    CellScreen screen = Fresh();
+    for (const char byte : c.bytes) write(screen, static_cast<uint8_t>(byte));
+    EXPECT_EQ(screen.column, c.column) << c.bytes;
+    EXPECT_EQ(screen.row, c.row) << c.bytes;
+    EXPECT_EQ(RowText(screen, 0), c.firstRow) << c.bytes;
+    EXPECT_EQ(screen.bells, c.bells) << c.bytes;
+    EXPECT_EQ(screen.attribute, 7) << c.bytes;
+  }
+}
+
 TEST(CellScreen, ControlCharactersMoveTheCursor) {
-  struct Case {
-    std::string_view bytes;
-    int column, row;
-    std::string_view firstRow;
-    uint32_t bells;
-  };
-  const Case cases[] = {
+  ExpectEach(WriteTeletype, {
       {"abc\b", 2, 0, "abc", 0},            // backspace moves, erases nothing
       {"\b\b", 0, 0, "", 0},                // not past column 1
       {"ab\rX", 1, 0, "Xb", 0},             // carriage return
@@ -86,27 +101,13 @@ TEST(CellScreen, ControlCharactersMoveTheCursor) {
       {"a\x07" "b", 2, 0, "ab", 1},         // the bell rings, takes no cell
       {"a\tb", 9, 0, "a       b", 0},       // tab to the next multiple of 8
       {"\x01\x1b\x7f", 3, 0, "\x01\x1b\x7f", 0},  // other codes are glyphs
-  };
-  for (const Case& c : cases) {
-    CellScreen screen = Fresh();
-    Write(screen, c.bytes);
-    EXPECT_EQ(screen.column, c.column) << c.bytes;
-    EXPECT_EQ(screen.row, c.row) << c.bytes;
-    EXPECT_EQ(RowText(screen, 0), c.firstRow) << c.bytes;
-    EXPECT_EQ(screen.bells, c.bells) << c.bytes;
-  }
+  });
 }
 
 // The standard screen output acts on four controls only: a tab, an ESC and
 // what follows it are each one cell, and nothing is erased or moved.
 TEST(CellScreen, TheStandardOutputActsOnBackspaceLineFeedCarriageReturnAndBellOnly) {
-  struct Case {
-    std::string_view bytes;
-    int column, row;
-    std::string_view firstRow;
-    uint32_t bells;
-  };
-  const Case cases[] = {
+  ExpectEach(WriteStandardOutput, {
       {"abc\b", 2, 0, "abc", 0},
       {"\b\b", 0, 0, "", 0},
       {"ab\rX", 1, 0, "Xb", 0},
@@ -116,16 +117,7 @@ TEST(CellScreen, TheStandardOutputActsOnBackspaceLineFeedCarriageReturnAndBellOn
       {"\x1b[2J", 4, 0, "\x1b[2J", 0},
       {"\x1b[1;31mX", 8, 0, "\x1b[1;31mX", 0},
       {"\x01\x0c\x7f", 3, 0, "\x01\x0c\x7f", 0},
-  };
-  for (const Case& c : cases) {
-    CellScreen screen = Fresh();
-    for (const char byte : c.bytes) WriteStandardOutput(screen, static_cast<uint8_t>(byte));
-    EXPECT_EQ(screen.column, c.column) << c.bytes;
-    EXPECT_EQ(screen.row, c.row) << c.bytes;
-    EXPECT_EQ(RowText(screen, 0), c.firstRow) << c.bytes;
-    EXPECT_EQ(screen.bells, c.bells) << c.bytes;
-    EXPECT_EQ(screen.attribute, 7) << c.bytes;
-  }
+  });
 }
 
 TEST(CellScreen, TabAtTheEndOfARowWraps) {
