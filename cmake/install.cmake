@@ -21,7 +21,12 @@ if(NOT changelog_head MATCHES "^vortan \\(([0-9][0-9A-Za-z.+~]*)\\) ")
 endif()
 set(VORTAN_PACKAGE_VERSION ${CMAKE_MATCH_1})
 
-# The programs. vortan-admin joins them once its target exists.
+# The programs. vortan-admin joins them once its target exists; where its
+# folder is there but its target is not (yet), this file was included too
+# early and would leave it out of the install without a word.
+if(EXISTS ${PROJECT_SOURCE_DIR}/src/admin/CMakeLists.txt AND NOT TARGET vortan-admin)
+  message(FATAL_ERROR "cmake/install.cmake must be included after src/admin defines vortan-admin")
+endif()
 set(vortan_programs vortan vortan-board)
 if(TARGET vortan-admin)
   list(APPEND vortan_programs vortan-admin)
