@@ -1,12 +1,15 @@
 # VORTAN: `make` builds into build/, `make test` runs every test,
-# `make demo` runs a call on a demo board.
+# `make demo` runs a call on a demo board, `make install` installs (PREFIX,
+# DESTDIR), `make deb` builds the Debian package into build/package/.
 
 BUILD      := build
 ASAN_BUILD := build/asan
 FUZZ_BUILD := build/fuzz
 JOBS       ?= $(shell nproc)
+PREFIX     ?= /usr/local
+DESTDIR    ?=
 
-.PHONY: all setup configure test asan-test fuzz-short fuzz demo bench soak clean
+.PHONY: all setup configure test asan-test fuzz-short fuzz demo bench soak clean install install-files deb
 
 all: setup configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -55,6 +58,22 @@ demo: all
 # seconds, thirty-two callers moving minutes for minutes on end.
 soak: all
 	cd $(BUILD) && ctest -C soak -L soak --output-on-failure -j $(JOBS) --timeout 3600
+
+# The programs in PREFIX/bin, the manual pages in PREFIX/share/man and the
+# docs in PREFIX/share/doc/vortan, all under DESTDIR when it is given.
+install: all
+	@$(MAKE) --no-print-directory install-files
+
+# The install step alone, of what $(BUILD) already holds.
+install-files:
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+# The Debian package of the door, vortan-admin and vortan-board, checked
+# with lintian.
+deb: all
+	rm -f $(BUILD)/package/*.deb
+	cd $(BUILD) && cpack -G DEB -B package
+	lintian --fail-on error,warning $(BUILD)/package/*.deb
 
 clean:
 	rm -rf $(BUILD)
