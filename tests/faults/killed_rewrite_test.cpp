@@ -72,7 +72,10 @@ TEST(KilledRewrite, ALinkedDoorFileIsTheOldOrTheWholeNewOneAtEveryCall) {
     e2e::Type(door, "50");
     e2e::ReadUntil(door, "50");  // echoed: the door waits for the Enter
     std::string error;
-    ASSERT_TRUE(StopForTracing(door.pid, error)) << error;
+    if (!StopForTracing(door.pid, error)) {
+      if (pass == 0) GTEST_SKIP() << error << " (this host does not let a test trace its child)";
+      FAIL() << error;
+    }
     e2e::Type(door, "\r");
     const TracedKill end = KillAtSystemCall(door.pid, kRewrite, pass, withdrew);
     door.exited = true;
