@@ -72,8 +72,8 @@ class DoorFileReplaceTest : public BoardDirTest {
 
 // A node user who can write the node directory swaps a name for a link to
 // a file of the door's user at each step of the new file's way. The file
-// elsewhere keeps its mode and content, and the board's name holds a file
-// of the door's (the old or the new), never a link.
+// elsewhere keeps its mode and content, and the board's name holds the new
+// file, never a link.
 TEST_F(DoorFileReplaceTest, ALinkSwappedInOnTheWayChangesNoOtherFile) {
   using Trigger = void (*)(std::string_view, pt::FileAction);
   struct Case {
@@ -103,8 +103,7 @@ TEST_F(DoorFileReplaceTest, ALinkSwappedInOnTheWayChangesNoOtherFile) {
     EXPECT_TRUE(swapped);
     ExpectVictimUntouched();
     EXPECT_TRUE(S_ISREG(Lstat("SF/SFDOORS.DAT").st_mode)) << "the board's file became a link";
-    const std::string board = Read("SF/SFDOORS.DAT");
-    EXPECT_TRUE(board == kNew || board == kOld) << board;
+    EXPECT_EQ(Read("SF/SFDOORS.DAT"), kNew);
   }
 }
 
