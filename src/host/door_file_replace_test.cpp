@@ -9,7 +9,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -58,15 +57,6 @@ class DoorFileReplaceTest : public BoardDirTest {
     const std::string path = HostPath(relative);
     if (fs::exists(fs::symlink_status(path))) fs::rename(path, HostPath("OTHER/MOVED ASIDE"));
     fs::create_symlink(HostPath("OTHER/VICTIM.DAT"), path);
-  }
-
-  std::vector<std::string> Entries(std::string_view relative) const {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(HostPath(relative))) {
-      names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
   }
 };
 

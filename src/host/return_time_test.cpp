@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <limits>
@@ -46,14 +45,6 @@ class ReturnTimeTest : public BoardDirTest {
       line.erase(0, 8);
     }
     return lines;
-  }
-  std::vector<std::string> Entries(std::string_view relative = "") const {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(HostPath(relative))) {
-      names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
   }
 };
 
