@@ -6,8 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "boardfiles/host_files.h"
 #include "cmdlog/command_line.h"
@@ -34,6 +37,16 @@ class BoardDirTest : public TempDirTest {
 
   // Drive C:'s host directory.
   std::string Root() const { return dir_.string(); }
+
+  // The names in the folder `relative` (host separators), in byte order.
+  std::vector<std::string> Entries(std::string_view relative = "") const {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(HostPath(relative))) {
+      names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
 };
 
 // Runs `body`, which must end the program, and gives the exit code.

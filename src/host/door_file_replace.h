@@ -9,12 +9,12 @@
 // read-write claim is taken on the file, busy results retried for ten
 // seconds; a claim that still fails ends the program with the run-time
 // error exit, as a failed create would.
-// Under the claim the content goes to a file of the door's own beside it
-// (the name with the extension "$$$"; a stale one is removed first), which
-// gets the original's mode and group and is renamed onto the name the
-// directory holds, in its own case. Where that file cannot be made or
-// renamed, or the name is a symbolic link, the file is rewritten in place
-// through the claim.
+// Under the claim the content goes to a new file of the door's own beside
+// the file (platform::ReplaceHeldFile with the extension "$$$"), which gets
+// the original's owner, group and mode and is renamed onto its name; where
+// the name is a symbolic link, beside the file it leads to. Where no such
+// file can be made or renamed, or it cannot have the original's owner and
+// group, the file is rewritten in place through the claim.
 // Returns 0 when the new content is in place. A write of the content that
 // fails (platform::kWriteFault for a full disk or a file size limit, or
 // another DOS code the platform gives), a failed close of the door's own

@@ -51,17 +51,41 @@ std::string JoinLines(const std::vector<std::string>& lines) {
   return content;
 }
 
+// The /debug lines of the directory and the file a rewrite is to reach.
+void LogDoorFilePath(std::string_view hostDir, const std::string& directory,
+                     const std::string& doorFile) {
+  LogLine(".   Path is " + CutText(hostDir));
+  LogLine(".   Path is " + directory);
+  LogLine(".   DATA is " + doorFile);
+}
+
+// HostFileReady's check of the door file `path`.
+uint16_t CheckDoorFile(const std::string& path) {
+  DoorText f;
+  uint16_t rc = OpenForReading(f, path);
+  if (rc != 0) return rc;
+  std::size_t count = 0;
+  std::string line;
+  while (count < kExtraTimeLine && !DoorTextAtEnd(f)) {
+    ReadDoorLine(f, line, 0);
+    ++count;
+  }
+  CloseDoorText(f);
+  if (count < kExtraTimeLine) return platform::kDataInvalid;
+
+  int16_t claim = -1;
+  rc = OpenHandleRetrying(path, ShareReadWrite, RetryBounded, claim);
+  if (rc != 0) return rc;
+  return HandleClose(claim);
+}
+
 }  // namespace
 
 uint16_t ReturnTimeToHost(int32_t minutes, std::string_view hostDir) {
   bool debug = SwitchPresent("/debug");
-  if (debug) LogLine(".   Path is " + CutText(hostDir));
   std::string directory = DoorDirectory(hostDir);
   std::string doorFile = NewestDoorFile(directory);
-  if (debug) {
-    LogLine(".   Path is " + directory);
-    LogLine(".   DATA is " + doorFile);
-  }
+  if (debug) LogDoorFilePath(hostDir, directory, doorFile);
 
   DoorText f;
   uint16_t rc = OpenForReading(f, directory + doorFile);
@@ -93,22 +117,11 @@ uint16_t ReturnTimeToHost(int32_t minutes, std::string_view hostDir) {
 
 uint16_t HostFileReady(std::string_view hostDir) {
   std::string directory = DoorDirectory(hostDir);
-  std::string path = directory + NewestDoorFile(directory);
-
-  DoorText f;
-  uint16_t rc = OpenForReading(f, path);
-  if (rc != 0) return rc;
-  std::size_t count = 0;
-  std::string line;
-  while (count < kExtraTimeLine && !DoorTextAtEnd(f)) {
-    ReadDoorLine(f, line, 0);
-    ++count;
+  std::string doorFile = NewestDoorFile(directory);
+  uint16_t rc = CheckDoorFile(directory + doorFile);
+  if (rc != 0 && SwitchPresent("/debug")) {
+    LogDoorFilePath(hostDir, directory, doorFile);
+    LogLine(".   IOREsult rc = " + NumberText(rc));
   }
-  CloseDoorText(f);
-  if (count < kExtraTimeLine) return platform::kDataInvalid;
-
-  int16_t claim = -1;
-  rc = OpenHandleRetrying(path, ShareReadWrite, RetryBounded, claim);
-  if (rc != 0) return rc;
-  return HandleClose(claim);
+  return rc;
 }

@@ -28,6 +28,8 @@ uint16_t ReturnTimeToHost(int32_t minutes, std::string_view hostDir);
 // information file in `hostDir` is found, has at least 16 lines and could
 // be claimed for the rewrite under the sharing rules; otherwise the DOS
 // code, or platform::kDataInvalid for fewer than 16 lines. Busy results are
-// retried as the bounded retrying open does. Changes nothing and logs
-// nothing.
+// retried as the bounded retrying open does. Changes nothing. Under /debug
+// a check that fails logs the directory and the file's name as
+// ReturnTimeToHost does, and ".   IOREsult rc = " with its code; one that
+// passes logs nothing, as ReturnTimeToHost then logs them.
 uint16_t HostFileReady(std::string_view hostDir);

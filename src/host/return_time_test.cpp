@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <limits>
@@ -46,14 +45,6 @@ class ReturnTimeTest : public BoardDirTest {
       line.erase(0, 8);
     }
     return lines;
-  }
-  std::vector<std::string> Entries(std::string_view relative = "") const {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(HostPath(relative))) {
-      names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
   }
 };
 
@@ -216,14 +207,32 @@ TEST_F(ReturnTimeTest, TheFileIsReplacedWholeUnderItsOwnNameModeAndCase) {
             fs::perms(0640));
 }
 
-TEST_F(ReturnTimeTest, ASymbolicLinkIsRewrittenInPlaceAndStaysALink) {
-  Write("REAL/DOORFILE.TXT", DoorFileText(Lines("0")));
-  MakeDirectory("SF");
-  fs::create_symlink(HostPath("REAL/DOORFILE.TXT"), HostPath("SF/SFDOORS.DAT"));
-  EXPECT_EQ(ReturnTimeToHost(1, "C:\\SF\\"), 0);
-  EXPECT_TRUE(fs::is_symlink(HostPath("SF/SFDOORS.DAT")));
-  EXPECT_EQ(Read("REAL/DOORFILE.TXT"), DoorFileText(Lines("60")));
-  EXPECT_EQ(Entries("SF"), std::vector<std::string>{"SFDOORS.DAT"});
+// The link stays; the file it leads to is replaced by a new one in its own
+// directory, or rewritten in place where that directory cannot take one.
+TEST_F(ReturnTimeTest, ASymbolicLinksFileIsReplacedInItsOwnDirectory) {
+  for (bool blocked : {false, true}) {
+    boardfiles::RemoveTree(HostPath("REAL"));
+    boardfiles::RemoveTree(HostPath("SF"));
+    Write("REAL/DoorFile.Txt", DoorFileText(Lines("0")));
+    fs::permissions(HostPath("REAL/DoorFile.Txt"), fs::perms(0604));
+    if (blocked) MakeDirectory("REAL/DoorFile.$$$");
+    MakeDirectory("SF");
+    fs::create_symlink(HostPath("REAL/DoorFile.Txt"), HostPath("SF/SFDOORS.DAT"));
+    const uint64_t before = InodeOf("REAL/DoorFile.Txt");
+    EXPECT_EQ(ReturnTimeToHost(1, "C:\\SF\\"), 0) << blocked;
+    EXPECT_TRUE(fs::is_symlink(HostPath("SF/SFDOORS.DAT")));
+    EXPECT_EQ(Read("REAL/DoorFile.Txt"), DoorFileText(Lines("60"))) << blocked;
+    EXPECT_EQ(fs::status(HostPath("REAL/DoorFile.Txt")).permissions() & fs::perms::all,
+              fs::perms(0604));
+    EXPECT_EQ(Entries("SF"), std::vector<std::string>{"SFDOORS.DAT"});
+    if (blocked) {
+      EXPECT_EQ(InodeOf("REAL/DoorFile.Txt"), before);
+      EXPECT_EQ(Entries("REAL"), (std::vector<std::string>{"DoorFile.$$$", "DoorFile.Txt"}));
+    } else {
+      EXPECT_NE(InodeOf("REAL/DoorFile.Txt"), before);
+      EXPECT_EQ(Entries("REAL"), std::vector<std::string>{"DoorFile.Txt"});
+    }
+  }
 }
 
 TEST_F(ReturnTimeTest, WhereNoWorkingFileCanBeMadeTheFileIsRewrittenInPlace) {
@@ -267,8 +276,10 @@ TEST_F(ReturnTimeTest, ADiskThatFillsPartWayLeavesTheFileAsItWas) {
 }
 
 TEST_F(ReturnTimeTest, AFullDiskInPlaceLeavesTheFileAsItWas) {
-  // Through a symbolic link, and where no working file can be made.
+  // Through a symbolic link, and where no working file can be made (beside
+  // the link's file too).
   Write("REAL/DOORFILE.TXT", DoorFileText(Lines("0")));
+  MakeDirectory("REAL/DOORFILE.$$$");
   MakeDirectory("SF");
   fs::create_symlink(HostPath("REAL/DOORFILE.TXT"), HostPath("SF/SFDOORS.DAT"));
   std::vector<std::string> lines = Lines("0");
@@ -378,6 +389,42 @@ TEST_F(HostFileReadyTest, AnotherNodesHoldGivesItsBusyCodeAfterTheRetry) {
   }
   EXPECT_EQ(HostFileReady("C:\\SF\\"), 0);
   EXPECT_EQ(Read("SF/SFDOORS.DAT"), original);
+}
+
+TEST_F(HostFileReadyTest, UnderDebugACheckThatFailsLogsThePathTriedAndItsCode) {
+  struct Case {
+    const char* hostDir;
+    const char* file;  // the door file written, host separators; "" for none
+    int lines;
+    uint16_t rc;
+  };
+  const Case cases[] = {
+      {"C:\\NODIR", "", 0, 3},
+      {"C:\\SF", "SF/KEEP.TXT", 0, 2},
+      {"C:\\SF\\", "SF/SFDOORS.DAT", 15, 13},
+  };
+  for (const Case& c : cases) {
+    boardfiles::RemoveTree(HostPath("SF"));
+    fs::remove(HostPath("VORTAN.LOG"));
+    if (*c.file != '\0') {
+      std::vector<std::string> lines = Lines();
+      lines.resize(static_cast<std::size_t>(c.lines));
+      Write(c.file, DoorFileText(lines));
+    }
+    UseLog(true);
+    EXPECT_EQ(HostFileReady(c.hostDir), c.rc) << c.hostDir;
+    const std::string used = std::string(c.hostDir).back() == '\\' ? c.hostDir
+                                                                    : std::string(c.hostDir) + "\\";
+    const std::vector<std::string> expected = {
+        std::string(".   Path is ") + c.hostDir, ".   Path is " + used, ".   DATA is SFDOORS.DAT",
+        ".   IOREsult rc = " + std::to_string(c.rc)};
+    EXPECT_EQ(LogLines(), expected) << c.hostDir;
+  }
+  // Without /debug nothing is logged.
+  fs::remove(HostPath("VORTAN.LOG"));
+  UseLog(false);
+  EXPECT_EQ(HostFileReady("C:\\NODIR"), 3);
+  EXPECT_FALSE(Exists("VORTAN.LOG"));
 }
 
 TEST_F(HostFileReadyTest, ChangesNothingAndLogsNothing) {

@@ -114,9 +114,29 @@ uint16_t DeleteFile(std::string_view name);
 // kNotSameDevice across file systems.
 uint16_t RenameFile(std::string_view from, std::string_view to);
 
-// Gives `to` the permission bits and group of `from`, as far as the host
-// allows (a group change that is refused is not an error).
-uint16_t CopyModeAndGroup(std::string_view from, std::string_view to);
+// Replaces the file that `held` holds (a handle of this process with write
+// access, on a regular file) by a new file holding `content`, made beside
+// it in the directory that holds it (a symbolic link it was opened through
+// is followed to that directory) and renamed onto its name there, in the
+// case that directory spells it. The new file is made so that nobody but
+// this process's user can open it, under the held file's name with its
+// extension replaced by `extension`, and gets the held file's owner, group
+// and permission bits on its descriptor before it takes the name; no name
+// another user could change is followed on the way. What an earlier run
+// left under the working name is cleared when it is this user's; anything
+// else there is left alone.
+// `replaced` tells whether the new file took the name. Not replaced, with
+// nothing left behind and 0 as the result, when the directory cannot take
+// the new file, the working name holds something else, or the owner or
+// group cannot be given and differs: the caller may rewrite the held file
+// through its handle instead. A write of the content or a close of the new
+// file that fails gives its code (kWriteFault for a full disk or a file
+// size limit), nothing left behind and the held file as it was. The held
+// handle stays open on the old file. The new file's create, write, close,
+// delete and rename set off the test triggers (testing_files.h) under the
+// working name.
+uint16_t ReplaceHeldFile(int16_t held, std::string_view extension, std::string_view content,
+                         bool& replaced);
 
 // True when the name (resolved as any other) is a symbolic link.
 bool IsSymbolicLink(std::string_view name);

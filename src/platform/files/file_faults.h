@@ -22,7 +22,8 @@ enum class FileStep { kExclusiveCreate, kCreate, kWrite, kClose, kDelete, kRenam
 // component is `name` (or, for a rename, `newName`); a device, which has
 // no name here (""), sets off none. The file layer calls it once the step
 // has succeeded, as the last thing before its call returns (kExclusiveCreate:
-// as soon as the host has made the file).
+// as soon as the host has made the file; ReplaceHeldFile: after each step
+// of its new file, under the working name).
 void FileStepDone(FileStep step, std::string_view name, std::string_view newName = {});
 
 // Every switch off, no trigger (ResetFiles).

@@ -321,7 +321,7 @@ TEST_F(Files, EveryCallPassesTheServicePoint) {
       {"FindFirst", [&] { FindFirst("*.TXT", found); }},
       {"ResolveName", [&] { ResolveName("DATA.TXT", path); }},
       {"IsSymbolicLink", [&] { IsSymbolicLink("DATA.TXT"); }},
-      {"CopyModeAndGroup", [&] { CopyModeAndGroup("DATA.TXT", "DATA.TXT"); }},
+      {"ReplaceHeldFile", [&] { bool replaced; ReplaceHeldFile(handle, "$$$", "y", replaced); }},
       {"RenameFile", [&] { RenameFile("MISSING", "OTHER"); }},
       {"DeleteFile", [&] { DeleteFile("MISSING"); }},
       {"OpenFile", [&] { int16_t h; OpenFile("MISSING", 0, h); }},

@@ -1,5 +1,5 @@
-// Operations on names: delete, rename, mode and group, symbolic links, the
-// host path of a name.
+// Operations on names: delete, rename, symbolic links, the host path of a
+// name.
 //
 // A delete or rename is refused (kAccessDenied) while another process
 // holds the file open. The handles of this process do not count: a program
@@ -156,25 +156,6 @@ uint16_t RenameFile(std::string_view from, std::string_view to) {
   });
   if (code == 0) internal::FileStepDone(internal::FileStep::kRename, source.leaf, target.leaf);
   return code;
-}
-
-uint16_t CopyModeAndGroup(std::string_view from, std::string_view to) {
-  ServicePoint();
-  internal::HostName source;
-  internal::HostName target;
-  if (uint16_t code = internal::ResolveDosName(from, source)) return Failed(code);
-  if (uint16_t code = internal::ResolveDosName(to, target)) return Failed(code);
-  struct stat st;
-  if (stat(source.path.c_str(), &st) != 0) return Failed(internal::DosErrorFromErrno(errno));
-  // The group first: a change of group may clear the set-group-ID bit that
-  // the mode then puts back. A refused group change is no error.
-  if (chown(target.path.c_str(), static_cast<uid_t>(-1), st.st_gid) != 0 && errno == ENOENT) {
-    return Failed(kFileNotFound);
-  }
-  if (chmod(target.path.c_str(), st.st_mode & 07777) != 0) {
-    return Failed(internal::DosErrorFromErrno(errno));
-  }
-  return 0;
 }
 
 bool IsSymbolicLink(std::string_view name) {

@@ -46,29 +46,6 @@ TEST_F(FileNames, RenameReplacesAnExistingFileOrChangesCase) {
   EXPECT_EQ(RenameFile("DOORS\\SFDOORS.DAT", "NUL"), kAccessDenied);
 }
 
-TEST_F(FileNames, CopyModeAndGroupCopiesThePermissionsAndTheGroup) {
-  Write("door.dat", "x");
-  Write("door.new", "y");
-  ASSERT_EQ(chmod(Path("door.dat").c_str(), 0640), 0);
-  ASSERT_EQ(chmod(Path("door.new").c_str(), 0600), 0);
-  struct stat original;
-  ASSERT_EQ(stat(Path("door.dat").c_str(), &original), 0);
-  // Where this process may give the file another group, give it one.
-  const gid_t group = original.st_gid + 1;
-  const bool groupChanged = chown(Path("door.dat").c_str(), static_cast<uid_t>(-1), group) == 0;
-  ASSERT_EQ(stat(Path("door.dat").c_str(), &original), 0);
-
-  EXPECT_EQ(CopyModeAndGroup("DOOR.DAT", "DOOR.NEW"), 0);
-  struct stat copied;
-  ASSERT_EQ(stat(Path("door.new").c_str(), &copied), 0);
-  EXPECT_EQ(copied.st_mode & 07777, 0640u);
-  if (groupChanged) {
-    EXPECT_EQ(copied.st_gid, group);
-  }
-  EXPECT_EQ(CopyModeAndGroup("MISSING", "DOOR.NEW"), kFileNotFound);
-  EXPECT_EQ(CopyModeAndGroup("DOOR.DAT", "MISSING"), kFileNotFound);
-}
-
 TEST_F(FileNames, IsSymbolicLinkTellsALinkFromAFile) {
   Write("target.dat", "x");
   ASSERT_EQ(symlink(Path("target.dat").c_str(), Path("Link.Dat").c_str()), 0);

@@ -1,0 +1,158 @@
+// Tracing a door through its system calls with ptrace: PTRACE_SEIZE, then
+// a stop at each call's entry and exit (PTRACE_GET_SYSCALL_INFO tells the
+// two apart, also for a call that was under way when the door was
+// stopped); the names a call passes are read from the door's memory.
+#include "syscall_kill.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <strings.h>
+#include <sys/ptrace.h>
+#include <sys/syscall.h>
+#include <sys/uio.h>
+#include <sys/wait.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace faults {
+namespace {
+
+constexpr int kSyscallStop = SIGTRAP | 0x80;
+constexpr int kAskDoneEvery = 64;
+
+bool WaitStop(pid_t pid, int& status) {
+  for (;;) {
+    if (waitpid(pid, &status, __WALL) == pid) return true;
+    if (errno != EINTR) return false;
+  }
+}
+
+// The argument that holds a file name, for the calls that take one.
+int NameArgument(uint64_t call) {
+  switch (call) {
+    case SYS_open: case SYS_stat: case SYS_lstat: case SYS_readlink: case SYS_unlink:
+    case SYS_rename: case SYS_mkdir: case SYS_rmdir: case SYS_access:
+      return 0;
+    case SYS_openat: case SYS_newfstatat: case SYS_unlinkat: case SYS_mkdirat:
+    case SYS_renameat: case SYS_renameat2: case SYS_readlinkat: case SYS_faccessat:
+    case SYS_statx:
+      return 1;
+    default:
+      return -1;
+  }
+}
+
+bool IsWait(uint64_t call) {
+  switch (call) {
+    case SYS_poll: case SYS_ppoll: case SYS_select: case SYS_pselect6: case SYS_epoll_wait:
+    case SYS_epoll_pwait: case SYS_nanosleep: case SYS_clock_nanosleep: case SYS_pause:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Whether the call may change what a file holds or where it lies; a kill
+// at any other call leaves the files as a kill right after the last such
+// call does.
+bool ChangesFiles(const __ptrace_syscall_info& info) {
+  switch (info.entry.nr) {
+    case SYS_open:
+      return (info.entry.args[1] & (O_CREAT | O_TRUNC)) != 0;
+    case SYS_openat:
+      return (info.entry.args[2] & (O_CREAT | O_TRUNC)) != 0;
+    case SYS_write: case SYS_pwrite64: case SYS_writev: case SYS_pwritev: case SYS_pwritev2:
+    case SYS_ftruncate: case SYS_truncate: case SYS_fallocate: case SYS_creat:
+    case SYS_rename: case SYS_renameat: case SYS_renameat2: case SYS_unlink: case SYS_unlinkat:
+    case SYS_mkdir: case SYS_mkdirat: case SYS_rmdir: case SYS_link: case SYS_linkat:
+    case SYS_symlink: case SYS_symlinkat: case SYS_chmod: case SYS_fchmod: case SYS_fchmodat:
+    case SYS_chown: case SYS_fchown: case SYS_lchown: case SYS_fchownat:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The last component of the name a call passes; "" for none.
+std::string NamedLeaf(pid_t pid, const __ptrace_syscall_info& info) {
+  const int argument = NameArgument(info.entry.nr);
+  if (argument < 0) return {};
+  char name[4096] = {};
+  iovec local = {name, sizeof name - 1};
+  iovec remote = {reinterpret_cast<void*>(info.entry.args[argument]), sizeof name - 1};
+  if (process_vm_readv(pid, &local, 1, &remote, 1, 0) <= 0) return {};
+  const std::string path(name);
+  return path.substr(path.rfind('/') + 1);
+}
+
+}  // namespace
+
+bool StopForTracing(pid_t pid, std::string& error) {
+  if (ptrace(PTRACE_SEIZE, pid, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL) != 0 ||
+      ptrace(PTRACE_INTERRUPT, pid, nullptr, nullptr) != 0) {
+    error = std::string("cannot trace the door: ") + std::strerror(errno);
+    return false;
+  }
+  int status = 0;
+  if (!WaitStop(pid, status) || !WIFSTOPPED(status)) {
+    error = "the door did not stop for tracing";
+    return false;
+  }
+  return true;
+}
+
+TracedKill KillAtSystemCall(pid_t pid, const StepStart& start, int pass,
+                            const std::function<bool()>& done) {
+  TracedKill result;
+  std::size_t reached = 0;  // waypoints named so far
+  int entries = 0;
+  int deliver = 0;  // a signal the door was stopped for, passed on
+  for (;;) {
+    if (ptrace(PTRACE_SYSCALL, pid, nullptr, deliver) != 0) {
+      result.error = std::string("cannot let the door go on: ") + std::strerror(errno);
+      break;
+    }
+    deliver = 0;
+    int status = 0;
+    if (!WaitStop(pid, status)) {
+      result.error = "lost the door";
+      return result;
+    }
+    if (WIFEXITED(status) || WIFSIGNALED(status)) {
+      result.error = "the door ended before its kill";
+      return result;
+    }
+    const int signal = WSTOPSIG(status);
+    if (signal != kSyscallStop) {
+      if ((status >> 16) == 0) deliver = signal;  // a signal for the door, not a tracing stop
+      continue;
+    }
+    __ptrace_syscall_info info = {};
+    if (ptrace(PTRACE_GET_SYSCALL_INFO, pid, sizeof info, &info) <= 0 ||
+        info.op != PTRACE_SYSCALL_INFO_ENTRY) {
+      continue;
+    }
+    ++entries;
+    if ((IsWait(info.entry.nr) || entries % kAskDoneEvery == 0) && done()) break;
+    if (!result.started) {
+      const std::string leaf = NamedLeaf(pid, info);
+      if (leaf.empty() || strcasecmp(leaf.c_str(), start.waypoints[reached].c_str()) != 0) continue;
+      if (++reached < start.waypoints.size()) continue;
+      result.started = true;
+    }
+    if (result.passed == pass) break;
+    if (ChangesFiles(info)) ++result.passed;
+  }
+  kill(pid, SIGKILL);
+  int status = 0;
+  while (waitpid(pid, &status, __WALL) == pid) {
+    if (WIFSIGNALED(status) || WIFEXITED(status)) {
+      result.killed = result.error.empty() && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+      break;
+    }
+  }
+  return result;
+}
+
+}  // namespace faults
