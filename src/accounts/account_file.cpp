@@ -78,10 +78,10 @@ uint16_t CreateAccountFile(SharedRecordFile& f) {
 }
 
 uint16_t ApplyChange(int16_t change, std::string_view name, bool showBlankLines) {
+  if (showBlankLines) SendText("\r\n\r\n");
   SharedRecordFile f;
   AssignAccountFile(f);
   uint16_t rc = OpenAccountFile(f, ShareReadWrite);
-  if (showBlankLines) SendText("\r\n\r\n");
   if (rc == platform::kFileNotFound) rc = CreateAccountFile(f);
   if (rc != 0) return rc;
 
@@ -116,11 +116,12 @@ AccountRecord LookupAccount(std::string_view name) {
   SharedRecordFile f;
   AssignAccountFile(f);
   const uint16_t rc = OpenAccountFile(f, ShareReadDenyWrite);
+  AccountScan scan;
+  if (rc == 0) {
+    scan = ScanAccounts(f, RecordCount(f), name);
+    CloseRecordFile(f);
+  }
   SendText("\r\n\r\n");
-  if (rc != 0) return NewAccountRecord();
-
-  const AccountScan scan = ScanAccounts(f, RecordCount(f), name);
-  CloseRecordFile(f);
   if (scan.match >= 0) return DecodeAccountRecord(scan.bytes);
   return NewAccountRecord();
 }

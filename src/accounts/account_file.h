@@ -2,8 +2,10 @@
 // every node: finding a caller's record and changing its balance.
 //
 // Both operations open and close the file within the call and show the
-// caller a blank line pair ("\r\n\r\n") right after the open attempt,
-// whether it opened or not. A failing read, write, seek or close after the
+// caller a blank line pair ("\r\n\r\n") whether it opened or not, never
+// while the file is open: a caller who holds output back (XOFF, CTS) must
+// not keep the file from the other nodes. A failing read, write, seek or
+// close after the
 // open ends the program with the run-time error exit
 // (platform::kDiskReadError for a short read, platform::kDiskWriteError for
 // a short write). A trailing fragment shorter than a record (a torn append)
@@ -22,7 +24,7 @@ constexpr std::string_view kAccountFileName = "VORTAN.DAT";
 // The first record whose name matches `name` (NamesMatch), whole; a
 // NewAccountRecord when there is none or the file cannot be opened. The
 // scan holds the file read deny-write; busy opens are retried for ten
-// seconds.
+// seconds. The blank line pair follows the close.
 AccountRecord LookupAccount(std::string_view name);
 
 // Adds `change` minutes to the stored balance of the first record whose
@@ -32,7 +34,8 @@ AccountRecord LookupAccount(std::string_view name);
 // characters and `change` as its balance. A missing file is made with
 // create-new (logged as ".   Creating a user file"); one that another node
 // has made meanwhile is opened instead. The update holds the file with a
-// compatibility read-write open, which no other node can share.
+// compatibility read-write open, which no other node can share, and the
+// blank line pair goes out before that open.
 // Returns 0 when the record was written. Otherwise nothing was written and
 // the result is the open's DOS code (a file still busy after ten seconds,
 // see AccountFileBusy; a read-only file, a mount without locks, ...) or,
