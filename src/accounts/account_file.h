@@ -21,6 +21,11 @@
 
 constexpr std::string_view kAccountFileName = "VORTAN.DAT";
 
+// The result of a withdrawal that the stored balance no longer allows:
+// another node took the minutes since this one looked. Nothing was
+// written. Not a DOS or run-time code, so apart from busy and unreachable.
+constexpr uint16_t kStoredBalanceTooLow = 1000;
+
 // The first record whose name matches `name` (NamesMatch), whole; a
 // NewAccountRecord when there is none or the file cannot be opened. The
 // scan holds the file read deny-write; busy opens are retried for ten
@@ -36,17 +41,25 @@ AccountRecord LookupAccount(std::string_view name);
 // has made meanwhile is opened instead. The update holds the file with a
 // compatibility read-write open, which no other node can share, and the
 // blank line pair goes out before that open.
+// A withdrawal (a change below 0) is checked against the stored balance
+// under that open: one that would take it below 0 (no matching record
+// counts as 0) writes nothing and gives kStoredBalanceTooLow, so a
+// withdrawal never makes a negative balance or a new record.
 // Returns 0 when the record was written. Otherwise nothing was written and
-// the result is the open's DOS code (a file still busy after ten seconds,
-// see AccountFileBusy; a read-only file, a mount without locks, ...) or,
-// when the stored balance cannot take the change without leaving the
-// signed 32-bit range, platform::kRangeCheckError; the file is never
-// created anew or emptied over an existing one. A failed create ends the
-// program with the run-time error exit.
-uint16_t AdjustAccount(int16_t change, std::string_view name);
+// the result is kStoredBalanceTooLow, the open's DOS code (a file still
+// busy after ten seconds, see AccountFileBusy; a read-only file, a mount
+// without locks, ...) or, when the stored balance cannot take the change
+// without leaving the signed 32-bit range, platform::kRangeCheckError; the
+// file is never created anew or emptied over an existing one. A failed
+// create ends the program with the run-time error exit.
+// With `storedBalance` given, it gets the balance the file holds for the
+// caller after a result of 0 or kStoredBalanceTooLow (0 for no record).
+uint16_t AdjustAccount(int16_t change, std::string_view name, int32_t* storedBalance = nullptr);
 
-// AdjustAccount without the blank line pair: for taking a change back
-// without showing the caller anything.
+// Takes back a change that AdjustAccount made: the same update without the
+// blank line pair and without the withdrawal check, since minutes that
+// never left the call must leave the account again even when another node
+// has withdrawn them meanwhile.
 uint16_t AdjustAccountQuietly(int16_t change, std::string_view name);
 
 // True when an AdjustAccount result means that other nodes kept the file
