@@ -5,12 +5,11 @@
 // caller a blank line pair ("\r\n\r\n") whether it opened or not, never
 // while the file is open: a caller who holds output back (XOFF, CTS) must
 // not keep the file from the other nodes. A failing read, write, seek or
-// close after the
-// open ends the program with the run-time error exit
-// (platform::kDiskReadError for a short read, platform::kDiskWriteError for
-// a short write). A trailing fragment shorter than a record (a torn append)
-// is no record: scans stop before it and the next new record is written
-// over it.
+// close after the open ends the program with the run-time error exit
+// (platform::kDiskReadError for a short read, platform::kDiskWriteError
+// for a short write). A trailing fragment shorter than a record (a torn
+// append) is no record: scans stop before it and the next new record is
+// written over it.
 #pragma once
 
 #include <cstdint>
