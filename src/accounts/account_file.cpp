@@ -77,36 +77,48 @@ uint16_t CreateAccountFile(SharedRecordFile& f) {
   platform::RuntimeErrorExit(LastDosError, "CreateRecordFile " + f.name);
 }
 
-uint16_t ApplyChange(int16_t change, std::string_view name, bool showBlankLines) {
+// The one update behind AdjustAccount (`asMove`: the caller's own move,
+// with the blank lines and the withdrawal check) and AdjustAccountQuietly.
+uint16_t ApplyChange(int16_t change, std::string_view name, bool asMove, int32_t* storedBalance) {
+  if (asMove) SendText("\r\n\r\n");
   SharedRecordFile f;
   AssignAccountFile(f);
+  const bool withdrawal = asMove && change < 0;
   uint16_t rc = OpenAccountFile(f, ShareReadWrite);
-  if (showBlankLines) SendText("\r\n\r\n");
+  if (rc == platform::kFileNotFound && withdrawal) {
+    // No file holds no minutes; nor is one made for a refusal.
+    if (storedBalance != nullptr) *storedBalance = 0;
+    return kStoredBalanceTooLow;
+  }
   if (rc == platform::kFileNotFound) rc = CreateAccountFile(f);
   if (rc != 0) return rc;
 
   const uint32_t count = RecordCount(f);
   const AccountScan scan = ScanAccounts(f, count, name);
-  if (scan.match >= 0) {
-    AccountRecord r = DecodeAccountRecord(scan.bytes);
-    const int64_t balance = int64_t{r.Balance} + change;
-    if (balance < std::numeric_limits<int32_t>::min() ||
-        balance > std::numeric_limits<int32_t>::max()) {
-      CloseRecordFile(f);
-      return platform::kRangeCheckError;
-    }
-    r.Balance = static_cast<int32_t>(balance);
-    StampAccountRecord(r);
-    WriteAccount(f, static_cast<uint32_t>(scan.match), r);
+  const bool found = scan.match >= 0;
+  AccountRecord r = found ? DecodeAccountRecord(scan.bytes) : NewAccountRecord();
+  const int64_t balance = int64_t{r.Balance} + change;
+  if (withdrawal && balance < 0) {
     CloseRecordFile(f);
-    return 0;
+    if (storedBalance != nullptr) *storedBalance = r.Balance;
+    return kStoredBalanceTooLow;
   }
-
-  AccountRecord fresh = NewAccountRecord();
-  fresh.Name = CutText(name, kAccountNameMax);
-  fresh.Balance = change;
-  WriteAccount(f, scan.freeSlot >= 0 ? static_cast<uint32_t>(scan.freeSlot) : count, fresh);
+  if (balance < std::numeric_limits<int32_t>::min() ||
+      balance > std::numeric_limits<int32_t>::max()) {
+    CloseRecordFile(f);
+    return platform::kRangeCheckError;
+  }
+  r.Balance = static_cast<int32_t>(balance);
+  uint32_t index = static_cast<uint32_t>(scan.match);
+  if (found) {
+    StampAccountRecord(r);
+  } else {
+    r.Name = CutText(name, kAccountNameMax);
+    index = scan.freeSlot >= 0 ? static_cast<uint32_t>(scan.freeSlot) : count;
+  }
+  WriteAccount(f, index, r);
   CloseRecordFile(f);
+  if (storedBalance != nullptr) *storedBalance = r.Balance;
   return 0;
 }
 
@@ -116,21 +128,22 @@ AccountRecord LookupAccount(std::string_view name) {
   SharedRecordFile f;
   AssignAccountFile(f);
   const uint16_t rc = OpenAccountFile(f, ShareReadDenyWrite);
+  AccountScan scan;
+  if (rc == 0) {
+    scan = ScanAccounts(f, RecordCount(f), name);
+    CloseRecordFile(f);
+  }
   SendText("\r\n\r\n");
-  if (rc != 0) return NewAccountRecord();
-
-  const AccountScan scan = ScanAccounts(f, RecordCount(f), name);
-  CloseRecordFile(f);
   if (scan.match >= 0) return DecodeAccountRecord(scan.bytes);
   return NewAccountRecord();
 }
 
-uint16_t AdjustAccount(int16_t change, std::string_view name) {
-  return ApplyChange(change, name, true);
+uint16_t AdjustAccount(int16_t change, std::string_view name, int32_t* storedBalance) {
+  return ApplyChange(change, name, true, storedBalance);
 }
 
 uint16_t AdjustAccountQuietly(int16_t change, std::string_view name) {
-  return ApplyChange(change, name, false);
+  return ApplyChange(change, name, false, nullptr);
 }
 
 bool AccountFileBusy(uint16_t result) {

@@ -2,13 +2,14 @@
 // every node: finding a caller's record and changing its balance.
 //
 // Both operations open and close the file within the call and show the
-// caller a blank line pair ("\r\n\r\n") right after the open attempt,
-// whether it opened or not. A failing read, write, seek or close after the
-// open ends the program with the run-time error exit
-// (platform::kDiskReadError for a short read, platform::kDiskWriteError for
-// a short write). A trailing fragment shorter than a record (a torn append)
-// is no record: scans stop before it and the next new record is written
-// over it.
+// caller a blank line pair ("\r\n\r\n") whether it opened or not, never
+// while the file is open: a caller who holds output back (XOFF, CTS) must
+// not keep the file from the other nodes. A failing read, write, seek or
+// close after the open ends the program with the run-time error exit
+// (platform::kDiskReadError for a short read, platform::kDiskWriteError
+// for a short write). A trailing fragment shorter than a record (a torn
+// append) is no record: scans stop before it and the next new record is
+// written over it.
 #pragma once
 
 #include <cstdint>
@@ -19,10 +20,15 @@
 
 constexpr std::string_view kAccountFileName = "VORTAN.DAT";
 
+// The result of a withdrawal that the stored balance no longer allows:
+// another node took the minutes since this one looked. Nothing was
+// written. Not a DOS or run-time code, so apart from busy and unreachable.
+constexpr uint16_t kStoredBalanceTooLow = 1000;
+
 // The first record whose name matches `name` (NamesMatch), whole; a
 // NewAccountRecord when there is none or the file cannot be opened. The
 // scan holds the file read deny-write; busy opens are retried for ten
-// seconds.
+// seconds. The blank line pair follows the close.
 AccountRecord LookupAccount(std::string_view name);
 
 // Adds `change` minutes to the stored balance of the first record whose
@@ -32,18 +38,27 @@ AccountRecord LookupAccount(std::string_view name);
 // characters and `change` as its balance. A missing file is made with
 // create-new (logged as ".   Creating a user file"); one that another node
 // has made meanwhile is opened instead. The update holds the file with a
-// compatibility read-write open, which no other node can share.
+// compatibility read-write open, which no other node can share, and the
+// blank line pair goes out before that open.
+// A withdrawal (a change below 0) is checked against the stored balance
+// under that open: one that would take it below 0 (no matching record
+// counts as 0) writes nothing and gives kStoredBalanceTooLow, so a
+// withdrawal never makes a negative balance or a new record.
 // Returns 0 when the record was written. Otherwise nothing was written and
-// the result is the open's DOS code (a file still busy after ten seconds,
-// see AccountFileBusy; a read-only file, a mount without locks, ...) or,
-// when the stored balance cannot take the change without leaving the
-// signed 32-bit range, platform::kRangeCheckError; the file is never
-// created anew or emptied over an existing one. A failed create ends the
-// program with the run-time error exit.
-uint16_t AdjustAccount(int16_t change, std::string_view name);
+// the result is kStoredBalanceTooLow, the open's DOS code (a file still
+// busy after ten seconds, see AccountFileBusy; a read-only file, a mount
+// without locks, ...) or, when the stored balance cannot take the change
+// without leaving the signed 32-bit range, platform::kRangeCheckError; the
+// file is never created anew or emptied over an existing one. A failed
+// create ends the program with the run-time error exit.
+// With `storedBalance` given, it gets the balance the file holds for the
+// caller after a result of 0 or kStoredBalanceTooLow (0 for no record).
+uint16_t AdjustAccount(int16_t change, std::string_view name, int32_t* storedBalance = nullptr);
 
-// AdjustAccount without the blank line pair: for taking a change back
-// without showing the caller anything.
+// Takes back a change that AdjustAccount made: the same update without the
+// blank line pair and without the withdrawal check, since minutes that
+// never left the call must leave the account again even when another node
+// has withdrawn them meanwhile.
 uint16_t AdjustAccountQuietly(int16_t change, std::string_view name);
 
 // True when an AdjustAccount result means that other nodes kept the file

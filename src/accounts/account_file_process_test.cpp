@@ -1,6 +1,8 @@
 // Several nodes changing accounts in one VORTAN.DAT at the same time, each
 // a forked process, starting with no file at all: every accepted change
-// takes effect once, and the file holds one whole record per caller.
+// takes effect once, and the file holds one whole record per caller. And
+// one caller on several nodes withdrawing the same minutes at once: one
+// node gets them.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -69,6 +71,44 @@ TEST_F(AccountNodesTest, ConcurrentChangesAllTakeEffectOnce) {
   for (const auto& [name, count] : seen) EXPECT_EQ(count, 1) << name;
   EXPECT_EQ(balance[kShared], sharedSum);
   for (int node = 1; node <= kNodes; ++node) EXPECT_EQ(balance[NodeName(node)], kMovesPerNode);
+}
+
+// Each round, every node withdraws the whole balance at the same moment;
+// whatever order the updates meet the file in, one takes the minutes and
+// the others find them gone.
+TEST_F(AccountNodesTest, TheSameMinutesWithdrawnOnManyNodesAtOnceGoOnce) {
+  CommandLine = " /NOLOG";
+  constexpr int kWithdrawingNodes = 4;
+  constexpr int kRounds = 10;
+  constexpr int16_t kBanked = 30;
+  for (int round = 0; round < kRounds; ++round) {
+    WriteAccounts({FixedTimeAccount("OTHER", 7), FixedTimeAccount(kShared, kBanked)});
+    const std::vector<ChildEnd> nodes = RunAtOnce(kWithdrawingNodes, [](int, int out) {
+      for (;;) {
+        int32_t stored = -1;
+        const uint16_t result = AdjustAccount(-kBanked, kShared, &stored);
+        if (AccountFileBusy(result)) {
+          std::this_thread::sleep_for(std::chrono::microseconds(500));
+          continue;
+        }
+        if (result == 0) WriteAll(out, "took");
+        else if (result == kStoredBalanceTooLow && stored == 0) WriteAll(out, "found none");
+        else WriteAll(out, "result " + std::to_string(result) + " " + std::to_string(stored));
+        return;
+      }
+    });
+    int took = 0;
+    for (const ChildEnd& end : nodes) {
+      EXPECT_TRUE(end.exited && end.exitCode == 0);
+      if (end.output == "took") ++took;
+      else EXPECT_EQ(end.output, "found none") << "round " << round;
+    }
+    EXPECT_EQ(took, 1) << "round " << round;
+    const std::vector<AccountRecord> records = ReadAccounts();
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0].Balance, 7);
+    EXPECT_EQ(records[1].Balance, 0) << "round " << round;
+  }
 }
 
 }  // namespace

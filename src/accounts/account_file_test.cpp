@@ -101,9 +101,85 @@ TEST_F(AccountFileTest, FirstChangeCreatesTheFileWithOneRecord) {
 
 TEST_F(AccountFileTest, AnEmptyFileGetsRecordZero) {
   Write("VORTAN.DAT", "");
-  EXPECT_EQ(AdjustAccount(-3, "Jane"), 0);
-  EXPECT_EQ(Read("VORTAN.DAT"), RecordBytes(Stamped("Jane", -3)));
+  EXPECT_EQ(AdjustAccount(3, "Jane"), 0);
+  EXPECT_EQ(Read("VORTAN.DAT"), RecordBytes(Stamped("Jane", 3)));
   EXPECT_TRUE(LogLines().empty());
+}
+
+// A withdrawal is checked against the balance stored at the update, under
+// the open no other node shares: it never takes that below 0, and no
+// record counts as 0. A refused one writes nothing, not even a new file,
+// and tells the stored balance. Deposits are never refused so.
+TEST_F(AccountFileTest, AWithdrawalNeverTakesTheStoredBalanceBelowZero) {
+  constexpr int32_t kUntouched = 12345;
+  struct Case {
+    const char* what;
+    bool fileThere;
+    std::vector<AccountRecord> stored;
+    int16_t change;
+    uint16_t result;
+    int32_t storedAfter;  // the balance AdjustAccount tells
+  } cases[] = {
+      {"all of it", true, {FixedTimeAccount("ANN", 30)}, -30, 0, 0},
+      {"one more than there is", true, {FixedTimeAccount("ANN", 30)}, -31, kStoredBalanceTooLow, 30},
+      {"from nothing", true, {FixedTimeAccount("ANN", 0)}, -1, kStoredBalanceTooLow, 0},
+      {"from a debt", true, {FixedTimeAccount("ANN", -5)}, -1, kStoredBalanceTooLow, -5},
+      {"a deposit onto a debt", true, {FixedTimeAccount("ANN", -5)}, 10, 0, 5},
+      {"without a record", true, {FixedTimeAccount("BOB", 40)}, -1, kStoredBalanceTooLow, 0},
+      {"from an empty file", true, {}, -3, kStoredBalanceTooLow, 0},
+      {"without a file", false, {}, -3, kStoredBalanceTooLow, 0},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove(HostPath("VORTAN.DAT"));
+    if (c.fileThere) WriteAccounts(c.stored);
+    const std::string before = c.fileThere ? Read("VORTAN.DAT") : "";
+    const std::size_t logged = LogLines().size();
+    int32_t told = kUntouched;
+    EXPECT_EQ(AdjustAccount(c.change, "ann", &told), c.result) << c.what;
+    EXPECT_EQ(told, c.storedAfter) << c.what;
+    EXPECT_EQ(pt::TakeConsoleOutput(), "\r\n\r\n") << c.what;
+    EXPECT_EQ(LogLines().size(), logged) << c.what;
+    if (c.result != 0) {
+      EXPECT_EQ(Exists("VORTAN.DAT"), c.fileThere) << c.what;
+      if (c.fileThere) {
+        EXPECT_EQ(Read("VORTAN.DAT"), before) << c.what;
+      }
+    } else {
+      EXPECT_EQ(LookupAccount("ANN").Balance, c.storedAfter) << c.what;
+      pt::TakeConsoleOutput();
+    }
+  }
+}
+
+// Two nodes that looked up the same 30 minutes both withdraw them: the
+// second finds them gone.
+TEST_F(AccountFileTest, TheSameMinutesAreWithdrawnOnce) {
+  WriteAccounts({FixedTimeAccount("ANN", 30)});
+  int32_t told = -1;
+  EXPECT_EQ(AdjustAccount(-30, "ANN", &told), 0);
+  EXPECT_EQ(told, 0);
+  EXPECT_EQ(AdjustAccount(-30, "ANN", &told), kStoredBalanceTooLow);
+  EXPECT_EQ(told, 0);
+  EXPECT_EQ(ReadAccounts().at(0).Balance, 0);
+}
+
+// Taking back a deposit that another node has withdrawn meanwhile still
+// takes it out of the account: those minutes never left the call.
+TEST_F(AccountFileTest, TakingADepositBackIsNotAWithdrawal) {
+  WriteAccounts({FixedTimeAccount("ANN", 0)});
+  EXPECT_EQ(AdjustAccountQuietly(-20, "ANN"), 0);
+  EXPECT_EQ(ReadAccounts().at(0).Balance, -20);
+  EXPECT_EQ(pt::TakeConsoleOutput(), "");
+}
+
+TEST(StoredBalanceTooLow, IsNeitherBusyNorACodeOfTheSystem) {
+  EXPECT_FALSE(AccountFileBusy(kStoredBalanceTooLow));
+  for (uint16_t code : {platform::kAccessDenied, platform::kFileNotFound,
+                        platform::kNetworkRequestUnsupported, platform::kRangeCheckError,
+                        platform::kCriticalGeneralFailure, platform::kCriticalSharingViolation}) {
+    EXPECT_NE(kStoredBalanceTooLow, code);
+  }
+  EXPECT_GT(kStoredBalanceTooLow, 255) << "above every DOS and run-time code";
 }
 
 TEST_F(AccountFileTest, ChangeAddsToTheFirstMatchAndKeepsItsStoredName) {
@@ -245,11 +321,12 @@ TEST_F(AccountFileTest, ABalanceNeverLeavesTheSignedRange) {
   const int32_t bottom = std::numeric_limits<int32_t>::min();
   WriteAccounts({FixedTimeAccount("RICH", top - 1), FixedTimeAccount("POOR", bottom + 1)});
   const std::string before = Read("VORTAN.DAT");
+  // Below 0 only a change taken back can go; a withdrawal stops at 0.
   EXPECT_EQ(AdjustAccount(2, "RICH"), platform::kRangeCheckError);
-  EXPECT_EQ(AdjustAccount(-2, "POOR"), platform::kRangeCheckError);
+  EXPECT_EQ(AdjustAccountQuietly(-2, "POOR"), platform::kRangeCheckError);
   EXPECT_EQ(Read("VORTAN.DAT"), before);
   EXPECT_EQ(AdjustAccount(1, "RICH"), 0);
-  EXPECT_EQ(AdjustAccount(-1, "POOR"), 0);
+  EXPECT_EQ(AdjustAccountQuietly(-1, "POOR"), 0);
   EXPECT_EQ(ReadAccounts().at(0).Balance, top);
   EXPECT_EQ(ReadAccounts().at(1).Balance, bottom);
 }

@@ -55,7 +55,9 @@ void AccountRefused(uint16_t result) {
 // withdrawal) into the account and as many out of the call, all or
 // nothing: the balance, the account file, the door file, the time left and
 // the log line, in this order; a step that fails takes back the ones
-// before it. The limits keep the held balance within MaxBalance and 0.
+// before it. The limits keep the held balance within MaxBalance and 0; a
+// withdrawal that the stored balance no longer allows (another node took
+// the minutes since the lookup) changes nothing and shows the stored one.
 void MoveMinutes(int32_t toAccount) {
   if (!DoorInfo.userName.empty() && DoorInfo.userName.front() == '?') {
     SendText("Sorry, a name that begins with ? cannot hold an account.\r\n");
@@ -69,7 +71,15 @@ void MoveMinutes(int32_t toAccount) {
   const int16_t change = static_cast<int16_t>(toAccount);
   const std::string minutes = NumberText(toAccount < 0 ? -toAccount : toAccount);
   CurrentAccount.Balance += toAccount;
-  const uint16_t stored = AdjustAccount(change, CurrentAccount.Name);
+  int32_t storedBalance = 0;
+  const uint16_t stored = AdjustAccount(change, CurrentAccount.Name, &storedBalance);
+  if (stored == kStoredBalanceTooLow) {
+    // Another node withdrew meanwhile: the caller sees what is there now.
+    CurrentAccount.Balance = storedBalance;
+    SendText("Your balance changed on another node - nothing was changed.\r\n");
+    LogLine(".   Balance changed on another node - no change made");
+    return;
+  }
   if (stored != 0) {
     CurrentAccount.Balance -= toAccount;
     AccountRefused(stored);

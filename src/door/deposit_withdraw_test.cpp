@@ -10,9 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "accounts/account_file.h"
 #include "door/door_board_test_fixture.h"
 #include "platform/testing.h"
 #include "platform/testing_files.h"
+#include "support/child_process.h"
 #include "support/file_holder.h"
 
 namespace {
@@ -303,6 +305,57 @@ TEST_F(AllOrNothingTest, AFailedUndoIsToldToTheSysop) {
   EXPECT_EQ(StoredBalance(), 60);
   EXPECT_EQ(CurrentAccount.Balance, 60);  // in step with the file
   EXPECT_EQ(TimeAdjustSeconds, 0);
+}
+
+// The same caller on another node withdraws after this node's lookup, at
+// the last step before this node's update (the board's door file checked
+// and closed). A withdrawal the stored balance no longer allows changes
+// nothing, and the caller is shown the stored balance; one it still allows
+// goes through.
+TEST_F(AllOrNothingTest, MinutesAnotherNodeWithdrewMeanwhileAreNotTakenTwice) {
+  struct Case {
+    int otherTakes;
+    int thisTakes;
+    bool refused;
+    int32_t stored;  // afterwards
+    int32_t held;    // the balance the menu shows next
+  } cases[] = {
+      {30, 30, true, 0, 0},
+      {10, 30, true, 20, 20},
+      {10, 20, false, 0, 10},
+  };
+  for (const Case& c : cases) {
+    const std::string what = std::to_string(c.otherTakes) + " then " + std::to_string(c.thisTakes);
+    GiveBalance(30);
+    Write("NODE1/SFDOORS.DAT", boardfiles::DoorFileText(CallerDoorValues()));
+    TimeAdjustSeconds = 0;
+    const std::size_t logged = LogLines().size();
+    ChildEnd other;
+    pt::AfterClose("SFDOORS.DAT", [&] {
+      other = RunInChild([&](int out) {
+        WriteAll(out, std::to_string(AdjustAccount(static_cast<int16_t>(-c.otherTakes), kCallerName)));
+      });
+    });
+    pt::PushKeys(std::to_string(c.thisTakes) + "\r");
+    WithdrawTime();
+    EXPECT_EQ(other.output, "0") << what;
+    const std::string shown = pt::TakeConsoleOutput();
+    const std::string after = std::to_string(c.thisTakes) + "\n\r\r\n\r\n";
+    EXPECT_EQ(shown.substr(shown.find(after) + after.size()),
+              c.refused ? "Your balance changed on another node - nothing was changed.\r\n" : "")
+        << what;
+    std::vector<std::string> log = LogLines();
+    log.erase(log.begin(), log.begin() + static_cast<std::ptrdiff_t>(logged));
+    EXPECT_EQ(log, (std::vector<std::string>{
+                       ".   Withdrawl Requested",
+                       c.refused ? ".   Balance changed on another node - no change made"
+                                 : ".   Withdrew " + std::to_string(c.thisTakes) + " minutes"}))
+        << what;
+    EXPECT_EQ(StoredBalance(), c.stored) << what;
+    EXPECT_EQ(CurrentAccount.Balance, c.held) << what;
+    EXPECT_EQ(ExtraSeconds(), c.refused ? 0 : c.thisTakes * 60) << what;
+    EXPECT_EQ(TimeAdjustSeconds, c.refused ? 0 : c.thisTakes * 60) << what;
+  }
 }
 
 TEST_F(DepositWithdrawTest, WithdrawalStopsShortOfTheNextEvent) {
