@@ -72,9 +72,9 @@ class ClockChanges : public ::testing::Test {
   }
 
   // The menu shows between `least` and `most` minutes left, and the call
-  // goes on.
+  // goes on (else the test stops: the door has hung up).
   static void ExpectMinutes(const std::string& menu, long least, long most) {
-    EXPECT_EQ(menu.find(kOutOfTime), std::string::npos) << menu;
+    ASSERT_EQ(menu.find(kOutOfTime), std::string::npos) << menu;
     EXPECT_GE(MinutesShown(menu), least) << menu;
     EXPECT_LE(MinutesShown(menu), most) << menu;
   }
@@ -88,9 +88,9 @@ class ClockChanges : public ::testing::Test {
 TEST_F(ClockChanges, WhenTheClockGoesBackTheCallKeepsWhatRemains) {
   board.clock = TimeOfDayClockAt(board.root, Utc(2026, 10, 25, 0, 59, 30), kBerlin);
   DoorSession door;
-  ExpectMinutes(Start(door, 120, Seconds(2, 29, 30)), 86, 91);
+  ASSERT_NO_FATAL_FAILURE(ExpectMinutes(Start(door, 120, Seconds(2, 29, 30)), 86, 91));
   AdvanceClock(board.clock, 60);
-  ExpectMinutes(MenuAgain(door), 86, 91);
+  ASSERT_NO_FATAL_FAILURE(ExpectMinutes(MenuAgain(door), 86, 91));
   Quit(door);
 }
 
@@ -100,9 +100,9 @@ TEST_F(ClockChanges, WhenTheClockGoesBackTheCallKeepsWhatRemains) {
 TEST_F(ClockChanges, WhenTheClockGoesAheadTheCallIsNotCutShort) {
   board.clock = TimeOfDayClockAt(board.root, Utc(2026, 3, 29, 0, 59, 30), kBerlin);
   DoorSession door;
-  ExpectMinutes(Start(door, 60, Seconds(1, 50, 0)), 46, 51);
+  ASSERT_NO_FATAL_FAILURE(ExpectMinutes(Start(door, 60, Seconds(1, 50, 0)), 46, 51));
   AdvanceClock(board.clock, 60);
-  ExpectMinutes(MenuAgain(door), 46, 51);
+  ASSERT_NO_FATAL_FAILURE(ExpectMinutes(MenuAgain(door), 46, 51));
   Quit(door);
 }
 
@@ -113,14 +113,14 @@ TEST_F(ClockChanges, WhenTheClockGoesAheadTheCallIsNotCutShort) {
 TEST_F(ClockChanges, WhenTheClockGoesBackTheDepositOfferIsWhatRemains) {
   board.clock = TimeOfDayClockAt(board.root, Utc(2026, 10, 25, 0, 59, 1), kBerlin);
   DoorSession door;
-  ExpectMinutes(Start(door, 104, Seconds(1, 40, 0), "/M=120"), 21, 25);
+  ASSERT_NO_FATAL_FAILURE(ExpectMinutes(Start(door, 104, Seconds(1, 40, 0), "/M=120"), 21, 25));
   AdvanceClock(board.clock, 70);
   Type(door, "1");
   const std::string offer = ReadUntil(door, ") : ");
   EXPECT_GE(NumberAfter(offer, "store a maximum of "), 16) << offer;
   EXPECT_LE(NumberAfter(offer, "store a maximum of "), 20) << offer;
   Type(door, "0\r");
-  ExpectMinutes(ReadUntil(door, "Enter Option: "), 21, 25);
+  ASSERT_NO_FATAL_FAILURE(ExpectMinutes(ReadUntil(door, "Enter Option: "), 21, 25));
   Quit(door);
 }
 
@@ -128,8 +128,8 @@ TEST_F(ClockChanges, WhenTheClockGoesBackTheDepositOfferIsWhatRemains) {
 // after now, which is no time used yet, not a day.
 TEST_F(ClockChanges, ALogonTimeJustAheadOfTheClockIsNoTimeUsed) {
   DoorSession door;
-  ExpectMinutes(Start(door, 60, Seconds(12, 0, 2)), 59, 61);
-  ExpectMinutes(MenuAgain(door), 59, 61);
+  ASSERT_NO_FATAL_FAILURE(ExpectMinutes(Start(door, 60, Seconds(12, 0, 2)), 59, 61));
+  ASSERT_NO_FATAL_FAILURE(ExpectMinutes(MenuAgain(door), 59, 61));
   Quit(door);
 }
 
@@ -137,11 +137,11 @@ TEST_F(ClockChanges, ALogonTimeJustAheadOfTheClockIsNoTimeUsed) {
 // hours ahead: the minutes left stay as the time passing has them.
 TEST_F(ClockChanges, AStepOfTheClockAfterLogonChangesNothing) {
   DoorSession door;
-  ExpectMinutes(Start(door, 60, Seconds(11, 59, 30)), 58, 60);
+  ASSERT_NO_FATAL_FAILURE(ExpectMinutes(Start(door, 60, Seconds(11, 59, 30)), 58, 60));
   AdvanceClock(board.clock, -120);
-  ExpectMinutes(MenuAgain(door), 58, 60);
+  ASSERT_NO_FATAL_FAILURE(ExpectMinutes(MenuAgain(door), 58, 60));
   AdvanceClock(board.clock, 7200);
-  ExpectMinutes(MenuAgain(door), 58, 60);
+  ASSERT_NO_FATAL_FAILURE(ExpectMinutes(MenuAgain(door), 58, 60));
   Quit(door);
 }
 
