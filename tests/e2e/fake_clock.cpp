@@ -79,9 +79,9 @@ std::string FakeTimeLibrary() {
   return library;
 }
 
-FakeClock ClockAt(const std::string& dir, int hour, int minute, int second) {
+FakeClock ClockAt(const std::string& dir, int hour, int minute, int second, ClockMoves moves) {
   FakeClock clock = MakeClock(dir, hour, minute, second, false);
-  clock.monotonic = true;
+  clock.monotonic = moves == ClockMoves::kTimePassing;
   return clock;
 }
 

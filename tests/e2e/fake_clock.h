@@ -1,17 +1,25 @@
 // The time of day a door sees, set through libfaketime: the door runs with
 // the library preloaded and reads its offset from a file on every look at
 // the clock, so a test can start it at a chosen time of day and move its
-// clock on while it runs. A running clock moves the door's monotonic clock
-// too (libfaketime then gives it the faked wall clock's reading), so that
-// moving the clock on passes time for the door's limits; a clock standing
-// still, or one that moves the time of day only, leaves the monotonic
-// clock alone, and the door's limits and its own waits keep real time.
+// clock on while it runs. A clock that passes time moves the door's
+// monotonic clock too (libfaketime then gives it the faked wall clock's
+// reading), so that moving the clock on passes time for the door's limits;
+// any other clock leaves the monotonic clock alone, and the door's limits
+// and its own waits keep real time. (Faking the monotonic clock costs the
+// door a read of the clock's file at each look at it, so only the tests
+// that pass time that way ask for it.)
 #pragma once
 
 #include <string>
 #include <vector>
 
 namespace e2e {
+
+// What moving a running clock moves.
+enum class ClockMoves {
+  kTimeOfDay,    // the time of day only, as a daylight-saving change or a step
+  kTimePassing,  // the monotonic clock too: time passes for the door's limits
+};
 
 struct FakeClock {
   std::string file;       // what libfaketime reads
@@ -27,9 +35,11 @@ struct FakeClock {
 std::string FakeTimeLibrary();
 
 // Makes a clock in `dir` that reads `hour`:`minute`:`second` of today now
-// and runs on from there; moving it on moves the monotonic clock too (only
-// ever move it forward, as a monotonic clock goes).
-FakeClock ClockAt(const std::string& dir, int hour, int minute, int second);
+// and runs on from there. With kTimePassing, moving it on moves the
+// monotonic clock too (then only ever move it forward, as a monotonic clock
+// goes).
+FakeClock ClockAt(const std::string& dir, int hour, int minute, int second,
+                  ClockMoves moves = ClockMoves::kTimeOfDay);
 
 // A running clock that reads `instant` (seconds since the epoch) now, in
 // the time zone `timeZone`, and moves the time of day only: for a daylight-

@@ -47,7 +47,7 @@ class HeldFiles : public ::testing::TestWithParam<HoldTime> {
     board = e2e::MakeBoard();
     // The retries count time passing: a clock that runs, and that moves
     // the door's monotonic clock when the test moves it on.
-    board.clock = e2e::ClockAt(board.root, 12, 0, 0);
+    board.clock = e2e::ClockAt(board.root, 12, 0, 0, e2e::ClockMoves::kTimePassing);
     StoreAccounts(board, {Account("ANOTHER CALLER", 7), Account(kName, kBalance)});
   }
   void TearDown() override { e2e::RemoveBoard(board); }

@@ -53,7 +53,7 @@ class ReadOnlyFiles : public ::testing::Test {
     const bool retried = !refusal.empty();
     // The retries count time passing: then the clock runs, and moving it
     // on moves the door's monotonic clock too.
-    if (retried) board.clock = e2e::ClockAt(board.root, 12, 0, 0);
+    if (retried) board.clock = e2e::ClockAt(board.root, 12, 0, 0, e2e::ClockMoves::kTimePassing);
     e2e::DoorSetup setup;
     setup.caller = e2e::RemoteCaller(board, kName, kMinutes);
     e2e::StartDoor(board, setup, door);
