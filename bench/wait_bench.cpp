@@ -76,6 +76,7 @@ int main(int argc, char** argv) {
   DoorInfo.maxBaud = 38400;
   DoorInfo.minutesThisCall = 60;
   DoorInfo.logonSeconds = SecondsSinceMidnight();
+  StartCallTime();
   StatusLabel = " BENCH CALLER ";
   StatusTitle = "VORTAN Time Bank";
   OpenCallerPort();

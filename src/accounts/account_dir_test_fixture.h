@@ -14,6 +14,7 @@
 #include "accounts/stored_accounts_test_support.h"
 #include "boardfiles/door_file.h"
 #include "caller/caller_port.h"
+#include "caller/minutes_left.h"
 #include "cmdlog/activity_log.h"
 #include "cmdlog/command_line.h"
 #include "host/board_dir_test_fixture.h"
@@ -49,6 +50,7 @@ class AccountDirTest : public BoardDirTest {
     CommandLine = " /LOG=C:\\VORTAN.LOG";
     SetUpLog();
     InitCallerIO();
+    StartCallTime();
     platform::testing::TakeConsoleOutput();
   }
 

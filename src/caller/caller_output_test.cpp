@@ -68,20 +68,24 @@ TEST_F(CallerOutput, SendTextKeepsTheEchoInStepWithTheLine) {
 
 // A transmitter held by CTS: the second character waits until the
 // stopwatch shows 16 whole seconds, which is sooner when the wait starts
-// late in a second; then it is handed over anyway.
+// late in a second of the monotonic clock; then it is handed over anyway.
+// The time of day set back or ahead meanwhile changes nothing.
 TEST_F(CallerOutput, SendTextWaitsAtMostSixteenStopwatchSecondsPerCharacter) {
   struct Row {
-    uint8_t hundredths;  // of the second the wait starts in
+    uint8_t hundredths;  // of the monotonic second the wait starts in
+    uint8_t stepToHour;  // the time of day set to this hour 3 s in
     uint64_t waitMs;
   };
-  const Row rows[] = {{0, 16000}, {50, 15500}, {99, 15010}};
+  const Row rows[] = {{0, 12, 16000}, {50, 12, 15500}, {99, 12, 15010}, {0, 11, 16000}, {50, 13, 15500}};
   for (const Row& row : rows) {
-    SCOPED_TRACE(int{row.hundredths});
+    SCOPED_TRACE(testing::Message() << int{row.hundredths} << " " << int{row.stepToHour});
     Restart();
     line::LineSetCts(1, false);
     OpenLine();
-    line::SetTime(12, 0, 0, row.hundredths);
+    line::AdvanceMs(1000 - platform::MonotonicMs() % 1000 + row.hundredths * 10u);
     const uint64_t start = platform::MonotonicMs();
+    const uint8_t stepToHour = row.stepToHour;
+    At(start + 3000, [stepToHour] { line::SetTime(stepToHour, 0, 3); });
     SendText("AB");
     EXPECT_EQ(platform::MonotonicMs() - start, row.waitMs);
     EXPECT_EQ(Screen(), "AB");

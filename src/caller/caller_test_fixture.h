@@ -39,6 +39,7 @@ class CallerTest : public ::testing::Test {
     DoorInfo.maxBaud = 38400;
     DoorInfo.minutesThisCall = 60;
     DoorInfo.logonSeconds = SecondsSinceMidnight();
+    StartCallTime();
     CommandLine.clear();
   }
 
@@ -72,6 +73,7 @@ class CallerTest : public ::testing::Test {
     DoorInfo.minutesThisCall = 0;
     DoorInfo.extraSeconds = 0;
     DoorInfo.logonSeconds = SecondsSinceMidnight();
+    StartCallTime();
     TimeAdjustSeconds = seconds;
   }
 

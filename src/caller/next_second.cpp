@@ -6,9 +6,8 @@
 #include "platform/wait.h"
 
 void SleepToNextSecond() {
-  // The clock reads whole hundredths, so the rest of this second is at
-  // most (100 - hundredths) * 10 ms: a wait that runs its full length ends
-  // at the turn of the second or just after it, never before.
-  const platform::DosTime now = platform::GetTime();
-  platform::IdleWait(static_cast<uint32_t>(100 - now.hundredths) * 10);
+  // A wait that runs its full length ends exactly at the turn of the
+  // monotonic second, never before it.
+  const uint64_t intoSecond = platform::TimePassingMs() % 1000;
+  platform::IdleWait(static_cast<uint32_t>(1000 - intoSecond));
 }

@@ -25,7 +25,7 @@ bool StalledTooLong() {
 }  // namespace
 
 void WaitForTransmitter(uint16_t port, PacingLimit limit, CarrierMessage message) {
-  int32_t stamp = 0;
+  int64_t stamp = 0;
   StartStopwatch(stamp);
   for (;;) {
     if (!CallerCarrier(port)) CarrierLost(message);

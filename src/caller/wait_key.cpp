@@ -20,8 +20,6 @@
 
 namespace {
 
-constexpr int32_t kSecondsPerDay = 86400;
-constexpr int32_t kAfterMidnightBelow = 50000;  // a clock this low has passed midnight
 constexpr int kWarningBells = 3;
 constexpr uint32_t kBellPauseMs = 1000;
 
@@ -79,7 +77,8 @@ void WarnOfLogoff() {
 
 uint8_t WaitKey() {
   bool warned = false;
-  int32_t deadline = SecondsSinceMidnight() + kInactivitySeconds;
+  // Counted in the seconds of time passing, which do not wrap at midnight.
+  const int64_t deadline = RunningSeconds() + kInactivitySeconds;
   for (;;) {
     StatusLine();
     Pass pass;
@@ -93,14 +92,11 @@ uint8_t WaitKey() {
       SendText(kOutOfTime);
       HangUp();
     }
-    if (deadline >= kSecondsPerDay && SecondsSinceMidnight() < kAfterMidnightBelow) {
-      deadline -= kSecondsPerDay;
-    }
-    if (!warned && SecondsSinceMidnight() > deadline - kWarningSeconds) {
+    if (!warned && RunningSeconds() > deadline - kWarningSeconds) {
       warned = true;
       WarnOfLogoff();
     }
-    if (SecondsSinceMidnight() > deadline) {
+    if (RunningSeconds() > deadline) {
       SendText(kLoggedOff);
       HangUp();
     }

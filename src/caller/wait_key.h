@@ -17,14 +17,14 @@ constexpr uint8_t kAltF2Key = 233;           // ReadKeyCode's code for Alt-F2
 //
 // Each pass draws the status block and tests the carrier (StatusLine).
 // With the caller's time used up: "YOU HAVE RUN OUT OF LOGON TIME!" and
-// HangUp. The deadline is 180 s after this call of WaitKey (one past
-// midnight comes back into the day once the clock reads below 50000); when
-// more than 120 s have passed, once: three bells a second apart, the
+// HangUp. The deadline is 180 s after this call of WaitKey, counted in the
+// whole seconds of time passing (RunningSeconds), so neither midnight nor
+// a change of the time of day moves it; when more than 120 s have passed, once: three bells a second apart, the
 // warning, and the prompt that stood left of the cursor on the local
 // screen (shown again cell for cell through the standard screen output);
 // past the deadline: "You are being logged off!" and HangUp.
 // Alt-F2 on the local keyboard ends the program at once (exit code 0).
 //
 // Between passes it sleeps in the platform until a key or a byte arrives,
-// the line changes, or the time of day reaches its next whole second.
+// the line changes, or the monotonic clock reaches its next whole second.
 uint8_t WaitKey();

@@ -36,6 +36,7 @@ TEST_F(WaitKeyTest, WarnsAtTMinus59AndLogsOffAtTPlus1AlsoAcrossMidnight) {
     Restart();
     line::SetTime(row.hour, row.minute, row.second);
     DoorInfo.logonSeconds = SecondsSinceMidnight();
+    StartCallTime();
     OpenLine();
     platform::MoveCursor(1, 10);
     platform::ConsoleWrite("Enter Option: 1");
@@ -112,6 +113,33 @@ TEST_F(WaitKeyTest, TheWarningShowsTheTypedPromptAgainCellForCell) {
   EXPECT_EQ(ScreenRow(14), "command or you will be logged off!");
   EXPECT_EQ(ScreenRow(15), prompt);
   EXPECT_EQ(platform::CursorRow(), 16);
+}
+
+// The three minutes and the caller's hour are time passing: the time of
+// day set back or ahead during the wait (a daylight-saving change, a clock
+// step) neither ends the wait early nor stretches it.
+TEST_F(WaitKeyTest, AStepOfTheTimeOfDayMovesNeitherLimit) {
+  struct Row {
+    const char* what;
+    uint8_t hour, minute, second;  // the time of day 30 s into the wait
+  };
+  const Row rows[] = {
+      {"set back an hour", 11, 0, 30},
+      {"set back two seconds", 12, 0, 28},
+      {"set ahead an hour", 13, 0, 30},
+      {"set ahead past midnight", 0, 0, 30},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    Restart();
+    OpenLine();
+    const uint64_t t0 = platform::MonotonicMs();
+    At(t0 + 30000, [row] { line::SetTime(row.hour, row.minute, row.second); });
+    CheckAt({{t0 + 120990, "", true}, {t0 + 121010, "\a", true}});
+    EXPECT_EQ(EndCode([] { WaitKey(); }), 0);
+    EXPECT_EQ(platform::MonotonicMs() - t0, 187000u);
+    EXPECT_EQ(AllSent(), "\a\a\a" + S(kWarning) + S(kLoggedOff) + S(kHangUpCommands));
+  }
 }
 
 // A key restarts the three minutes: a second WaitKey after a key at 100 s

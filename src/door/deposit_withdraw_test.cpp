@@ -71,6 +71,26 @@ TEST_F(DepositWithdrawTest, EnterDepositsTheLimitInAllThreePlaces) {
   EXPECT_EQ(MinutesLeft(), 40);
 }
 
+// A caller who logged on at 01:40 with 104 minutes has 24 left 80 minutes
+// later, also when the clock went back from 03:00 to 02:00 meanwhile: the
+// offer is what remains less the five minutes kept.
+TEST_F(DepositWithdrawTest, TheOfferFollowsTheTimeThatPassedNotTheClock) {
+  pt::SetTime(1, 40, 0);
+  DoorInfo.minutesThisCall = 104;
+  DoorInfo.logonSeconds = 100 * 60;
+  StartCallTime();
+  pt::AdvanceMs(80 * 60 * 1000);
+  pt::SetTime(2, 0, 0);
+  EXPECT_EQ(MinutesLeft(), 25);
+  pt::PushKeys("\r");
+  DepositTime();
+  EXPECT_EQ(pt::TakeConsoleOutput(),
+            std::string(kDepositHead) + "You are able to store a maximum of 20 minutes..." +
+                DepositPrompt(20) + "20\n\r" + "\r\n\r\n");
+  EXPECT_EQ(StoredBalance(), 20);
+  EXPECT_EQ(ExtraSeconds(), -1200);
+}
+
 TEST_F(DepositWithdrawTest, WithoutSpareMinutesTheCallerMustKeepFive) {
   for (int32_t minutes : {5, 3}) {
     DoorInfo.minutesThisCall = minutes;

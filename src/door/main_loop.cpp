@@ -86,6 +86,7 @@ void StartModules() {
   InitSerial();
   InitCallerIO();
   LoadDoorInfo();
+  StartCallTime();
   InitRecordLibrary();
 }
 

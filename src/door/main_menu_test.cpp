@@ -62,7 +62,7 @@ TEST_F(MainMenuTest, TheWindowWarningComesBeforeTheBalance) {
                                          "You are unable to withdraw time now...\r\n"
                                          "This bank does not allow withdrawls from 12:00PM to 12:59PM\r\n\r\n"
                                          "Jane Caller has 0 minutes saved in the bank...\r\n"
-                                         "You have 70 minutes left\r\n" +
+                                         "You have 100 minutes left\r\n" +
                                          kMenuOptions + "Enter Option: Q\r\n\r\n\r\n");
 }
 

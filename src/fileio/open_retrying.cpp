@@ -2,7 +2,7 @@
 #include "fileio/open_retrying.h"
 
 #include "fileio/dos_handles.h"
-#include "fileio/seconds_of_day.h"
+#include "fileio/retry_clock.h"
 #include "platform/clock.h"
 #include "platform/dos_codes.h"
 
@@ -14,7 +14,7 @@ bool IsFileBusy(uint16_t result) {
 namespace {
 
 // The retry state, shared by every user of the retrying open.
-double RetryStart = 0;
+uint64_t RetryStart = 0;
 uint16_t RetryResult = 0;
 
 }  // namespace
@@ -22,7 +22,7 @@ uint16_t RetryResult = 0;
 uint16_t OpenRetrying(uint8_t selector, RetryLimit limit, const OpenStep& open,
                       BusyTest isBusy) {
   SetShareMode(selector);
-  RetryStart = SecondsOfDay();
+  RetryStart = RetryStamp();
   for (;;) {
     RetryResult = open();
     if (!isBusy(RetryResult)) break;

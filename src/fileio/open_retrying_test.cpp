@@ -46,6 +46,35 @@ TEST(OpenRetrying, BoundedGivesUpTenSecondsLaterAcrossMidnight) {
   EXPECT_EQ(OpenMode, 2);
 }
 
+// The ten seconds are time passing: the time of day set back or ahead
+// between two tries (a daylight-saving change, a clock step) neither ends
+// the retries early nor stretches them.
+TEST(OpenRetrying, BoundedGivesUpTenSecondsLaterWhateverTheTimeOfDayDoes) {
+  struct Row {
+    const char* what;
+    uint8_t hour, minute, second;  // the time of day after the first try
+  };
+  const Row rows[] = {
+      {"set back an hour", 2, 0, 0},
+      {"set back two seconds", 2, 59, 58},
+      {"set ahead an hour", 4, 0, 0},
+      {"set ahead a minute", 3, 1, 0},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    pt::SetTime(3, 0, 0);
+    std::vector<Attempt> attempts;
+    const uint16_t rc = OpenRetrying(ShareReadDenyWrite, RetryBounded, [&] {
+      attempts.push_back({platform::MonotonicMs(), OpenMode});
+      if (attempts.size() == 1) pt::SetTime(row.hour, row.minute, row.second);
+      return platform::kCriticalSharingViolation;
+    });
+    EXPECT_EQ(rc, platform::kCriticalSharingViolation);
+    ASSERT_EQ(attempts.size(), 20u);
+    EXPECT_EQ(attempts.back().atMs - attempts.front().atMs, 9500u);
+  }
+}
+
 TEST(OpenRetrying, AResultThatIsNotBusyEndsTheLoopAtOnce) {
   const uint16_t results[] = {0, platform::kFileNotFound, platform::kPathNotFound,
                               platform::kTooManyOpenFiles, platform::kNetworkRequestUnsupported};

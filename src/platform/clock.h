@@ -41,4 +41,9 @@ void DelayMs(uint32_t ms);
 // starts at 0). A plain reading: not a service point.
 uint64_t MonotonicMs();
 
+// The same clock as a platform call (it passes through ServicePoint first,
+// as GetTime does), for the logic that measures time passing: as the
+// BIOS tick count would, it counts on whatever the time of day does.
+uint64_t TimePassingMs();
+
 }  // namespace platform

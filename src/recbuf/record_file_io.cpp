@@ -5,7 +5,7 @@
 
 #include "fileio/dos_handles.h"
 #include "fileio/open_retrying.h"
-#include "fileio/seconds_of_day.h"
+#include "fileio/retry_clock.h"
 #include "fileio/share_mode.h"
 #include "platform/clock.h"
 #include "platform/dos_codes.h"
@@ -21,7 +21,7 @@ void RecordFile::Open(std::string_view name, bool create, uint8_t mode) {
   const uint8_t savedMode = OpenMode;
   OpenMode = mode;
   const std::string asciiz = ToAsciiz(fileName);
-  const double start = SecondsOfDay();
+  const uint64_t start = RetryStamp();
   handle = -1;
   uint16_t code = platform::kPathNotFound;
   if (NameFitsAsciiz(fileName)) {
@@ -52,7 +52,7 @@ bool RecordFile::NoWholeRecordLeft() {
 
 void RecordFile::FillBuffer() {
   const uint32_t bytes = static_cast<uint32_t>(recordsPerBuffer * recordLength);
-  const double start = SecondsOfDay();
+  const uint64_t start = RetryStamp();
   uint32_t got = 0;
   uint16_t code = 0;
   for (;;) {

@@ -1,12 +1,13 @@
 // Time of day texts, seconds since midnight and the stopwatch.
 #include "util/clock_text.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "platform/clock.h"
 #include "util/strings.h"
 
 namespace {
-
-constexpr int32_t kSecondsPerDay = 86400;
 
 std::string TwoDigits(int value) { return AlignRight(NumberText(value), 2, '0'); }
 
@@ -33,9 +34,10 @@ int32_t SecondsSinceMidnight() {
 
 int32_t StopwatchClock() { return SecondsSinceMidnight() + 1; }
 
-void StartStopwatch(int32_t& stamp) { stamp = StopwatchClock(); }
+int64_t RunningSeconds() { return static_cast<int64_t>(platform::TimePassingMs() / 1000); }
 
-int32_t StopwatchElapsed(int32_t stamp) {
-  int32_t elapsed = StopwatchClock() - stamp;
-  return elapsed < 0 ? elapsed + kSecondsPerDay : elapsed;
+void StartStopwatch(int64_t& stamp) { stamp = RunningSeconds(); }
+
+int32_t StopwatchElapsed(int64_t stamp) {
+  return static_cast<int32_t>(std::clamp<int64_t>(RunningSeconds() - stamp, 0, INT32_MAX));
 }

@@ -38,24 +38,37 @@ TEST(ClockTextTest, TimeTextsAndCountsTable) {
   }
 }
 
-TEST(StopwatchTest, CountsWholeSecondsAcrossMidnight) {
+// The stopwatch counts the turns of the monotonic clock's second between
+// the stamp and the reading. The time of day plays no part: not midnight,
+// not a clock set back or ahead meanwhile.
+TEST(StopwatchTest, CountsTheMonotonicSecondsWhateverTheTimeOfDay) {
   struct Case {
+    const char* what;
     uint8_t startHour, startMinute, startSecond;
-    uint8_t readHour, readMinute, readSecond;
+    uint64_t phaseMs;   // into the monotonic second when the stamp is taken
+    uint64_t passedMs;  // on the monotonic clock
+    uint8_t readHour, readMinute, readSecond;  // the time of day then
     int32_t elapsed;
   };
   const Case cases[] = {
-      {23, 59, 50, 0, 0, 5, 15},
-      {23, 59, 59, 0, 0, 0, 1},
-      {9, 0, 0, 9, 0, 0, 0},
-      {9, 0, 0, 9, 1, 40, 100},
-      {0, 0, 0, 23, 59, 59, 86399},
+      {"across midnight", 23, 59, 50, 0, 15000, 0, 0, 5, 15},
+      {"one turn of the second", 23, 59, 59, 999, 1, 0, 0, 0, 1},
+      {"within one second", 9, 0, 0, 0, 999, 9, 0, 0, 0},
+      {"100 seconds", 9, 0, 0, 0, 100000, 9, 1, 40, 100},
+      {"the clock set back an hour", 3, 0, 0, 0, 5000, 2, 0, 5, 5},
+      {"the clock set ahead an hour", 2, 0, 0, 500, 5000, 3, 0, 5, 5},
+      {"the clock set back 2 seconds", 12, 0, 0, 0, 1000, 11, 59, 59, 1},
+      {"the clock standing still", 12, 0, 0, 0, 16000, 12, 0, 0, 16},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const uint64_t intoSecond = platform::MonotonicMs() % 1000;
+    platform::testing::AdvanceMs((1000 - intoSecond) % 1000 + c.phaseMs);
     SetTime(c.startHour, c.startMinute, c.startSecond);
-    int32_t stamp = 0;
+    int64_t stamp = 0;
     StartStopwatch(stamp);
-    EXPECT_EQ(stamp, StopwatchClock());
+    EXPECT_EQ(stamp, RunningSeconds());
+    platform::testing::AdvanceMs(c.passedMs);
     SetTime(c.readHour, c.readMinute, c.readSecond);
     EXPECT_EQ(StopwatchElapsed(stamp), c.elapsed);
   }
@@ -63,7 +76,7 @@ TEST(StopwatchTest, CountsWholeSecondsAcrossMidnight) {
 
 TEST(StopwatchTest, FollowsTheTestClock) {
   SetTime(23, 59, 58);
-  int32_t stamp = 0;
+  int64_t stamp = 0;
   StartStopwatch(stamp);
   platform::testing::AdvanceMs(999);
   EXPECT_EQ(StopwatchElapsed(stamp), 0);

@@ -20,8 +20,9 @@ class Ending : public ::testing::TestWithParam<LineKind> {
  protected:
   void SetUp() override {
     board = MakeBoard();
-    // These endings come from the clock running on.
-    board.clock = ClockAt(board.root, 12, 0, 0);
+    // These endings come from the clock running on, and from time passed
+    // when the test moves it on.
+    board.clock = ClockAt(board.root, 12, 0, 0, ClockMoves::kTimePassing);
   }
   void TearDown() override { RemoveBoard(board); }
 

@@ -79,8 +79,20 @@ std::string FakeTimeLibrary() {
   return library;
 }
 
-FakeClock ClockAt(const std::string& dir, int hour, int minute, int second) {
-  return MakeClock(dir, hour, minute, second, false);
+FakeClock ClockAt(const std::string& dir, int hour, int minute, int second, ClockMoves moves) {
+  FakeClock clock = MakeClock(dir, hour, minute, second, false);
+  clock.monotonic = moves == ClockMoves::kTimePassing;
+  return clock;
+}
+
+FakeClock TimeOfDayClockAt(const std::string& dir, long long instant, const std::string& timeZone) {
+  FakeClock clock;
+  clock.file = dir + "/FAKETIME";
+  clock.offset = instant - static_cast<long long>(std::time(nullptr));
+  clock.frozenAt = instant;
+  clock.timeZone = timeZone;
+  WriteOffset(clock);
+  return clock;
 }
 
 FakeClock FrozenClockAt(const std::string& dir, int hour, int minute, int second) {
@@ -98,11 +110,13 @@ std::vector<std::string> ClockEnvironment(const FakeClock& clock) {
   if (const char* given = std::getenv("ASAN_OPTIONS"); given != nullptr && *given != '\0') {
     asan = std::string(given) + ":" + asan;
   }
-  return {"LD_PRELOAD=" + FakeTimeLibrary(),
-          "FAKETIME_TIMESTAMP_FILE=" + clock.file,
-          "FAKETIME_NO_CACHE=1",
-          "FAKETIME_DONT_FAKE_MONOTONIC=1",
-          "ASAN_OPTIONS=" + asan};
+  std::vector<std::string> settings = {"LD_PRELOAD=" + FakeTimeLibrary(),
+                                       "FAKETIME_TIMESTAMP_FILE=" + clock.file,
+                                       "FAKETIME_NO_CACHE=1", "ASAN_OPTIONS=" + asan};
+  // A monotonic clock standing still would stop the door's own waits.
+  if (!clock.monotonic || clock.frozen) settings.push_back("FAKETIME_DONT_FAKE_MONOTONIC=1");
+  if (!clock.timeZone.empty()) settings.push_back("TZ=" + clock.timeZone);
+  return settings;
 }
 
 }  // namespace e2e

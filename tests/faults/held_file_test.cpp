@@ -4,10 +4,11 @@
 // own outcome. The hold is another process opening the file through the
 // platform's file layer.
 //
-// In `make test` the hold's time passes on the door's clock, which stands
-// still otherwise: a second of real time for the door to begin retrying,
-// then the clock moved on by the rest. The soak runs hold for the seconds
-// themselves, on a running clock.
+// In `make test` the hold's time passes on the door's clock, which runs
+// with real time and is moved on as well: a second of real time for the
+// door to begin retrying, then the clock (the monotonic clock its retries
+// count on among it) moved on by the rest. The soak runs hold for the
+// seconds themselves.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -44,8 +45,9 @@ class HeldFiles : public ::testing::TestWithParam<HoldTime> {
  protected:
   void SetUp() override {
     board = e2e::MakeBoard();
-    // A hold in real time needs the door's clock running with it.
-    if (GetParam().realTime) board.clock = e2e::ClockAt(board.root, 12, 0, 0);
+    // The retries count time passing: a clock that runs, and that moves
+    // the door's monotonic clock when the test moves it on.
+    board.clock = e2e::ClockAt(board.root, 12, 0, 0, e2e::ClockMoves::kTimePassing);
     StoreAccounts(board, {Account("ANOTHER CALLER", 7), Account(kName, kBalance)});
   }
   void TearDown() override { e2e::RemoveBoard(board); }

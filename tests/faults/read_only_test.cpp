@@ -2,10 +2,9 @@
 // file and the log. The door goes on without writing them and changes
 // nothing it cannot change whole. A read-only file answers an open as a
 // busy one does (access denied, 5), so VORTAN.DAT and the door file are
-// tried for their ten seconds first, which the tests pass on the door's
-// clock; the log retries sharing conflicts only and sends its lines to the
-// fallback at once (the door's clock stands still otherwise, so a retry of
-// the log would never end).
+// tried for their ten seconds first, which the tests pass by moving the
+// door's clock (its monotonic clock with it) on; the log retries sharing
+// conflicts only and sends its lines to the fallback at once.
 //
 // Read-only is the file system's immutable flag when the tests run as
 // root, whom permissions do not stop; otherwise a file without write
@@ -52,6 +51,9 @@ class ReadOnlyFiles : public ::testing::Test {
   std::string Deposit(e2e::DoorSession& door, const std::string& refusal,
                       bool freezeDoorFile = false) {
     const bool retried = !refusal.empty();
+    // The retries count time passing: then the clock runs, and moving it
+    // on moves the door's monotonic clock too.
+    if (retried) board.clock = e2e::ClockAt(board.root, 12, 0, 0, e2e::ClockMoves::kTimePassing);
     e2e::DoorSetup setup;
     setup.caller = e2e::RemoteCaller(board, kName, kMinutes);
     e2e::StartDoor(board, setup, door);

@@ -84,6 +84,7 @@ void StartDoor() {
   DoorInfo.maxBaud = 38400;
   DoorInfo.minutesThisCall = 60;
   DoorInfo.logonSeconds = SecondsSinceMidnight();
+  StartCallTime();
   OpenCallerPort();
 }
 

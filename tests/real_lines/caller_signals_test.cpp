@@ -63,6 +63,7 @@ void StartRealDoor(int doorFd, uint8_t comPort, int screen) {
   DoorInfo.maxBaud = 38400;
   DoorInfo.minutesThisCall = 60;
   DoorInfo.logonSeconds = SecondsSinceMidnight();
+  StartCallTime();
   OpenCallerPort();
 }
 

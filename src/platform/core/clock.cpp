@@ -62,6 +62,11 @@ uint64_t MonotonicMs() {
   return static_cast<uint64_t>(reading.tv_sec) * 1000 + static_cast<uint64_t>(reading.tv_nsec) / 1'000'000;
 }
 
+uint64_t TimePassingMs() {
+  ServicePoint();
+  return MonotonicMs();
+}
+
 void DelayMs(uint32_t ms) {
   if (ms == 0) {
     // Still a move of the clock under test, so actions already due run.

@@ -65,6 +65,22 @@ TEST(TestClock, SetTimeAndSetDateLeaveTheMonotonicClock) {
   EXPECT_EQ(MonotonicMs(), 500u);
 }
 
+int ServiceCalls = 0;
+void CountServiceCall() { ++ServiceCalls; }
+
+TEST(TestClock, TimePassingIsTheMonotonicClockThroughAServicePoint) {
+  ServiceCalls = 0;
+  SetServiceHook(CountServiceCall);
+  testing::AdvanceMs(700);
+  testing::SetTime(2, 0, 0);  // the time of day set back an hour
+  EXPECT_EQ(TimePassingMs(), 700u);
+  EXPECT_EQ(ServiceCalls, 1);
+  testing::AdvanceMs(300);
+  EXPECT_EQ(TimePassingMs(), 1000u);
+  EXPECT_EQ(ServiceCalls, 2);
+  SetServiceHook(nullptr);
+}
+
 struct Recorder {
   std::vector<std::string> seen;
 };
