@@ -45,7 +45,8 @@ bool SameEntry(const struct stat& a, const struct stat& b) {
 
 // The target of the link `name` in `directory`, as long as it is a link
 // that may be followed, from the look at its owner to the end of the read.
-// Gives the refusal, or sets `error` when the entry is no link after all.
+// Gives the refusal; leaves `target` empty when the entry is no link after
+// all, and sets `error` when a look at it fails.
 OpenRefusal ReadTrustedLink(int directory, const std::string& name, std::string& target,
                             int& error) {
   struct stat dir {};
@@ -56,10 +57,7 @@ OpenRefusal ReadTrustedLink(int directory, const std::string& name, std::string&
     error = errno;
     return OpenRefusal::kNone;
   }
-  if (!S_ISLNK(before.st_mode)) {
-    error = ELOOP;
-    return OpenRefusal::kNone;
-  }
+  if (!S_ISLNK(before.st_mode)) return OpenRefusal::kNone;  // `error` stays the open's
   if (!MayFollow(dir, before)) return OpenRefusal::kForeignLink;
   std::vector<char> buffer(PATH_MAX + 1);
   const ssize_t length = readlinkat(directory, name.c_str(), buffer.data(), buffer.size());
@@ -118,7 +116,9 @@ EntryOpen OpenFollowingTrustedLinks(int directory, std::string name, int flags) 
       result.refusal = OpenRefusal::kNotRegularFile;
       break;
     }
-    if (result.error != ELOOP || links == kMostLinks) break;
+    // A create in a sticky directory meets another user's link with
+    // EACCES rather than ELOOP.
+    if ((result.error != ELOOP && result.error != EACCES) || links == kMostLinks) break;
     std::string target;
     result.refusal = ReadTrustedLink(directory, name, target, result.error);
     if (result.refusal != OpenRefusal::kNone || target.empty()) break;
