@@ -24,8 +24,9 @@ uint16_t OpenRetrying(uint8_t selector, RetryLimit limit, const OpenStep& open,
   SetShareMode(selector);
   RetryStart = SecondsOfDay();
   for (;;) {
+    LastOpenRefusedForGood = false;
     RetryResult = open();
-    if (!isBusy(RetryResult)) break;
+    if (!isBusy(RetryResult) || LastOpenRefusedForGood) break;
     platform::DelayMs(kRetryPauseMs);
     if (limit == RetryBounded && ElapsedAtLeast(RetryStart, kRetrySeconds)) break;
   }

@@ -39,9 +39,10 @@ using OpenStep = std::function<uint16_t()>;
 using BusyTest = bool (*)(uint16_t result);
 
 // The retrying open: SetShareMode(selector); then repeats `open`, pausing
-// 500 ms after each busy result, until a result is not busy or, for
-// RetryBounded, a busy try finds ten whole seconds gone since the first;
-// then SetShareMode(ShareReadWrite). Returns the last open result: 0 means
+// 500 ms after each busy result, until a result is not busy, or the open
+// was refused for good (LastOpenRefusedForGood), or, for RetryBounded, a
+// busy try finds ten whole seconds gone since the first; then
+// SetShareMode(ShareReadWrite). Returns the last open result: 0 means
 // open; anything else means missing, unreadable or still busy. `isBusy`
 // chooses which results count as busy (IsFileBusy unless told otherwise).
 uint16_t OpenRetrying(uint8_t selector, RetryLimit limit, const OpenStep& open,

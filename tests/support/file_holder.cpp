@@ -99,7 +99,9 @@ FileHolder StopInClaim(std::string_view dosName, uint8_t mode) {
   const std::string name(dosName);
   const pid_t child = fork();
   if (child == 0) {
-    platform::testing::AfterGuardTaken(name, [] { raise(SIGSTOP); });
+    const std::size_t cut = name.find_last_of("\\/:");
+    const std::string leaf = cut == std::string::npos ? name : name.substr(cut + 1);
+    platform::testing::AfterGuardTaken(leaf, [] { raise(SIGSTOP); });
     int16_t handle = platform::kNoHandle;
     platform::OpenFile(name, mode, handle);
     _exit(0);
