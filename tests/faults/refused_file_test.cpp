@@ -91,6 +91,17 @@ class RefusedFiles : public ::testing::Test {
     EXPECT_EQ(e2e::ExtraSeconds(board), 0);
   }
 
+  // A call that finds the account and deposits 5 minutes.
+  void CallWithTheBank() {
+    e2e::DoorSession door;
+    Start(door);
+    EXPECT_EQ(e2e::ReadUntil(door, "Enter Option: "),
+              e2e::Greeting(kName) + Menu(kName, kBalance, kMinutes));
+    EXPECT_EQ(Deposit(door), Echoed("5") + e2e::kAccountUpdated +
+                                 Menu(kName, kBalance + 5, kMinutes - 5));
+    Quit(door);
+  }
+
   bool AsRoot() const { return geteuid() == 0; }
 
   // `path` becomes a link to `target` owned by `owner`.
@@ -181,13 +192,7 @@ TEST_F(RefusedFiles, APlantedLogSendsItsLinesToTheFallback) {
   ASSERT_TRUE(boardfiles::WriteHostFile(victim, "9 bytes.\n"));
   Link(victim, board::DoorLogFile(board.root), kOtherUser);
   ASSERT_EQ(chmod(board::DoorDirectory(board.root).c_str(), 0775), 0);
-  e2e::DoorSession door;
-  Start(door);
-  EXPECT_EQ(e2e::ReadUntil(door, "Enter Option: "),
-            e2e::Greeting(kName) + Menu(kName, kBalance, kMinutes));
-  EXPECT_EQ(Deposit(door), Echoed("5") + e2e::kAccountUpdated +
-                               Menu(kName, kBalance + 5, kMinutes - 5));
-  Quit(door);
+  CallWithTheBank();
   EXPECT_EQ(boardfiles::ReadHostFile(victim), "9 bytes.\n");
   const std::string fallback = boardfiles::ReadHostFile(BoardPath(board, "PRIVATE.LOG"));
   const std::string refusal = ".   Link refused: C:\\DOOR\\VORTAN.LOG\r\n";
@@ -208,13 +213,7 @@ TEST_F(RefusedFiles, TheSysopsOwnLinkStaysUsable) {
   const std::string door_dir = board::DoorDirectory(board.root);
   ASSERT_EQ(chown(door_dir.c_str(), kSysop, static_cast<gid_t>(-1)), 0);
   ASSERT_EQ(chmod(door_dir.c_str(), 0775), 0);
-  e2e::DoorSession door;
-  Start(door);
-  EXPECT_EQ(e2e::ReadUntil(door, "Enter Option: "),
-            e2e::Greeting(kName) + Menu(kName, kBalance, kMinutes));
-  EXPECT_EQ(Deposit(door), Echoed("5") + e2e::kAccountUpdated +
-                               Menu(kName, kBalance + 5, kMinutes - 5));
-  Quit(door);
+  CallWithTheBank();
   EXPECT_EQ(BalanceOf(ReadAccountFile(board), kName), kBalance + 5);
   struct stat st {};
   ASSERT_EQ(lstat(accounts.c_str(), &st), 0);
