@@ -8,6 +8,7 @@
 #include "caller/port_in_use.h"
 #include "caller/status_line.h"
 #include "cmdlog/command_line.h"
+#include "fileio/open_retrying.h"
 #include "host/door_info.h"
 #include "platform/program_exit.h"
 #include "platform/wait.h"
@@ -35,6 +36,13 @@ void SetCallerPortOptions(SerialPort& p) {
   }
 }
 
+// A file another node holds is not worth waiting for once the caller has
+// gone: the step goes on, and its next output ends the door.
+bool CallerLineGone() {
+  const uint16_t port = CallerPortInUse();
+  return port != 0 && !CallerCarrier(port);
+}
+
 [[noreturn]] void PortOpenFailed(uint16_t port) {
   ShowLocalLine("Port failed the open - 001");
   ShowLocalLine("Port open error: " + NumberText(PortOpenError));
@@ -57,6 +65,7 @@ void InitCallerIO() {
   platform::AddExitStep(CloseConsoleFile);
   platform::SetStopAction(StopDoor);
   platform::SetHangUpAction(HostHungUp);
+  SetRetryCutShort(CallerLineGone);
 }
 
 void OpenCallerPort() {

@@ -17,8 +17,9 @@ constexpr uint16_t kCallerRingSize = 4000;  // receive and transmit rings, bytes
 // is read: empties StatusLabel and StatusTitle, sets TimeAdjustSeconds to
 // 0 and OutputInterrupted to false, opens ConsoleFile on CON,
 // installs the exit step that closes it (which therefore runs before the
-// serial driver's), and sets what SIGTERM/SIGINT (StopDoor) and SIGHUP
-// (HostHungUp) do.
+// serial driver's), sets what SIGTERM/SIGINT (StopDoor) and SIGHUP
+// (HostHungUp) do, and cuts the retrying open short once the caller's
+// carrier is gone (SetRetryCutShort).
 void InitCallerIO();
 
 // Opens DoorInfo's comPort for the caller: rings of 4000 bytes, XON/XOFF

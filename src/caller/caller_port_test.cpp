@@ -8,6 +8,9 @@
 #include <vector>
 
 #include "caller/caller_test_fixture.h"
+#include "fileio/open_retrying.h"
+#include "fileio/share_mode.h"
+#include "platform/dos_codes.h"
 #include "platform/pc.h"
 #include "platform/program_exit.h"
 
@@ -207,6 +210,46 @@ TEST_F(CallerPortTest, SignalActions) {
   Restart();
   GoLocal();
   EXPECT_EQ(EndCode([] { HostHungUp(); }), 0);
+}
+
+// A file another node holds (a node stopped in its claim holds it for as
+// long as it is stopped) is not waited for once the caller has gone: the
+// retrying open ends at the try after the drop, bounded or not.
+TEST_F(CallerPortTest, ARetryForABusyFileEndsOnceTheCallerHasGone) {
+  struct Case {
+    const char* what;
+    void (*drop)();
+  };
+  const Case cases[] = {
+      {"the carrier drops", [] { line::LineSetDcd(1, false); }},
+      {"the host tells of a hang-up", [] { HostHungUp(); }},
+  };
+  for (const Case& c : cases) {
+    for (const RetryLimit limit : {RetryBounded, RetryForever}) {
+      SCOPED_TRACE(c.what);
+      Restart();
+      OpenLine();
+      const uint64_t start = platform::MonotonicMs();
+      At(start + 2000, c.drop);
+      int tries = 0;
+      const uint16_t rc = OpenRetrying(ShareReadDenyWrite, limit, [&] {
+        // busy for 49.5 s at most, so that a retry the drop does not end ends
+        return ++tries < 100 ? platform::kCriticalSharingViolation : uint16_t{0};
+      });
+      EXPECT_EQ(rc, platform::kCriticalSharingViolation);
+      EXPECT_EQ(tries, 5);  // 0, 0.5 .. 2 s
+      EXPECT_EQ(platform::MonotonicMs() - start, 2000u);
+    }
+  }
+  // In local mode there is no line to lose.
+  Restart();
+  GoLocal();
+  OpenCallerPort();
+  int tries = 0;
+  EXPECT_EQ(OpenRetrying(ShareReadDenyWrite, RetryForever,
+                         [&] { return ++tries < 10 ? platform::kAccessDenied : uint16_t{0}; }),
+            0);
+  EXPECT_EQ(tries, 10);
 }
 
 }  // namespace

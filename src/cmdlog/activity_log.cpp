@@ -2,6 +2,7 @@
 #include "cmdlog/activity_log.h"
 
 #include "cmdlog/command_line.h"
+#include "fileio/dos_handles.h"
 #include "fileio/open_retrying.h"
 #include "fileio/share_mode.h"
 #include "fileio/shared_text.h"
@@ -25,6 +26,9 @@ constexpr std::string_view kIndent = "        ";
 bool HeldByAnotherNode(uint16_t result) {
   return IsFileBusy(result) && platform::ExtendedError() == platform::kSharingViolation;
 }
+
+// An open that refused a link another user planted in a shared directory.
+void LogRefusedLink(std::string_view name) { LogLine(".   Link refused: " + std::string(name)); }
 
 uint16_t OpenLogForAppend(SharedText& f, std::string_view name) {
   AssignSharedText(f, name);
@@ -51,6 +55,7 @@ void SetUpLog() {
     platform::EndProgram(0);
   }
   LogPath = CutText(SwitchText("/log"), kLogPathMax);
+  SetRefusedLinkReport(LogRefusedLink);
 }
 
 void LogLine(std::string_view text) {

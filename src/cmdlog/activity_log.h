@@ -21,7 +21,10 @@ extern std::string LogPath;
 
 // The start-up step: without /LOG= (with a value) and without /NOLOG it
 // shows how to name the log, sounds the alarm, waits up to 32 s for a key
-// and ends the program with 0. Otherwise sets LogPath.
+// and ends the program with 0. Otherwise sets LogPath, and from then on
+// every open that refuses a link another user planted logs
+// ".   Link refused: " and the file's name (for the log itself, in the
+// fallback).
 void SetUpLog();
 
 // Appends `text` (at most 255 characters) as one line. Its control

@@ -1,6 +1,8 @@
 #include "cmdlog/activity_log.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <string>
@@ -194,6 +196,31 @@ TEST_F(ActivityLog, ALogThatCannotBeOpenedSendsItsLineToTheFallbackAtOnce) {
   LogLine(".   Withdrew 3 minutes");
   EXPECT_EQ(Read(kFallback), ".   Withdrawl Requested\r\n.   Withdrew 3 minutes\r\n");
   EXPECT_EQ(platform::MonotonicMs(), before) << "no retry for a log that is simply refused";
+}
+
+// A link another node user planted in a shared directory is refused, and
+// the log says so; a planted log sends its lines, and that, to the fallback.
+TEST_F(ActivityLog, ALinkAnotherUserPlantedIsRefusedAndLogged) {
+  if (geteuid() != 0) GTEST_SKIP() << "a link of another user needs root (lchown)";
+  Write("c/VICTIM.DAT", "victim");
+  MakeDirectory("c/NODE");
+  for (const char* name : {"c/NODE/VORTAN.DAT", "c/NODE/VORTAN.LOG"}) {
+    ASSERT_EQ(symlink(Path("c/VICTIM.DAT").c_str(), Path(name).c_str()), 0);
+    ASSERT_EQ(lchown(Path(name).c_str(), 4321, static_cast<gid_t>(-1)), 0);
+  }
+  ASSERT_EQ(chmod(Path("c/NODE").c_str(), 0775), 0);
+
+  UseCommandLine(" /LOG=C:\\CALLERS.TMP");
+  EXPECT_EQ(HandleOpen("C:\\NODE\\VORTAN.DAT", 2), -1);
+  EXPECT_EQ(LastDosError, platform::kAccessDenied);
+  EXPECT_EQ(Read("c/CALLERS.TMP"), kIndent + ".   Link refused: C:\\NODE\\VORTAN.DAT\r\n");
+
+  UseCommandLine(" /LOG=C:\\NODE\\VORTAN.LOG");
+  const uint64_t before = platform::MonotonicMs();
+  LogLine(".   Deposit Requested");
+  EXPECT_EQ(Read(kFallback), ".   Link refused: C:\\NODE\\VORTAN.LOG\r\n.   Deposit Requested\r\n");
+  EXPECT_EQ(platform::MonotonicMs(), before) << "no retry for a refused link";
+  EXPECT_EQ(Read("c/VICTIM.DAT"), "victim");
 }
 
 TEST_F(ActivityLog, NoFallbackEither) {

@@ -1,10 +1,12 @@
 // The DOS handle services, one to one onto the platform's file services.
 #include "fileio/dos_handles.h"
 
+#include "fileio/share_mode.h"
 #include "platform/dos_codes.h"
 #include "platform/files.h"
 
 uint16_t LastDosError = 0;
+bool LastOpenRefusedForGood = false;
 
 std::string ToAsciiz(std::string_view text) {
   std::string asciiz(text);
@@ -16,33 +18,51 @@ bool NameFitsAsciiz(std::string_view name) { return name.find('\0') == std::stri
 
 namespace {
 
+RefusedLinkReport LinkReport = nullptr;
+bool Reporting = false;
+
+void ReportRefusedLink(const char* name) {
+  if (LinkReport == nullptr || Reporting) return;
+  const uint8_t mode = OpenMode;
+  Reporting = true;
+  LinkReport(name);
+  Reporting = false;
+  OpenMode = mode;
+}
+
 // The handle an open or create gave, or -1 with its DOS code left in
 // LastDosError.
-int16_t HandleOrFailure(uint16_t rc, int16_t handle) {
+int16_t HandleOrFailure(const char* name, uint16_t rc, int16_t handle) {
+  LastOpenRefusedForGood = false;
   if (rc == 0) return handle;
+  const platform::OpenRefusal refusal = platform::LastOpenRefusal();
+  if (refusal == platform::OpenRefusal::kForeignLink) ReportRefusedLink(name);
   LastDosError = rc;
+  LastOpenRefusedForGood = refusal != platform::OpenRefusal::kNone;
   return platform::kNoHandle;
 }
 
 }  // namespace
 
+void SetRefusedLinkReport(RefusedLinkReport report) { LinkReport = report; }
+
 int16_t HandleOpen(const char* name, uint8_t mode) {
   LastDosError = 0;
   int16_t handle = platform::kNoHandle;
   const uint16_t rc = platform::OpenFile(name, mode, handle);
-  return HandleOrFailure(rc, handle);
+  return HandleOrFailure(name, rc, handle);
 }
 
 int16_t HandleCreate(const char* name) {
   int16_t handle = platform::kNoHandle;
   const uint16_t rc = platform::CreateFile(name, handle);
-  return HandleOrFailure(rc, handle);
+  return HandleOrFailure(name, rc, handle);
 }
 
 int16_t HandleCreateNew(const char* name) {
   int16_t handle = platform::kNoHandle;
   const uint16_t rc = platform::CreateNewFile(name, handle);
-  return HandleOrFailure(rc, handle);
+  return HandleOrFailure(name, rc, handle);
 }
 
 uint16_t HandleSeek(int16_t handle, int32_t offset, uint8_t method, uint32_t& position) {

@@ -29,6 +29,19 @@ bool NameFitsAsciiz(std::string_view name);
 // first; the creates leave it alone when they succeed.
 extern uint16_t LastDosError;
 
+// True when the last HandleOpen, HandleCreate or HandleCreateNew failed
+// for good, as platform::LastOpenRefusal tells (a file that is not a
+// regular one, a link another user planted): no wait for another node
+// cures its platform::kAccessDenied. False after any other result.
+extern bool LastOpenRefusedForGood;
+
+// Told the DOS name of each file whose open refused a planted link (the
+// activity log logs it). Opens made while it runs report nothing, and it
+// leaves OpenMode, LastDosError and LastOpenRefusedForGood as the refused
+// open set them. nullptr for none.
+using RefusedLinkReport = void (*)(std::string_view name);
+void SetRefusedLinkReport(RefusedLinkReport report);
+
 // Opens an existing file with the DOS mode byte: a handle, or -1 with
 // LastDosError set.
 int16_t HandleOpen(const char* name, uint8_t mode);

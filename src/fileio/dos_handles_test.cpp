@@ -1,11 +1,16 @@
 // The DOS handle operations on real files: open, create, create-new, seek,
 // read, write, close and what each leaves in LastDosError.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "fileio/dos_handles.h"
+#include "fileio/share_mode.h"
 #include "platform/dos_codes.h"
 #include "support/temp_dir.h"
 
@@ -103,6 +108,62 @@ TEST_F(HandleFiles, LockRegionClearsOrSetsLastDosError) {
   EXPECT_EQ(HandleClose(handle), 0);
   LockRegion(handle, 0, 0, 4);
   EXPECT_NE(LastDosError, 0) << "a closed handle";
+}
+
+}  // namespace
+
+namespace {
+
+// A refused link is reported with the name as the program gave it; the
+// report's own opens change nothing the refused open left behind.
+std::vector<std::string> Reported;
+std::string OtherFile;
+
+void NoteReport(std::string_view name) {
+  Reported.emplace_back(name);
+  OpenMode = ShareReadDenyNone;
+  const int16_t handle = HandleOpen(OtherFile.c_str(), OpenMode);  // as the log would
+  if (handle >= 0) HandleClose(handle);
+  HandleOpen(name.data(), OpenMode);  // refused again: not reported again
+}
+
+TEST_F(HandleFiles, ARefusedLinkIsReportedAndRefusedForGood) {
+  if (geteuid() != 0) GTEST_SKIP() << "a link of another user needs root (lchown)";
+  Write("VICTIM.DAT", "victim");
+  Write("OTHER.LOG", "");
+  OtherFile = Path("OTHER.LOG");
+  MakeDirectory("NODE");
+  const std::string link = Path("NODE/VORTAN.DAT");
+  ASSERT_EQ(symlink(Path("VICTIM.DAT").c_str(), link.c_str()), 0);
+  ASSERT_EQ(lchown(link.c_str(), 4321, static_cast<gid_t>(-1)), 0);
+  ASSERT_EQ(chmod(Path("NODE").c_str(), 0775), 0);
+  Reported.clear();
+  SetRefusedLinkReport(NoteReport);
+  OpenMode = ShareReadWrite;
+  EXPECT_EQ(HandleOpen(link.c_str(), OpenMode), -1);
+  EXPECT_EQ(LastDosError, platform::kAccessDenied);
+  EXPECT_TRUE(LastOpenRefusedForGood);
+  EXPECT_EQ(OpenMode, 2) << "as the refused open had it";
+  EXPECT_EQ(HandleCreate(link.c_str()), -1);
+  EXPECT_TRUE(LastOpenRefusedForGood);
+  SetRefusedLinkReport(nullptr);
+  EXPECT_EQ(Reported, (std::vector<std::string>{link, link}));
+  EXPECT_EQ(Read("VICTIM.DAT"), "victim");
+  // Any other result is not for good.
+  EXPECT_EQ(HandleOpen(Path("MISSING.DAT").c_str(), 0), -1);
+  EXPECT_FALSE(LastOpenRefusedForGood);
+}
+
+TEST_F(HandleFiles, AFileThatIsNotARegularOneIsRefusedForGood) {
+  ASSERT_EQ(mkfifo(Path("PIPE.DAT").c_str(), 0666), 0);
+  EXPECT_EQ(HandleOpen(Path("PIPE.DAT").c_str(), 0), -1);
+  EXPECT_EQ(LastDosError, platform::kAccessDenied);
+  EXPECT_TRUE(LastOpenRefusedForGood);
+  Write("PLAIN.DAT", "x");
+  const int16_t handle = HandleOpen(Path("PLAIN.DAT").c_str(), 0);
+  ASSERT_GE(handle, 0);
+  EXPECT_FALSE(LastOpenRefusedForGood);
+  EXPECT_EQ(HandleClose(handle), 0);
 }
 
 }  // namespace

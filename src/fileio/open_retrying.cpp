@@ -16,16 +16,21 @@ namespace {
 // The retry state, shared by every user of the retrying open.
 uint64_t RetryStart = 0;
 uint16_t RetryResult = 0;
+RetryCutShort CutShort = nullptr;
 
 }  // namespace
+
+void SetRetryCutShort(RetryCutShort test) { CutShort = test; }
 
 uint16_t OpenRetrying(uint8_t selector, RetryLimit limit, const OpenStep& open,
                       BusyTest isBusy) {
   SetShareMode(selector);
   RetryStart = RetryStamp();
   for (;;) {
+    LastOpenRefusedForGood = false;
     RetryResult = open();
-    if (!isBusy(RetryResult)) break;
+    if (!isBusy(RetryResult) || LastOpenRefusedForGood) break;
+    if (CutShort != nullptr && CutShort()) break;
     platform::DelayMs(kRetryPauseMs);
     if (limit == RetryBounded && ElapsedAtLeast(RetryStart, kRetrySeconds)) break;
   }

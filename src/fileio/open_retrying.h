@@ -38,10 +38,17 @@ using OpenStep = std::function<uint16_t()>;
 // A test of an open result that tells whether to try again.
 using BusyTest = bool (*)(uint16_t result);
 
+// Asked after each busy result: true ends the retrying at once with that
+// result (the caller's line is gone, and no one waits for the file any
+// more). The caller's I/O sets it at its start-up; nullptr for none.
+using RetryCutShort = bool (*)();
+void SetRetryCutShort(RetryCutShort test);
+
 // The retrying open: SetShareMode(selector); then repeats `open`, pausing
-// 500 ms after each busy result, until a result is not busy or, for
-// RetryBounded, a busy try finds ten whole seconds gone since the first;
-// then SetShareMode(ShareReadWrite). Returns the last open result: 0 means
+// 500 ms after each busy result, until a result is not busy, or the open
+// was refused for good (LastOpenRefusedForGood), or the retry is cut short
+// (SetRetryCutShort), or, for RetryBounded, a busy try finds ten whole
+// seconds gone since the first; then SetShareMode(ShareReadWrite). Returns the last open result: 0 means
 // open; anything else means missing, unreadable or still busy. `isBusy`
 // chooses which results count as busy (IsFileBusy unless told otherwise).
 uint16_t OpenRetrying(uint8_t selector, RetryLimit limit, const OpenStep& open,

@@ -1,8 +1,12 @@
 // The retrying open against a file that another process holds.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "fileio/dos_handles.h"
 #include "fileio/open_retrying.h"
@@ -10,13 +14,25 @@
 #include "platform/clock.h"
 #include "platform/dos_codes.h"
 #include "platform/files.h"
+#include "platform/internal.h"
+#include "platform/program_exit.h"
 #include "platform/testing.h"
+#include "platform/wait.h"
+#include "support/child_process.h"
 #include "support/file_holder.h"
 #include "support/temp_dir.h"
 
 namespace {
 
 namespace pt = platform::testing;
+
+// Opens `path` as the account file is opened, leaving the handle closed.
+uint16_t OpenRecordFile(const std::string& path) {
+  const int16_t handle = HandleOpen(path.c_str(), OpenMode);
+  if (handle == -1) return LastDosError;
+  HandleClose(handle);
+  return 0;
+}
 
 // Another node, a child process, holds VORTAN.DAT open with the mode the
 // test gives.
@@ -75,6 +91,104 @@ TEST_F(HeldFile, AMissingFileIsNotRetried) {
   EXPECT_EQ(OpenHandleRetrying(missing, ShareReadDenyWrite, RetryBounded, handle),
             platform::kFileNotFound);
   EXPECT_EQ(platform::MonotonicMs(), start);
+}
+
+// A node stopped while its claim holds the file's guard (a debugger, a
+// frozen group): the file is busy, and the bounded open gives up after its
+// ten seconds as for any hold.
+TEST_F(HeldFile, BoundedOpenGivesUpAfterTenSecondsOfAProcessStoppedInItsClaim) {
+  FileHolder stopped = StopInClaim(path_, 2);
+  ASSERT_GT(stopped.pid, 0);
+  const std::string path = path_;
+  const ChildEnd end = RunInChild([&](int out) {
+    alarm(30);  // a wait for the stopped process would never end
+    const uint64_t start = platform::MonotonicMs();
+    int tries = 0;
+    const uint16_t rc = OpenRetrying(ShareReadDenyWrite, RetryBounded, [&] {
+      ++tries;
+      return OpenRecordFile(path);
+    });
+    WriteAll(out, std::to_string(rc) + " after " + std::to_string(tries) + " tries, " +
+                      std::to_string(platform::MonotonicMs() - start) + " ms");
+  });
+  EXPECT_EQ(end.output, "5 after 20 tries, 10000 ms");
+  EXPECT_TRUE(end.exited) << "ended by signal " << end.signal;
+}
+
+int Out = -1;
+void NoteStop() {
+  WriteAll(Out, "[stop at " + std::to_string(platform::MonotonicMs()) + " ms]");
+  platform::EndProgram(0);
+}
+void NoteHangUp() {
+  WriteAll(Out, "[hang-up at " + std::to_string(platform::MonotonicMs()) + " ms]");
+  platform::EndProgram(0);
+}
+void SendSignal(void* number) { kill(getpid(), *static_cast<int*>(number)); }
+
+// A signal that ends the door ends it while it waits for the stopped node,
+// at the pause it arrives in, bounded or not.
+TEST_F(HeldFile, ASignalEndsTheWaitForAProcessStoppedInItsClaim) {
+  struct Case {
+    int signal;
+    RetryLimit limit;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {SIGTERM, RetryBounded, "[stop at 2000 ms][ended 0]"},
+      {SIGTERM, RetryForever, "[stop at 2000 ms][ended 0]"},
+      {SIGHUP, RetryForever, "[hang-up at 2000 ms][ended 0]"},
+  };
+  FileHolder stopped = StopInClaim(path_, 2);
+  ASSERT_GT(stopped.pid, 0);
+  for (const Case& c : cases) {
+    const std::string path = path_;
+    const ChildEnd end = RunInChild([&](int out) {
+      alarm(30);  // a wait the signal does not end would never end
+      Out = out;
+      platform::internal::InstallSignalHandlers();
+      platform::SetStopAction(NoteStop);
+      platform::SetHangUpAction(NoteHangUp);
+      int number = c.signal;
+      pt::AtMs(2000, SendSignal, &number);
+      int16_t handle = -1;
+      const uint16_t rc = OpenHandleRetrying(path, ShareReadWrite, c.limit, handle);
+      WriteAll(out, "[gave " + std::to_string(rc) + "]");
+    });
+    EXPECT_EQ(end.output, c.expected) << c.signal;
+    EXPECT_TRUE(end.exited) << "ended by signal " << end.signal;
+  }
+}
+
+// Neither a file that is not a regular one nor a planted link is worth a
+// retry: the open gives access denied at once.
+TEST_F(HeldFile, ARefusalForGoodIsNotRetried) {
+  ASSERT_EQ(mkfifo(Path("PIPE.DAT").c_str(), 0666), 0);
+  ASSERT_EQ(symlink("/dev/zero", Path("ZERO.DAT").c_str()), 0);
+  MakeDirectory("FOLDER.DAT");
+  std::vector<std::string> names = {"PIPE.DAT", "ZERO.DAT", "FOLDER.DAT"};
+  if (geteuid() == 0) {  // a link of another user needs lchown
+    MakeDirectory("NODE");
+    ASSERT_EQ(symlink(path_.c_str(), Path("NODE/VORTAN.DAT").c_str()), 0);
+    ASSERT_EQ(lchown(Path("NODE/VORTAN.DAT").c_str(), 4321, static_cast<gid_t>(-1)), 0);
+    ASSERT_EQ(chmod(Path("NODE").c_str(), 0770), 0);
+    names.push_back("NODE/VORTAN.DAT");
+  }
+  for (const RetryLimit limit : {RetryBounded, RetryForever}) {
+    for (const std::string& name : names) {
+      const uint64_t start = platform::MonotonicMs();
+      int tries = 0;
+      const uint16_t rc = OpenRetrying(ShareReadDenyWrite, limit, [&] {
+        ++tries;
+        return OpenRecordFile(Path(name));
+      });
+      EXPECT_EQ(rc, platform::kAccessDenied) << name;
+      EXPECT_EQ(tries, 1) << name;
+      EXPECT_EQ(platform::MonotonicMs(), start) << name;
+      EXPECT_EQ(OpenMode, 2);
+    }
+  }
+  EXPECT_EQ(Read("VORTAN.DAT"), "x");
 }
 
 }  // namespace

@@ -3,6 +3,10 @@
 #include "host/local_test_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
 
 #include "boardfiles/door_file.h"
 #include "host/board_dir_test_fixture.h"
@@ -38,6 +42,33 @@ TEST_F(LocalTestFileTest, WritesTheLocalCallerAndReadsItBack) {
   EXPECT_EQ(DoorInfo.maxBaud, 19200);
   EXPECT_TRUE(DoorInfo.dteLocked);
   EXPECT_FALSE(DoorInfo.sysopFlag);
+}
+
+// Another node user plants SFDOORS.DAT as a link to a file of theirs in
+// the shared directory: the door does not write through it.
+TEST_F(LocalTestFileTest, APlantedLinkIsNotWrittenThrough) {
+  if (geteuid() != 0) GTEST_SKIP() << "a link of another user needs root (lchown)";
+  Write("VICTIM.TXT", "9 bytes.\n");
+  ASSERT_EQ(symlink(Path("VICTIM.TXT").c_str(), Path("SFDOORS.DAT").c_str()), 0);
+  ASSERT_EQ(lchown(Path("SFDOORS.DAT").c_str(), 4321, static_cast<gid_t>(-1)), 0);
+  ASSERT_EQ(chmod(dir_.c_str(), 0775), 0);
+  platform::testing::SetEnv("RK", "YES");
+  CommandLine = " /L /NOLOG";
+  platform::testing::TakeConsoleOutput();
+  try {
+    LoadDoorInfo();
+    ADD_FAILURE() << "the door went on";
+  } catch (const platform::testing::ProgramEnded& ended) {
+    EXPECT_EQ(ended.code, 1);
+  }
+  EXPECT_EQ(platform::testing::TakeConsoleOutput(),
+            std::string(kBanner) +
+                "\r\n"
+                "Unable to create the file SFDOORS.DAT\r\n"
+                "An unexpected I/O error has occurred\r\n"
+                "5: Access denied\r\n"
+                "IO code of 5 was returned\r\n");
+  EXPECT_EQ(Read("VICTIM.TXT"), "9 bytes.\n");
 }
 
 TEST_F(LocalTestFileTest, WithoutPosLineOneIsZeroAndEveryFlagFollowsItsSwitch) {

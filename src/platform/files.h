@@ -52,9 +52,10 @@ constexpr uint8_t kOpenReadWrite = 2;
 
 // Opens an existing file. On success `handle` is >= 5; on failure it is
 // kNoHandle and the result is the DOS code: kAccessCodeInvalid for a mode
-// byte outside the table above, kAccessDenied for a directory or a file the
-// host will not open with the access asked (a read-only file opened for
-// writing).
+// byte outside the table above, kAccessDenied for a file the host will not
+// open with the access asked (a read-only file opened for writing), and at
+// once for a file that is not a regular one or a link refused
+// (LastOpenRefusal). Opening never waits on a FIFO or a device.
 uint16_t OpenFile(std::string_view name, uint8_t mode, int16_t& handle);
 
 // DOS create (3Ch): creates the file, or empties an existing one, opened
@@ -96,6 +97,15 @@ uint16_t SeekFile(int16_t handle, int32_t offset, uint8_t method, uint32_t& posi
 // anything but a region exactly as it was locked. A length of 0, or a
 // device, does nothing.
 uint16_t LockFileRegion(int16_t handle, bool unlock, uint32_t offset, uint32_t length);
+
+// Why the last open, create or create-new gave kAccessDenied for good,
+// where no wait for another node can help: kNotRegularFile for a FIFO, a
+// device (NUL and CON aside), a socket or a directory; kForeignLink for a
+// symbolic link in a directory other users can write (group- or
+// other-writable, or owned by another user) whose owner is neither this
+// process's user nor the directory's. kNone after any other result.
+enum class OpenRefusal : uint8_t { kNone, kNotRegularFile, kForeignLink };
+OpenRefusal LastOpenRefusal();
 
 // The extended error (59h) of the last failed file operation:
 // kSharingViolation for a sharing conflict, else the code that operation

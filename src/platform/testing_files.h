@@ -37,5 +37,10 @@ void AfterRename(std::string_view name, FileAction action);  // renamed from or 
 // and before it claims the new file's sharing: the moment at which another
 // node may open the new file first.
 void AfterExclusiveCreate(std::string_view name, FileAction action);
+// Runs `action` once, right after an open, create or create-new of `name`
+// has taken the file's sharing guard for its claim and before it checks
+// and lets go: the moment at which a process stopped holds up every other
+// open of the file.
+void AfterGuardTaken(std::string_view name, FileAction action);
 
 }  // namespace platform::testing

@@ -28,7 +28,7 @@ void RecordFile::Open(std::string_view name, bool create, uint8_t mode) {
     for (;;) {
       handle = create ? HandleCreate(asciiz.c_str()) : HandleOpen(asciiz.c_str(), OpenMode);
       code = handle == -1 ? LastDosError : 0;
-      if (!IsFileBusy(code)) break;
+      if (!IsFileBusy(code) || LastOpenRefusedForGood) break;
       platform::DelayMs(kRetryPauseMs);
       if (ElapsedAtLeast(start, kRecordRetrySeconds)) break;
     }

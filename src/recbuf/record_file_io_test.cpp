@@ -1,5 +1,7 @@
 // The record file's open, bulk reads, end test and close on real files.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -121,6 +123,22 @@ TEST_F(RecordFileIo, AMissingFileIsNotRetried) {
   EXPECT_EQ(events.status, platform::kFileNotFound);
   EXPECT_EQ(platform::MonotonicMs(), start);
   EXPECT_EQ(OpenMode, 2);
+}
+
+// A FIFO or a device in place of the file is refused for good: access
+// denied at once, without the retries a busy file gets.
+TEST_F(RecordFileIo, AFileThatIsNotARegularOneIsNotRetried) {
+  ASSERT_EQ(mkfifo(Path("PIPE.DAT").c_str(), 0666), 0);
+  ASSERT_EQ(symlink("/dev/zero", Path("ZERO.DAT").c_str()), 0);
+  for (const char* name : {"PIPE.DAT", "ZERO.DAT"}) {
+    for (const bool create : {false, true}) {
+      EventFile events;
+      const uint64_t start = platform::MonotonicMs();
+      events.Open(Path(name), create, 64);
+      EXPECT_EQ(events.status, platform::kAccessDenied) << name;
+      EXPECT_EQ(platform::MonotonicMs(), start) << name;
+    }
+  }
 }
 
 TEST_F(RecordFileIo, CreateEmptiesTheFile) {

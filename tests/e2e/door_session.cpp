@@ -171,8 +171,10 @@ void StartDoor(const TestBoard& board, const DoorSetup& setup, DoorSession& sess
   boardfiles::CallerValues caller = setup.caller;
   caller.hostPath = board::DosNodeDirectory(setup.node);
   caller.nodeNumber = setup.node;
-  ASSERT_TRUE(boardfiles::WriteHostFile(board::NodeDoorFile(board.root, setup.node),
-                                        boardfiles::DoorFileText(caller)));
+  if (setup.writeDoorFile) {
+    ASSERT_TRUE(boardfiles::WriteHostFile(board::NodeDoorFile(board.root, setup.node),
+                                          boardfiles::DoorFileText(caller)));
+  }
   std::string error;
   int doorEnd = -1;
   const bool lineMade =

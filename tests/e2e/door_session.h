@@ -49,6 +49,7 @@ struct DoorSetup {
   std::string switches;         // after /DAT and /LOG, as they stand
   LineKind line = LineKind::kSocket;
   bool consoleOnPty = false;    // the local console on a pty (for local keys)
+  bool writeDoorFile = true;    // false: the node's door file stays as the test made it
 };
 
 // One running door as the board sees it.
@@ -71,7 +72,7 @@ struct DoorSession {
   ~DoorSession();
 };
 
-// Writes the door file and starts the door. The session's fields are -1
+// Writes the door file (unless told not to) and starts the door. The session's fields are -1
 // when it could not start (the test fails then).
 void StartDoor(const TestBoard& board, const DoorSetup& setup, DoorSession& session);
 

@@ -14,6 +14,33 @@ inline std::string Greeting(const std::string& name) {
          "\r\n\r\n";
 }
 
+// The greeting up to the checks of the board's node and system files.
+inline std::string GreetingUpToTheChecks(const std::string& name) {
+  return "\r\nVORTAN Time Bank Door - Version 3.1\r\n"
+         "Checking to see if " + name + " has any time deposited ...\r\n";
+}
+
+// What the local screen shows when the board's node or system file, named
+// `dosName`, cannot be read; then the door waits for Enter and ends.
+inline std::string InstallProblem(const std::string& dosName) {
+  return "An error has occurred\r\n"
+         "\r\n"
+         "BE SURE TO CHECK YOUR INSTALLATION OF THIS PROGRAM!\r\n"
+         "Attempted to find " + dosName + "\r\n"
+         "\r\n"
+         "Possible problems are:\r\n"
+         "\r\n"
+         "There may have been trouble locating the environment variable SFPATH\r\n"
+         "You may have forgotten to use the /P parameter\r\n"
+         "You may have a corrupted SFDOORS file\r\n"
+         "\r\n"
+         "If all else fails:\r\n"
+         "Contact the author of this program\r\n"
+         "Let him know internal error K01S occurred for program 003\r\n"
+         "\r\n"
+         "Press ENTER to continue...";
+}
+
 inline const std::string kNoAccountYet =
     "\r\nWelcome to VORTAN - we note you have no account with us...\r\n\r\n";
 

@@ -111,31 +111,6 @@ class HeldFiles : public ::testing::TestWithParam<HoldTime> {
   e2e::TestBoard board;
 };
 
-const std::string kInstallProblem =
-    "An error has occurred\r\n"
-    "\r\n"
-    "BE SURE TO CHECK YOUR INSTALLATION OF THIS PROGRAM!\r\n"
-    "Attempted to find ";
-const std::string kInstallProblemEnd =
-    "\r\n"
-    "\r\n"
-    "Possible problems are:\r\n"
-    "\r\n"
-    "There may have been trouble locating the environment variable SFPATH\r\n"
-    "You may have forgotten to use the /P parameter\r\n"
-    "You may have a corrupted SFDOORS file\r\n"
-    "\r\n"
-    "If all else fails:\r\n"
-    "Contact the author of this program\r\n"
-    "Let him know internal error K01S occurred for program 003\r\n"
-    "\r\n"
-    "Press ENTER to continue...";
-
-std::string GreetingUpToTheChecks() {
-  return std::string("\r\nVORTAN Time Bank Door - Version 3.1\r\n") + "Checking to see if " +
-         kName + " has any time deposited ...\r\n";
-}
-
 // The door file at start-up is opened once, never retried: any hold ends
 // the door with the open's error, before the caller hears anything.
 TEST_P(HeldFiles, DoorFileAtStartUpIsNotRetried) {
@@ -232,10 +207,10 @@ TEST_P(HeldFiles, NodeAndSystemFiles) {
     LetTheHoldLast(Ended(door));
     if (Outlasts()) {
       EXPECT_EQ(e2e::WaitForExit(door), 0);
-      EXPECT_EQ(e2e::Rest(door), GreetingUpToTheChecks());
+      EXPECT_EQ(e2e::Rest(door), e2e::GreetingUpToTheChecks(kName));
       EXPECT_TRUE(door.lineEnded) << "the exit steps close the port";
       const std::string console = ConsoleText(board);
-      const std::string message = kInstallProblem + file.dosName + kInstallProblemEnd;
+      const std::string message = e2e::InstallProblem(file.dosName);
       ASSERT_GE(console.size(), message.size());
       EXPECT_EQ(console.substr(console.size() - message.size()), message);
       held.Release();

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/files.h"
+#include "platform/testing_files.h"
 
 namespace {
 
@@ -93,10 +94,39 @@ FileHolder HoldFile(std::string_view dosName, uint8_t mode, bool create) {
   return holder;
 }
 
+FileHolder StopInClaim(std::string_view dosName, uint8_t mode) {
+  FileHolder holder;
+  const std::string name(dosName);
+  const pid_t child = fork();
+  if (child == 0) {
+    const std::size_t cut = name.find_last_of("\\/:");
+    const std::string leaf = cut == std::string::npos ? name : name.substr(cut + 1);
+    platform::testing::AfterGuardTaken(leaf, [] { raise(SIGSTOP); });
+    int16_t handle = platform::kNoHandle;
+    platform::OpenFile(name, mode, handle);
+    _exit(0);
+  }
+  if (child < 0) {
+    ADD_FAILURE() << "cannot fork the holder";
+    return holder;
+  }
+  int status = 0;
+  while (waitpid(child, &status, WUNTRACED) < 0 && errno == EINTR) {
+  }
+  if (!WIFSTOPPED(status)) {
+    ADD_FAILURE() << "the holder did not stop in its claim";
+    return holder;
+  }
+  holder.pid = child;
+  holder.openResult = 0;
+  return holder;
+}
+
 // A byte, not only the end of the pipe: holders forked later inherit its
 // write end.
 void ReleaseFile(FileHolder& holder) {
   if (holder.pid < 0) return;
+  if (holder.release < 0) return KillHolder(holder);  // stopped in its claim
   if (write(holder.release, "x", 1) != 1) ADD_FAILURE() << "cannot release the holder";
   close(holder.release);
   if (!WaitForHolder(holder.pid)) ADD_FAILURE() << "the holder did not end cleanly";
@@ -108,7 +138,7 @@ void KillHolder(FileHolder& holder) {
   if (holder.pid < 0) return;
   kill(holder.pid, SIGKILL);
   WaitForHolder(holder.pid);
-  close(holder.release);
+  if (holder.release >= 0) close(holder.release);
   holder.pid = -1;
   holder.release = -1;
 }

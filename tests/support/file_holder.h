@@ -22,9 +22,15 @@ struct FileHolder {
 // that cannot be started is a test failure, with openResult 0xFFFF.
 FileHolder HoldFile(std::string_view dosName, uint8_t mode, bool create = false);
 
+// Forks a child whose open of `dosName` with `mode` stops (SIGSTOP) while
+// its claim holds the file's sharing guard, as a node stopped in a
+// debugger or a frozen group would; returns once the child has stopped
+// (openResult 0 then). ReleaseFile and KillHolder end it with SIGKILL.
+FileHolder StopInClaim(std::string_view dosName, uint8_t mode);
+
 // Lets the holder go and waits until it has ended (and its holds with it);
 // a holder that does not exit cleanly is a test failure. Does nothing for
-// a holder that has ended.
+// a holder that has ended; one stopped in its claim is killed.
 void ReleaseFile(FileHolder& holder);
 
 // Ends the holder with SIGKILL, so that it closes nothing itself, and

@@ -15,15 +15,17 @@ struct FileFaults {
 FileFaults& ActiveFileFaults();
 
 // The steps on a file that a trigger waits for. kExclusiveCreate is the
-// moment a create-new has made the file on the host, before its claim.
-enum class FileStep { kExclusiveCreate, kCreate, kWrite, kClose, kDelete, kRename };
+// moment a create-new has made the file on the host, before its claim;
+// kGuardTaken the moment an open's claim holds the sharing guard.
+enum class FileStep { kExclusiveCreate, kGuardTaken, kCreate, kWrite, kClose, kDelete, kRename };
 
 // Runs, and drops, the triggers waiting for `step` on a file whose last
 // component is `name` (or, for a rename, `newName`); a device, which has
 // no name here (""), sets off none. The file layer calls it once the step
 // has succeeded, as the last thing before its call returns (kExclusiveCreate:
-// as soon as the host has made the file; ReplaceHeldFile: after each step
-// of its new file, under the working name).
+// as soon as the host has made the file; kGuardTaken: as soon as the guard
+// is held; ReplaceHeldFile: after each step of its new file, under the
+// working name).
 void FileStepDone(FileStep step, std::string_view name, std::string_view newName = {});
 
 // Every switch off, no trigger (ResetFiles).

@@ -17,6 +17,7 @@ namespace {
 
 std::array<std::optional<OpenHandle>, kHandleLimit> Table;
 uint16_t ExtendedCode = 0;
+OpenRefusal Refusal = OpenRefusal::kNone;
 
 OpenHandle StandardHandle(int16_t handle) {
   OpenHandle entry;
@@ -84,12 +85,16 @@ uint16_t SharingRefused(uint16_t code) {
 
 uint16_t LastExtendedError() { return ExtendedCode; }
 
+void NoteOpenRefusal(OpenRefusal refusal) { Refusal = refusal; }
+OpenRefusal NotedOpenRefusal() { return Refusal; }
+
 void ResetFiles() {
   for (auto& slot : Table) {
     if (slot && slot->fd >= 0) close(slot->fd);
     slot.reset();
   }
   ExtendedCode = 0;
+  Refusal = OpenRefusal::kNone;
   ForgetConsoleInput();
   ClearFileFaults();
   CaptureStartDirectory();

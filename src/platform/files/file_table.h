@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/files.h"
+
 namespace platform::internal {
 
 enum class HandleKind { kFile, kNul, kCon };
@@ -49,6 +51,10 @@ std::vector<OpenHandle*> HandlesOnFile(uint64_t device, uint64_t inode);
 uint16_t Failed(uint16_t code);
 uint16_t SharingRefused(uint16_t code);
 uint16_t LastExtendedError();
+
+// What LastOpenRefusal gives, noted by each open.
+void NoteOpenRefusal(OpenRefusal refusal);
+OpenRefusal NotedOpenRefusal();
 
 // The console device's pending input (device_files.cpp).
 uint32_t ReadConsoleBytes(void* buffer, uint32_t count);

@@ -21,6 +21,7 @@
 #include "platform/files/file_faults.h"
 #include "platform/files/file_table.h"
 #include "platform/files.h"
+#include "platform/files/open_entry.h"
 #include "platform/files/share_locks.h"
 #include "platform/wait.h"
 
@@ -55,42 +56,42 @@ uint16_t OpenDevice(internal::Device device, uint8_t mode, int16_t& handle) {
   return 0;
 }
 
-int OpenRetryingInterrupts(const std::string& path, int flags) {
-  for (;;) {
-    int fd = open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY, 0666);
-    if (fd >= 0 || errno != EINTR) return fd;
-  }
-}
-
 enum class Creation { kNone, kCreate, kCreateNew };
 
 // Opens the host file for a handle of `mode` and claims its sharing
 // markers. A create empties the file only once the claim is granted, so a
 // refused create leaves it as it was.
-uint16_t OpenHostFile(const std::string& path, std::string_view leaf, uint8_t mode,
-                      Creation creation, int16_t& handle) {
+uint16_t OpenHostFile(const internal::HostName& host, uint8_t mode, Creation creation,
+                      int16_t& handle) {
   if (internal::TableFull()) return Failed(kTooManyOpenFiles);
+  const std::string& leaf = host.leaf;
   int flags = O_RDWR;
   if (creation == Creation::kCreate) flags |= O_CREAT;
   if (creation == Creation::kCreateNew) flags |= O_CREAT | O_EXCL;
-  int fd = OpenRetryingInterrupts(path, flags);
-  bool writable = fd >= 0;
-  if (fd < 0 && creation == Creation::kNone && !ModeWrites(mode) &&
-      (errno == EACCES || errno == EPERM || errno == EROFS || errno == ETXTBSY)) {
-    fd = OpenRetryingInterrupts(path, O_RDONLY);
+  internal::EntryOpen opened = internal::OpenEntry(host.directory, leaf, flags);
+  const bool writable = opened.fd >= 0;
+  const int error = opened.error;
+  if (opened.fd < 0 && opened.refusal == OpenRefusal::kNone && creation == Creation::kNone &&
+      !ModeWrites(mode) &&
+      (error == EACCES || error == EPERM || error == EROFS || error == ETXTBSY)) {
+    opened = internal::OpenEntry(host.directory, leaf, O_RDONLY);
   }
-  if (fd < 0) return Failed(internal::DosErrorFromErrno(errno));
+  if (opened.fd < 0) {
+    internal::NoteOpenRefusal(opened.refusal);
+    return Failed(internal::DosErrorFromErrno(opened.error));
+  }
+  const int fd = opened.fd;
   if (creation == Creation::kCreateNew) {
     internal::FileStepDone(internal::FileStep::kExclusiveCreate, leaf);
   }
   struct stat st;
-  const int statError = fstat(fd, &st) != 0 ? errno : (S_ISDIR(st.st_mode) ? EISDIR : 0);
-  if (statError != 0) {
+  if (fstat(fd, &st) != 0) {
+    const int statError = errno;
     close(fd);
     return Failed(internal::DosErrorFromErrno(statError));
   }
   const uint8_t markers = internal::MarkersForMode(mode);
-  const internal::ShareResult claim = internal::ClaimShare(fd, writable, markers);
+  const internal::ShareResult claim = internal::ClaimShare(fd, writable, markers, leaf);
   // Between a create-new's exclusive create and its claim another node may
   // open the new file: refused by that node's hold, or granted on a file
   // it has written, the create finds the file there for that node, and so
@@ -134,11 +135,12 @@ uint16_t OpenHostFile(const std::string& path, std::string_view leaf, uint8_t mo
 uint16_t OpenNamed(std::string_view name, uint8_t mode, Creation creation, int16_t& handle) {
   ServicePoint();
   handle = kNoHandle;
+  internal::NoteOpenRefusal(OpenRefusal::kNone);
   if (!ModeIsValid(mode)) return Failed(kAccessCodeInvalid);
   internal::HostName host;
   if (uint16_t code = internal::ResolveDosName(name, host)) return Failed(code);
   if (host.device != internal::Device::kNone) return OpenDevice(host.device, mode, handle);
-  return OpenHostFile(host.path, host.leaf, mode, creation, handle);
+  return OpenHostFile(host, mode, creation, handle);
 }
 
 // The file's host writes, through the disk-full switch.
@@ -333,6 +335,11 @@ uint16_t LockFileRegion(int16_t handle, bool unlock, uint32_t offset, uint32_t l
 uint16_t ExtendedError() {
   ServicePoint();
   return internal::LastExtendedError();
+}
+
+OpenRefusal LastOpenRefusal() {
+  ServicePoint();
+  return internal::NotedOpenRefusal();
 }
 
 }  // namespace platform

@@ -2,6 +2,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "platform/files/files_test_fixture.h"
 #include "platform/files/share_locks.h"
 #include "platform/testing_files.h"
+#include "support/child_process.h"
 #include "support/file_holder.h"
 
 namespace platform {
@@ -147,6 +149,48 @@ TEST_F(Sharing, AKilledHolderReleasesAtOnce) {
   ASSERT_EQ(OpenFile("SHARED.DAT", 17, handle), kAccessDenied);
   KillHolder(holder);
   EXPECT_EQ(OpenFile("SHARED.DAT", 17, handle), 0);
+  EXPECT_EQ(CloseFile(handle), 0);
+}
+
+// A process stopped (a debugger, a frozen group) while its claim holds a
+// file's guard makes the file busy for every other open, as a hold would;
+// none of them waits for it.
+TEST_F(Sharing, AProcessStoppedInItsClaimMakesTheFileBusyAndNoOpenWaitsForIt) {
+  FileHolder stopped = StopInClaim("SHARED.DAT", 2);
+  ASSERT_GT(stopped.pid, 0);
+  const ChildEnd end = RunInChild([](int out) {
+    alarm(20);  // a wait for the stopped process would never end
+    struct Case {
+      const char* what;
+      std::function<uint16_t()> step;
+    };
+    int16_t handle = kNoHandle;
+    const Case cases[] = {
+        {"read deny-write", [&] { return OpenFile("SHARED.DAT", 0x20, handle); }},
+        {"read deny-none", [&] { return OpenFile("SHARED.DAT", 0x40, handle); }},
+        {"read-write", [&] { return OpenFile("SHARED.DAT", 0x02, handle); }},
+        {"create", [&] { return CreateFile("SHARED.DAT", handle); }},
+        {"delete", [] { return DeleteFile("SHARED.DAT"); }},
+        {"rename", [] { return RenameFile("SHARED.DAT", "OTHER.DAT"); }},
+    };
+    for (const Case& c : cases) {
+      const uint16_t result = c.step();
+      WriteAll(out, std::string(c.what) + " " + std::to_string(result) + "/" +
+                        std::to_string(ExtendedError()) + "\n");
+    }
+  });
+  EXPECT_EQ(end.output,
+            "read deny-write 5/32\n"
+            "read deny-none 5/32\n"
+            "read-write 163/32\n"
+            "create 163/32\n"
+            "delete 5/32\n"
+            "rename 5/32\n");
+  EXPECT_TRUE(end.exited) << "ended by signal " << end.signal;
+  KillHolder(stopped);
+  EXPECT_EQ(Read("shared.dat"), "account records");
+  int16_t handle = kNoHandle;
+  ASSERT_EQ(OpenFile("SHARED.DAT", 17, handle), 0) << "the guard went with its process";
   EXPECT_EQ(CloseFile(handle), 0);
 }
 

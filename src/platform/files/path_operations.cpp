@@ -39,10 +39,12 @@ struct ExaminedFile {
 
 // Opens the file to look at; a file that cannot be opened (missing,
 // unreadable, a directory) is not looked at and the host call decides.
+// Nothing is read, so nothing waits: a FIFO is opened without its writer.
 void Examine(const std::string& path, ExaminedFile& file) {
-  file.fd = open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY);
+  constexpr int kLookOnly = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+  file.fd = open(path.c_str(), O_RDWR | kLookOnly);
   file.writable = file.fd >= 0;
-  if (file.fd < 0) file.fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  if (file.fd < 0) file.fd = open(path.c_str(), O_RDONLY | kLookOnly);
   if (file.fd < 0) return;
   if (fstat(file.fd, &file.st) != 0 || S_ISDIR(file.st.st_mode)) {
     close(file.fd);

@@ -7,6 +7,7 @@
 #include "platform/dos_codes.h"
 #include "platform/files.h"
 #include "platform/files/files_test_fixture.h"
+#include "support/child_process.h"
 
 namespace platform {
 namespace {
@@ -24,6 +25,23 @@ TEST_F(FileNames, DeleteRemovesTheFileFoundInAnyCase) {
   EXPECT_EQ(DeleteFile("NUL"), kAccessDenied);
   ASSERT_EQ(mkdir(Path("DOORS").c_str(), 0777), 0);
   EXPECT_EQ(DeleteFile("DOORS"), kAccessDenied);
+}
+
+// A FIFO this user may only read, found where a file is deleted: the look
+// at it does not wait for a writer.
+TEST_F(FileNames, DeletingAFifoDoesNotWaitForItsWriter) {
+  if (geteuid() != 0) GTEST_SKIP() << "the FIFO of another user needs root (chown)";
+  ASSERT_EQ(mkfifo(Path("PIPE.LOG").c_str(), 0444), 0);
+  ASSERT_EQ(chown(Path("PIPE.LOG").c_str(), 4321, 4321), 0);
+  ASSERT_EQ(chmod(dir_.c_str(), 0777), 0);
+  const ChildEnd end = RunInChild([](int out) {
+    alarm(20);  // a look that waits would never end
+    if (setgid(65534) != 0 || setuid(65534) != 0) return WriteAll(out, "no setuid");
+    WriteAll(out, std::to_string(DeleteFile("PIPE.LOG")));
+  });
+  EXPECT_EQ(end.output, "0");
+  EXPECT_TRUE(end.exited) << "ended by signal " << end.signal;
+  EXPECT_FALSE(Exists("PIPE.LOG"));
 }
 
 TEST_F(FileNames, RenameReplacesAnExistingFileOrChangesCase) {

@@ -1,15 +1,17 @@
-// Every lock is an open file description lock set without waiting, but for
-// the wait on another process's guard. EAGAIN and EACCES from a lock call
+// Every lock is an open file description lock set without waiting; only
+// another process's guard is waited for, and that only briefly. EAGAIN and EACCES from a lock call
 // are a refusal; EINVAL, ENOLCK and EOPNOTSUPP a file system that cannot
 // hold the locks.
 #include "platform/files/share_locks.h"
 
 #include <fcntl.h>
 #include <sys/types.h>
+#include <time.h>
 
 #include <cerrno>
 
 #include "platform/files/file_faults.h"
+#include "platform/internal.h"
 
 namespace platform::internal {
 namespace {
@@ -18,6 +20,11 @@ static_assert(sizeof(off_t) == 8, "the markers lie beyond 2^32 and need a 64-bit
 
 constexpr off_t kGuardByte = off_t{1} << 62;
 constexpr int kMarkerCount = 4;
+
+// How long another process's guard is waited for: kGuardPauses pauses of
+// kGuardPauseNs, a hundred times what a claim takes on a busy host.
+constexpr int kGuardPauses = 100;
+constexpr long kGuardPauseNs = 1'000'000;
 
 off_t MarkerByte(int index) { return kGuardByte + 1 + index; }
 
@@ -79,18 +86,19 @@ bool ShareConflict(uint8_t held, uint8_t wanted) {
 }
 
 ShareResult TakeGuard(int fd) {
-  for (;;) {
+  for (int pauses = 0;; ++pauses) {
     struct flock lock = Range(F_WRLCK, kGuardByte, 1);
     int error = LockCall(fd, F_OFD_SETLK, lock);
     if (error != EAGAIN && error != EACCES) return FromError(error);
-    // Another process's guard is held for a few calls only: wait for it.
-    // Any other lock here is a foreign program's, which may stay.
+    // Another process's guard is held for a few calls only: worth a short
+    // wait. Any other lock here is a foreign program's, which may stay.
     struct flock holder = Range(F_WRLCK, kGuardByte, 1);
     if (int probe = LockCall(fd, F_OFD_GETLK, holder)) return FromError(probe);
     if (holder.l_type == F_UNLCK) continue;
     if (holder.l_start != kGuardByte || holder.l_len != 1) return {ShareOutcome::kRefused, EAGAIN};
-    lock = Range(F_WRLCK, kGuardByte, 1);
-    return FromError(LockCall(fd, F_OFD_SETLKW, lock));
+    if (pauses == kGuardPauses || SignalPending()) return {ShareOutcome::kRefused, EAGAIN};
+    struct timespec pause = {0, kGuardPauseNs};
+    nanosleep(&pause, nullptr);  // a signal ends it early, and the wait with it
   }
 }
 
@@ -133,10 +141,11 @@ void RemoveMarkers(int fd, uint8_t markers) {
   }
 }
 
-ShareResult ClaimShare(int fd, bool writable, uint8_t wanted) {
+ShareResult ClaimShare(int fd, bool writable, uint8_t wanted, std::string_view name) {
   if (writable) {
     ShareResult guard = TakeGuard(fd);
     if (guard.outcome != ShareOutcome::kGranted) return guard;
+    FileStepDone(FileStep::kGuardTaken, name);
   }
   // Claim first, then look: see ClaimShare in the header.
   ShareResult result = PlaceMarkers(fd, wanted);

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 namespace platform::internal {
 
@@ -50,11 +51,14 @@ struct ShareResult {
 // under the guard, so that claims of writable descriptors follow one
 // another and never refuse each other both; a read-only descriptor cannot
 // take the guard.
-ShareResult ClaimShare(int fd, bool writable, uint8_t wanted);
+// `name` is the file's last component, for the test triggers.
+ShareResult ClaimShare(int fd, bool writable, uint8_t wanted, std::string_view name = {});
 
 // The guard, which makes check-and-claim one step across processes. Needs a
-// writable descriptor; waits while another process holds it for its claim,
-// and gives kRefused when a foreign program's lock covers it.
+// writable descriptor. Another process holds it for a few calls only, so
+// it is waited for, but briefly: one that keeps it longer (stopped, or in a
+// debugger) makes it kRefused, as the file held open would, and so does a
+// foreign program's lock over it or a signal that arrives meanwhile.
 ShareResult TakeGuard(int fd);
 void DropGuard(int fd);
 

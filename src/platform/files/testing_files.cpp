@@ -88,6 +88,9 @@ void AfterRename(std::string_view name, FileAction action) {
 void AfterExclusiveCreate(std::string_view name, FileAction action) {
   AddTrigger(internal::FileStep::kExclusiveCreate, name, std::move(action));
 }
+void AfterGuardTaken(std::string_view name, FileAction action) {
+  AddTrigger(internal::FileStep::kGuardTaken, name, std::move(action));
+}
 
 }  // namespace testing
 

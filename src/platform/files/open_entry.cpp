@@ -1,0 +1,174 @@
+// Every step acts on the descriptor of the directory that holds the entry,
+// never on a path another user could change meanwhile: the entry is opened
+// without following a link, and a link is read and followed by hand once
+// its owner is known, so that a link swapped in after the look is never
+// followed.
+#include "platform/files/open_entry.h"
+
+#include <fcntl.h>
+#include <limits.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <vector>
+
+namespace platform::internal {
+namespace {
+
+// As the kernel's own limit on the links of one path.
+constexpr int kMostLinks = 40;
+
+int OpenAt(int directory, const std::string& name, int flags) {
+  for (;;) {
+    const int fd = openat(directory, name.c_str(), flags, 0666);
+    if (fd >= 0 || errno != EINTR) return fd;
+  }
+}
+
+// True when users other than this process's may add, remove or rename
+// the directory's entries.
+bool SharedDirectory(const struct stat& directory) {
+  return (directory.st_mode & (S_IWGRP | S_IWOTH)) != 0 || directory.st_uid != geteuid();
+}
+
+// The rule Linux applies to links in sticky directories, here for every
+// directory others can write.
+bool MayFollow(const struct stat& directory, const struct stat& link) {
+  return !SharedDirectory(directory) || link.st_uid == geteuid() ||
+         link.st_uid == directory.st_uid;
+}
+
+bool SameEntry(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_uid == b.st_uid;
+}
+
+// The target of the link `name` in `directory`, as long as it is a link
+// that may be followed, from the look at its owner to the end of the read.
+// Gives the refusal; leaves `target` empty when the entry is no link after
+// all, and sets `error` when a look at it fails.
+OpenRefusal ReadTrustedLink(int directory, const std::string& name, std::string& target,
+                            int& error) {
+  struct stat dir {};
+  struct stat before {};
+  struct stat after {};
+  if (fstat(directory, &dir) != 0 ||
+      fstatat(directory, name.c_str(), &before, AT_SYMLINK_NOFOLLOW) != 0) {
+    error = errno;
+    return OpenRefusal::kNone;
+  }
+  if (!S_ISLNK(before.st_mode)) return OpenRefusal::kNone;  // `error` stays the open's
+  if (!MayFollow(dir, before)) return OpenRefusal::kForeignLink;
+  std::vector<char> buffer(PATH_MAX + 1);
+  const ssize_t length = readlinkat(directory, name.c_str(), buffer.data(), buffer.size());
+  if (length < 0) {
+    error = errno;
+    return OpenRefusal::kNone;
+  }
+  if (static_cast<size_t>(length) >= buffer.size()) {
+    error = ENAMETOOLONG;
+    return OpenRefusal::kNone;
+  }
+  // A link cannot change; one put in its place between the look and the
+  // read is another entry, and what was read may be that one's.
+  if (fstatat(directory, name.c_str(), &after, AT_SYMLINK_NOFOLLOW) != 0 ||
+      !SameEntry(before, after)) {
+    return OpenRefusal::kForeignLink;
+  }
+  target.assign(buffer.data(), static_cast<size_t>(length));
+  return OpenRefusal::kNone;
+}
+
+// Splits a link's target into the directory it names (opened relative to
+// `directory`, the link's own) and the last component. Gives the new
+// directory's descriptor, or -1 with errno.
+int FollowTarget(int directory, const std::string& target, std::string& leaf) {
+  const size_t slash = target.rfind('/');
+  if (slash == std::string::npos) {
+    leaf = target;
+    return dup(directory);
+  }
+  leaf = target.substr(slash + 1);
+  if (leaf.empty() || leaf == "." || leaf == "..") leaf = ".";  // a directory: refused below
+  const std::string path = slash == 0 ? "/" : target.substr(0, slash);
+  return OpenAt(directory, path, O_PATH | O_DIRECTORY | O_CLOEXEC);
+}
+
+// True when the entry the open failed on is there but is no regular file
+// (a socket, a device without a driver).
+bool NotRegularEntry(int directory, const std::string& name) {
+  struct stat st {};
+  return fstatat(directory, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(st.st_mode) &&
+         !S_ISLNK(st.st_mode);
+}
+
+// Opens the entry without following it; a link is looked at and, where it
+// may be, followed to the entry it names, and so on.
+EntryOpen OpenFollowingTrustedLinks(int directory, std::string name, int flags) {
+  EntryOpen result;
+  const int openFlags = flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+  for (int links = 0;; ++links) {
+    result.fd = OpenAt(directory, name, openFlags);
+    if (result.fd >= 0) break;
+    result.error = errno;
+    if (result.error == EISDIR ||
+        ((result.error == ENXIO || result.error == ENODEV) && NotRegularEntry(directory, name))) {
+      result.refusal = OpenRefusal::kNotRegularFile;
+      break;
+    }
+    // A create in a sticky directory meets another user's link with
+    // EACCES rather than ELOOP.
+    if ((result.error != ELOOP && result.error != EACCES) || links == kMostLinks) break;
+    std::string target;
+    result.refusal = ReadTrustedLink(directory, name, target, result.error);
+    if (result.refusal != OpenRefusal::kNone || target.empty()) break;
+    const int next = FollowTarget(directory, target, name);
+    if (next < 0) {
+      result.error = errno;
+      break;
+    }
+    close(directory);
+    directory = next;
+  }
+  close(directory);
+  return result;
+}
+
+}  // namespace
+
+EntryOpen OpenEntry(const std::string& directory, const std::string& leaf, int flags) {
+  EntryOpen result;
+  if (leaf.empty()) {  // the directory itself
+    result.error = EISDIR;
+    result.refusal = OpenRefusal::kNotRegularFile;
+    return result;
+  }
+  const int dir = OpenAt(AT_FDCWD, directory, O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) {
+    result.error = errno;
+    return result;
+  }
+  result = OpenFollowingTrustedLinks(dir, leaf, flags);
+  if (result.fd < 0) {
+    if (result.refusal != OpenRefusal::kNone) result.error = EACCES;
+    return result;
+  }
+  struct stat st {};
+  int status = 0;
+  if (fstat(result.fd, &st) != 0) {
+    result.error = errno;
+  } else if (!S_ISREG(st.st_mode)) {
+    result.error = EACCES;
+    result.refusal = OpenRefusal::kNotRegularFile;
+  } else if ((status = fcntl(result.fd, F_GETFL)) < 0 ||
+             fcntl(result.fd, F_SETFL, status & ~O_NONBLOCK) != 0) {
+    result.error = errno;
+  } else {
+    return result;
+  }
+  close(result.fd);
+  result.fd = -1;
+  return result;
+}
+
+}  // namespace platform::internal

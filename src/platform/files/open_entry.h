@@ -1,0 +1,30 @@
+// Opening a directory entry for a handle, with what a directory that other
+// users share asks: a link that one of them planted is not followed, and a
+// file that is not a regular one (a FIFO, a device, a directory) is not
+// opened for use, nor waited on.
+#pragma once
+
+#include <string>
+
+#include "platform/files.h"
+
+namespace platform::internal {
+
+struct EntryOpen {
+  int fd = -1;     // the descriptor, blocking, close-on-exec; -1 on failure
+  int error = 0;   // the errno of a failure
+  OpenRefusal refusal = OpenRefusal::kNone;  // a failure no retry can cure
+};
+
+// Opens `leaf` in the host directory `directory` with `flags` (the access
+// mode, O_CREAT, O_EXCL; a new file gets 0666 less the umask). A symbolic
+// link as `leaf` is followed only when its directory is one no other user
+// can write (neither group- nor other-writable, and owned by this process's
+// user) or the link's owner is this process's user or the directory's
+// owner; so on for a link it leads to. Otherwise the open fails with
+// kForeignLink. An entry that is not a regular file fails with
+// kNotRegularFile, without blocking: a FIFO with no writer is not waited
+// for.
+EntryOpen OpenEntry(const std::string& directory, const std::string& leaf, int flags);
+
+}  // namespace platform::internal
