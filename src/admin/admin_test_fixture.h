@@ -1,7 +1,6 @@
-// Test support: a temporary directory as drive C: and the current
-// directory, VORTAN.DAT written and read back, and vortan-admin run with
-// its arguments, its output, errors and exit code taken. Only tests
-// include this header.
+// Test support: vortan-admin run with its arguments in a temporary
+// directory that is drive C: and the current directory, its output,
+// errors and exit code taken. Only tests include this header.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,10 +9,9 @@
 #include <string_view>
 #include <vector>
 
+#include "accounts/account_dir_test_fixture.h"
 #include "accounts/stored_accounts_test_support.h"
 #include "admin/admin_main.h"
-#include "boardfiles/door_file.h"
-#include "host/board_dir_test_fixture.h"
 #include "platform/testing.h"
 #include "platform/tool.h"
 
@@ -24,7 +22,9 @@ struct AdminRun {
   std::string err;  // the standard error
 };
 
-class AdminTest : public BoardDirTest {
+// AccountDirTest gives the directory, VORTAN.DAT written and read back, and
+// the log's lines (VORTAN.LOG).
+class AdminTest : public AccountDirTest {
  protected:
   // Runs vortan-admin with `args` (after the program's name).
   AdminRun Run(const std::vector<std::string>& args) {
@@ -37,25 +37,6 @@ class AdminTest : public BoardDirTest {
     run.out = platform::testing::TakeStandardOutput();
     run.err = platform::testing::TakeStandardError();
     return run;
-  }
-
-  void WriteAccounts(const std::vector<AccountRecord>& records, std::string_view tail = {}) {
-    std::string bytes;
-    for (const AccountRecord& r : records) bytes += RecordBytes(r);
-    bytes += tail;
-    Write("VORTAN.DAT", bytes);
-  }
-
-  std::vector<AccountRecord> ReadAccounts() const { return WholeAccounts(Read("VORTAN.DAT")); }
-
-  // The log's lines without their eight leading blanks.
-  std::vector<std::string> LogLines() const {
-    std::vector<std::string> lines = boardfiles::SplitDoorLines(Read("VORTAN.LOG"));
-    for (std::string& line : lines) {
-      EXPECT_EQ(line.substr(0, 8), "        ");
-      line.erase(0, 8);
-    }
-    return lines;
   }
 
   // The start of an admin log line at the test clock's 12:00:00 on

@@ -27,6 +27,17 @@ bool NameOperand(const std::string& text, std::string& name, int& code) {
   return false;
 }
 
+// Opens the bank for a change and finds the typed name's account; false
+// with the refusal said (and the bank closed again).
+bool OpenAccount(const AdminRequest& request, const std::string& typed, Bank& bank,
+                 int64_t& index, int& code) {
+  if (!OpenForCommand(request, BankChanging, MissingIsRefused, true, bank, code)) return false;
+  std::string name;
+  if (AccountNamed(bank, typed, name, index, code)) return true;
+  CloseBank(bank);
+  return false;
+}
+
 // The record at `index` replaced by `changed`, written and logged.
 void CommitOne(Bank& bank, int64_t index, const AccountRecord& changed, const std::string& logLine) {
   std::vector<AccountRecord> records = bank.records;
@@ -46,12 +57,8 @@ int ChangeBalance(const AdminRequest& request, bool relative) {
     return Refuse(kAdminRefused, BalanceOutOfRange(request.operands[0], minutes));
   }
   Bank bank;
-  if (!OpenForCommand(request, BankChanging, MissingIsRefused, true, bank, code)) return code;
   int64_t index = -1;
-  if (!AccountNamed(bank, request.operands[0], name, index, code)) {
-    CloseBank(bank);
-    return code;
-  }
+  if (!OpenAccount(request, request.operands[0], bank, index, code)) return code;
   AccountRecord r = bank.records[static_cast<std::size_t>(index)];
   const int32_t before = r.Balance;
   const int64_t after = relative ? int64_t{before} + minutes : int64_t{minutes};
@@ -84,12 +91,8 @@ int RunRename(const AdminRequest& request) {
   if (!NameOperand(request.operands[0], oldName, code)) return code;
   if (!NameOperand(request.operands[1], newName, code)) return code;
   Bank bank;
-  if (!OpenForCommand(request, BankChanging, MissingIsRefused, true, bank, code)) return code;
   int64_t index = -1;
-  if (!AccountNamed(bank, request.operands[0], oldName, index, code)) {
-    CloseBank(bank);
-    return code;
-  }
+  if (!OpenAccount(request, request.operands[0], bank, index, code)) return code;
   const int64_t taken = FindAccount(bank, newName);
   if (taken >= 0 && taken != index) {
     CloseBank(bank);
@@ -115,12 +118,8 @@ int RunDelete(const AdminRequest& request) {
   std::string name;
   if (!NameOperand(request.operands[0], name, code)) return code;
   Bank bank;
-  if (!OpenForCommand(request, BankChanging, MissingIsRefused, true, bank, code)) return code;
   int64_t index = -1;
-  if (!AccountNamed(bank, request.operands[0], name, index, code)) {
-    CloseBank(bank);
-    return code;
-  }
+  if (!OpenAccount(request, request.operands[0], bank, index, code)) return code;
   AccountRecord r = bank.records[static_cast<std::size_t>(index)];
   const std::string what = r.Name + " deleted with " + std::to_string(r.Balance) + " minutes";
   const std::string shown = ShownName(r.Name) + " deleted with " + std::to_string(r.Balance) +
