@@ -42,7 +42,7 @@ TEST_F(AdminBusyTest, EveryCommandGivesUpAfterTenSecondsOfAnotherNodesUpdate) {
     EXPECT_EQ(run.code, kAdminBusy) << args[0];
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err,
-              "vortan-admin: .\\VORTAN.DAT is busy: other nodes held it for 10 seconds - nothing "
+              "vortan-admin: VORTAN.DAT is busy: other nodes held it for 10 seconds - nothing "
               "was changed\n");
   }
   ReleaseFile(holder);

@@ -59,6 +59,7 @@ void ReadWhole(Bank& bank) {
 }  // namespace
 
 std::string BankFileName(std::string_view dir) {
+  if (dir.empty() || dir == ".") return std::string(kAccountFileName);
   std::string name(dir);
   // The separator the directory is written with: "/" for a host path.
   const bool hostStyle = name.find('/') != std::string::npos && name.find('\\') == std::string::npos;

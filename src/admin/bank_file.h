@@ -27,7 +27,9 @@ struct Bank {
   uint32_t tailBytes = 0;              // bytes after the last whole record
 };
 
-// The DOS name of VORTAN.DAT in directory `dir` (a DOS name or a host path).
+// The DOS name of VORTAN.DAT in directory `dir` (a DOS name or a host
+// path), written with the separator `dir` uses; "VORTAN.DAT" for the
+// current directory (".").
 std::string BankFileName(std::string_view dir);
 
 // Opens VORTAN.DAT in `dir` and reads it whole. 0 when open; otherwise the

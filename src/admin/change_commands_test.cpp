@@ -162,7 +162,7 @@ TEST_F(ChangeCommandsTest, AFailedWriteLeavesTheFileAsItWas) {
   pt::DiskHasRoom();
   EXPECT_EQ(run.code, 101);
   EXPECT_EQ(Read("VORTAN.DAT"), before);
-  EXPECT_EQ(pt::TakeConsoleOutput(), "Runtime error 101 at WriteRecord .\\VORTAN.DAT.\r\n");
+  EXPECT_EQ(pt::TakeConsoleOutput(), "Runtime error 101 at WriteRecord VORTAN.DAT.\r\n");
 }
 
 }  // namespace

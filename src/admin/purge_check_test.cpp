@@ -111,11 +111,11 @@ TEST_F(AdminTest, CheckSaysWhatTheFileHolds) {
   WriteAccounts({FixedTimeAccount("ANN", 1), FixedTimeAccount("?", 0)});
   const AdminRun run = Run({"check"});
   EXPECT_EQ(run.out,
-            ".\\VORTAN.DAT: 102 bytes, 2 whole records: 1 account, 1 free slot\nno faults\n");
+            "VORTAN.DAT: 102 bytes, 2 whole records: 1 account, 1 free slot\nno faults\n");
   EXPECT_EQ(Run({"--bank", "C:\\NONE", "check"}).err, "vortan-admin: no directory C:\\NONE\n");
   Write("VORTAN.DAT", "");
   EXPECT_EQ(Run({"check"}).out,
-            ".\\VORTAN.DAT: 0 bytes, 0 whole records: 0 accounts, 0 free slots\nno faults\n");
+            "VORTAN.DAT: 0 bytes, 0 whole records: 0 accounts, 0 free slots\nno faults\n");
 }
 
 // --repair cuts a torn tail and nothing else: a bad record, a duplicate and
@@ -129,14 +129,14 @@ TEST_F(AdminTest, RepairCutsOnlyTheTornTail) {
   AdminRun run = Run({"--log", "VORTAN.LOG", "check", "--repair"});
   EXPECT_EQ(run.code, 4);
   EXPECT_NE(run.out.find("found: a torn tail: 17 bytes after the last whole record (3 whole records)\n"
-                         "repaired: .\\VORTAN.DAT cut by 17 bytes of a torn tail to 3 whole records\n"
+                         "repaired: VORTAN.DAT cut by 17 bytes of a torn tail to 3 whole records\n"
                          "left as found: 3 findings that --repair never changes (whole records stay as they are)\n"
                          "3 faults\n"),
             std::string::npos)
       << run.out;
   EXPECT_EQ(Read("VORTAN.DAT"), whole);
   EXPECT_EQ(LogLines(), std::vector<std::string>{
-                            LogStart() + ".\\VORTAN.DAT cut by 17 bytes of a torn tail to 3 whole records"});
+                            LogStart() + "VORTAN.DAT cut by 17 bytes of a torn tail to 3 whole records"});
 
   run = Run({"--log", "VORTAN.LOG", "check", "--repair"});
   EXPECT_NE(run.out.find("repaired: nothing (only a torn tail is repaired)\n"), std::string::npos);

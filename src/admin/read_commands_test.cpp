@@ -104,7 +104,7 @@ TEST_F(AdminTest, ABankWithoutItsFileIsEmptyAndAMissingDirectoryIsRefused) {
 
   run = Run({"set", "ANN", "5"});
   EXPECT_EQ(run.code, 1);
-  EXPECT_EQ(run.err, "vortan-admin: no .\\VORTAN.DAT\n");
+  EXPECT_EQ(run.err, "vortan-admin: no VORTAN.DAT\n");
   EXPECT_FALSE(Exists("VORTAN.DAT"));
 }
 
@@ -128,7 +128,7 @@ TEST_F(AdminTest, AFileThatIsNotAnAccountFileIsRefusedByAllButCheck) {
     const AdminRun run = Run(args);
     EXPECT_EQ(run.code, 1) << args[0];
     EXPECT_EQ(run.err,
-              "vortan-admin: .\\VORTAN.DAT is not an account file: record 1 (\"ANN" +
+              "vortan-admin: VORTAN.DAT is not an account file: record 1 (\"ANN" +
                   std::string(27, ' ') +  // the NUL bytes past the name, shown as blanks
                   "\") is no account record: a name length of 200 (at most 30) (see check)\n");
   }
