@@ -1,7 +1,8 @@
-// The admin program adding minutes to the accounts that eight doors are
-// moving minutes on at the same moment: every move a door accepted and
-// every addition the admin program made is in the balance, the log lists
-// each of them, and every record is whole.
+// The admin program at work on the bank that eight doors are moving
+// minutes in at the same moment, adding to the doors' own accounts: every
+// move a door accepted and every addition the admin program made is in
+// the balance, the log lists each of them, every record is whole, and
+// every listing the admin program made meanwhile holds every account.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -13,8 +14,10 @@
 #include <chrono>
 #include <map>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <thread>
+#include <iterator>
 #include <vector>
 
 #include "account_bytes.h"
@@ -39,15 +42,17 @@ constexpr auto kBetweenRuns = std::chrono::milliseconds(20);
 std::string CallerName(int i) { return "CALLER " + std::to_string(i + 1); }
 
 // Runs vortan-admin with `args` and gives its exit code; its standard
-// error lands in `errFile`.
-int RunAdmin(const std::vector<std::string>& args, const std::string& errFile) {
+// output lands in `outFile`, its standard error in `errFile`.
+int RunAdmin(const std::vector<std::string>& args, const std::string& outFile,
+             const std::string& errFile) {
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(kAdminProgram));
   for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
   argv.push_back(nullptr);
   posix_spawn_file_actions_t files;
   posix_spawn_file_actions_init(&files);
-  posix_spawn_file_actions_addopen(&files, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&files, STDOUT_FILENO, outFile.c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_addopen(&files, STDERR_FILENO, errFile.c_str(),
                                    O_WRONLY | O_CREAT | O_TRUNC, 0644);
   pid_t pid = -1;
@@ -64,40 +69,89 @@ bool Refused(const std::string& text) {
          text.find("differ by") != std::string::npos;
 }
 
+// What the admin program runs while the doors move minutes, round and
+// round: additions to the doors' accounts, readings of the whole bank, and
+// an account of its own that it makes and deletes, so that its free slot
+// is made and reused under the doors' feet.
+enum AdminStep { kAdd, kList, kCheck, kImportSpare, kDeleteSpare };
+constexpr AdminStep kCycle[] = {kAdd, kList, kAdd, kImportSpare, kAdd, kCheck, kAdd, kDeleteSpare};
+constexpr const char* kSpare = "SPARE";
+
 // What the admin program did while the doors ran.
-struct Additions {
-  std::map<std::string, int> added;  // minutes added, by caller name
-  int made = 0;
-  int busy = 0;                      // runs that found the bank busy (nothing changed)
-  std::vector<std::string> troubles; // runs that ended otherwise
+struct AdminRuns {
+  std::map<std::string, int> added;   // minutes added, by caller name
+  int made = 0;                       // additions made
+  int busy = 0;                       // runs that found the bank busy (nothing changed)
+  bool spareIn = false;               // SPARE is an account now
+  bool spareMade = false;             // SPARE was made at least once
+  std::vector<std::string> troubles;  // runs that ended otherwise
 };
 
-void AddWhileDoorsRun(const std::string& root, const std::atomic<bool>& doorsDone,
-                      Additions& additions) {
+// The listing holds every caller's account, each row whole.
+bool ListingWhole(const std::string& csv) {
+  int callers = 0;
+  const std::regex row("(CALLER [0-9]|SPARE),[0-9]+,[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9:]{8}");
+  std::istringstream lines(csv);
+  std::string line;
+  if (!std::getline(lines, line) || line != "name,balance,last_change") return false;
+  while (std::getline(lines, line)) {
+    if (!std::regex_match(line, row)) return false;
+    if (line.rfind("CALLER ", 0) == 0) ++callers;
+  }
+  return callers == kDoors;
+}
+
+void RunWhileDoorsMove(const std::string& root, const std::atomic<bool>& doorsDone,
+                       AdminRuns& runs) {
   const std::vector<std::string> bank = {"--bank", board::DoorDirectory(root), "--log",
                                          board::DoorLogFile(root)};
+  const std::string outFile = root + "/admin-output";
   const std::string errFile = root + "/admin-errors";
-  for (int run = 0; !doorsDone.load() || additions.made < kLeastAdditions; ++run) {
+  const std::string spareFile = root + "/spare.csv";
+  boardfiles::WriteHostFile(spareFile, std::string("name,balance,last_change\n") + kSpare + ",0,\n");
+  for (int run = 0; !doorsDone.load() || runs.made < kLeastAdditions; ++run) {
     if (run > 0) std::this_thread::sleep_for(kBetweenRuns);
-    const std::string name = CallerName(run % kDoors);
-    const int minutes = 1 + run % 4;
+    const AdminStep step = kCycle[run % std::size(kCycle)];
+    const std::string name = CallerName(runs.made % kDoors);
+    const int minutes = 1 + runs.made % 4;
     std::vector<std::string> args = bank;
-    args.insert(args.end(), {"add", name, "+" + std::to_string(minutes)});
-    const int code = RunAdmin(args, errFile);
-    if (code == 0) {
-      additions.added[name] += minutes;
-      ++additions.made;
-    } else if (code == 3) {
-      ++additions.busy;
-    } else {
-      additions.troubles.push_back("exit " + std::to_string(code) + ": " +
-                                   boardfiles::ReadHostFile(errFile));
-      if (additions.troubles.size() > 5) return;
+    int refusedCode = -1;  // the refusal this run expects as things stand, if any
+    switch (step) {
+      case kAdd:
+        args.insert(args.end(), {"add", name, "+" + std::to_string(minutes)});
+        break;
+      case kList:
+        args.insert(args.end(), {"list", "--format", "csv"});
+        break;
+      case kCheck:
+        args.push_back("check");
+        break;
+      case kImportSpare:
+        args.insert(args.end(), {"import", spareFile});
+        if (runs.spareIn) refusedCode = 1;
+        break;
+      case kDeleteSpare:
+        args.insert(args.end(), {"delete", kSpare});
+        if (!runs.spareIn) refusedCode = 1;
+        break;
     }
+    const int code = RunAdmin(args, outFile, errFile);
+    const bool fine = code == 3 || (refusedCode >= 0 ? code == refusedCode : code == 0);
+    if (code == 3) ++runs.busy;
+    if (code == 0 && step == kAdd) runs.added[name] += minutes, ++runs.made;
+    if (code == 0 && step == kImportSpare) runs.spareIn = runs.spareMade = true;
+    if (code == 0 && step == kDeleteSpare) runs.spareIn = false;
+    if (fine && !(code == 0 && step == kList && !ListingWhole(boardfiles::ReadHostFile(outFile)))) {
+      continue;
+    }
+    runs.troubles.push_back(args[4] + " gave " + std::to_string(code) + ": " +
+                            boardfiles::ReadHostFile(outFile) +
+                            boardfiles::ReadHostFile(errFile));
+    if (runs.troubles.size() > 5) return;
   }
 }
 
-TEST(AdminWithDoors, EightDoorsMovingWhileTheAdminProgramAddsKeepEveryMinute) {
+TEST(AdminWithDoors, EightDoorsMovingWhileTheAdminProgramWorksKeepEveryMinute) {
   TestBoard board = MakeBoard(kDoors);
   board.clock = ClockAt(board.root, 12, 0, 0);
   // The accounts, made by the admin program before the calls.
@@ -106,7 +160,7 @@ TEST(AdminWithDoors, EightDoorsMovingWhileTheAdminProgramAddsKeepEveryMinute) {
   ASSERT_TRUE(boardfiles::WriteHostFile(board.root + "/start.csv", csv));
   ASSERT_EQ(RunAdmin({"--bank", board::DoorDirectory(board.root), "import",
                       board.root + "/start.csv"},
-                     board.root + "/admin-errors"),
+                     "/dev/null", board.root + "/admin-errors"),
             0)
       << boardfiles::ReadHostFile(board.root + "/admin-errors");
 
@@ -126,8 +180,8 @@ TEST(AdminWithDoors, EightDoorsMovingWhileTheAdminProgramAddsKeepEveryMinute) {
   }
 
   std::atomic<bool> doorsDone{false};
-  Additions additions;
-  std::thread admin(AddWhileDoorsRun, board.root, std::cref(doorsDone), std::ref(additions));
+  AdminRuns runs;
+  std::thread admin(RunWhileDoorsMove, board.root, std::cref(doorsDone), std::ref(runs));
 
   int moved[kDoors] = {};  // each door's accepted moves, net
   int shown[kDoors] = {};  // the balance each door holds for its call
@@ -157,25 +211,28 @@ TEST(AdminWithDoors, EightDoorsMovingWhileTheAdminProgramAddsKeepEveryMinute) {
   for (DoorSession& door : doors) Type(door, "Q");
   for (DoorSession& door : doors) EXPECT_EQ(WaitForExit(door), 0);
 
-  EXPECT_TRUE(additions.troubles.empty()) << additions.troubles.front();
-  EXPECT_GE(additions.made, kLeastAdditions);
+  EXPECT_TRUE(runs.troubles.empty()) << runs.troubles.front();
+  EXPECT_GE(runs.made, kLeastAdditions);
 
-  // Every record whole, one for each caller, holding what was moved and added.
+  // Every record whole, one for each caller, holding what was moved and
+  // added, and one more for SPARE (or the free slot it left).
   const std::string bytes = boardfiles::ReadHostFile(board::AccountFile(board.root));
-  EXPECT_EQ(bytes.size(), kDoors * kAccountRecordSize);
+  EXPECT_EQ(bytes.size(), (kDoors + (runs.spareMade ? 1 : 0)) * kAccountRecordSize);
   std::map<std::string, int> stored;
   for (const AccountFileRecord& account : ParseAccounts(bytes)) stored[account.name] = account.balance;
   std::map<std::string, int> expected;
   for (int i = 0; i < kDoors; ++i) {
     const std::string name = CallerName(i);
-    expected[name] = kStartBalance + moved[i] + additions.added[name];
+    const auto added = runs.added.find(name);
+    expected[name] = kStartBalance + moved[i] + (added == runs.added.end() ? 0 : added->second);
   }
+  if (runs.spareMade) expected[runs.spareIn ? "SPARE" : "?SPARE"] = 0;
   EXPECT_EQ(stored, expected);
 
   // The log lists each accepted move and each addition, with who made it.
-  const std::regex addition("        \\.   Admin [^ ]+.* [0-9]{4}-[0-9]{2}-[0-9]{2} "
-                            "[0-9]{2}:[0-9]{2}:[0-9]{2}: (CALLER [0-9]) added ([0-9]+) minutes, "
-                            "([0-9]+) to ([0-9]+)");
+  const std::string start = "        \\.   Admin [^ ]+.* [0-9]{4}-[0-9]{2}-[0-9]{2} [0-9:]{8}: ";
+  const std::regex addition(start + "(CALLER [0-9]) added ([0-9]+) minutes, ([0-9]+) to ([0-9]+)");
+  const std::regex spare(start + "SPARE (imported|deleted) with 0 minutes");
   std::map<std::string, int> logged;
   int loggedDeposits = 0, loggedWithdrawals = 0, loggedAdditions = 0;
   for (const std::string& line : LogLines(board)) {
@@ -185,19 +242,19 @@ TEST(AdminWithDoors, EightDoorsMovingWhileTheAdminProgramAddsKeepEveryMinute) {
       logged[match[1]] += added;
       EXPECT_EQ(std::stoi(match[4]) - std::stoi(match[3]), added) << line;
       ++loggedAdditions;
-    } else if (line.find(".   Admin ") != std::string::npos) {
+    } else if (line.find(".   Admin ") != std::string::npos && !std::regex_match(line, spare)) {
       ADD_FAILURE() << "not a whole admin line: " << line;
     }
     if (line.find(".   Deposited ") != std::string::npos) ++loggedDeposits;
     if (line.find(".   Withdrew ") != std::string::npos) ++loggedWithdrawals;
   }
-  EXPECT_EQ(logged, additions.added);
-  EXPECT_EQ(loggedAdditions, additions.made);
+  EXPECT_EQ(logged, runs.added);
+  EXPECT_EQ(loggedAdditions, runs.made);
   EXPECT_EQ(loggedDeposits, acceptedDeposits);
   EXPECT_EQ(loggedWithdrawals, acceptedWithdrawals);
 
   // And the admin program's own check finds nothing wrong.
-  EXPECT_EQ(RunAdmin({"--bank", board::DoorDirectory(board.root), "check"},
+  EXPECT_EQ(RunAdmin({"--bank", board::DoorDirectory(board.root), "check"}, "/dev/null",
                      board.root + "/admin-errors"),
             0);
   RemoveBoard(board);
