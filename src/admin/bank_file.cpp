@@ -13,6 +13,9 @@
 
 namespace {
 
+// The records are read straight into the array of their bytes.
+static_assert(sizeof(AccountBytes) == kAccountRecordSize);
+
 // Records per read: as many whole records as fit in 64 KiB.
 constexpr uint32_t kReadRecords = 65536 / kAccountRecordSize;
 
@@ -41,7 +44,8 @@ uint16_t CreateRecords(Bank& bank) {
 void ReadWhole(Bank& bank) {
   SharedRecordFile& f = bank.file;
   uint32_t size = 0;
-  if (HandleSeek(f.handle, 0, 2, size) != 0) platform::RuntimeErrorExit(platform::kSeekError, "SeekFile " + f.name);
+  const uint16_t rc = HandleSeek(f.handle, 0, 2, size);
+  if (rc != 0) platform::RuntimeErrorExit(rc, "ReadWhole " + f.name);
   bank.size = size;
   bank.tailBytes = size % kAccountRecordSize;
   const uint32_t count = size / kAccountRecordSize;
