@@ -59,13 +59,13 @@ bool LooksLikeNumber(std::string_view arg) {
   return arg.size() >= 2 && arg[0] == '-' && arg[1] >= '0' && arg[1] <= '9';
 }
 
-struct OptionSpec {
+struct OptionForm {
   const char* name;
   uint8_t bit;  // 0 for the options every command takes
   bool takesValue;
 };
 
-constexpr OptionSpec kOptions[] = {
+constexpr OptionForm kOptions[] = {
     {"--bank", 0, true},          {"--log", 0, true},
     {"--help", 0, false},         {"--sort", kSortOption, true},
     {"--format", kFormatOption, true}, {"--unused-days", kUnusedDaysOption, true},
@@ -128,7 +128,7 @@ bool FitsCommand(const AdminRequest& request, uint8_t optionsSeen, std::string& 
     return false;
   }
   const CommandForm& form = *FormOf(request.command);
-  for (const OptionSpec& option : kOptions) {
+  for (const OptionForm& option : kOptions) {
     if (option.bit != 0 && (optionsSeen & option.bit) && !(form.options & option.bit)) {
       error = std::string(form.name) + " does not take " + option.name;
       return false;
@@ -198,18 +198,18 @@ bool ParseAdminRequest(const std::vector<std::string>& args, AdminRequest& reque
     if (!optionsEnded && arg.size() > 1 && arg[0] == '-' && !LooksLikeNumber(arg)) {
       const std::size_t equals = arg.find('=');
       const std::string name = arg.substr(0, equals);
-      const OptionSpec* spec = nullptr;
-      for (const OptionSpec& option : kOptions) {
+      const OptionForm* form = nullptr;
+      for (const OptionForm& option : kOptions) {
         if (name == option.name || (name == "-h" && std::string_view(option.name) == "--help")) {
-          spec = &option;
+          form = &option;
         }
       }
-      if (spec == nullptr) {
+      if (form == nullptr) {
         error = "unknown option " + name;
         return false;
       }
       std::string value;
-      if (spec->takesValue) {
+      if (form->takesValue) {
         if (equals != std::string::npos) {
           value = arg.substr(equals + 1);
         } else if (i + 1 < args.size()) {
@@ -222,8 +222,8 @@ bool ParseAdminRequest(const std::vector<std::string>& args, AdminRequest& reque
         error = name + " takes no value";
         return false;
       }
-      optionsSeen |= spec->bit;
-      if (!ApplyOption(spec->name, value, request, error)) return false;
+      optionsSeen |= form->bit;
+      if (!ApplyOption(form->name, value, request, error)) return false;
       continue;
     }
     if (request.command == CommandNone) {
