@@ -91,6 +91,19 @@ void WriteRecord(SharedRecordFile& f, const void* record) {
   }
 }
 
+void WriteRecords(SharedRecordFile& f, const void* records, uint32_t count) {
+  const uint64_t bytes = uint64_t{count} * f.recordSize;
+  if (bytes == 0) return;  // a write of 0 bytes would cut the file
+  if (bytes > UINT32_MAX) RecordStepFailed(platform::kDiskWriteError, "WriteRecord", f);
+  if (HandleWrite(f.handle, records, static_cast<uint32_t>(bytes)) != 0) {
+    RecordStepFailed(platform::kDiskWriteError, "WriteRecord", f);
+  }
+}
+
+void CutRecordFile(SharedRecordFile& f) {
+  if (HandleWrite(f.handle, "", 0) != 0) RecordStepFailed(platform::kDiskWriteError, "CutRecordFile", f);
+}
+
 void CloseRecordFile(SharedRecordFile& f) {
   const uint16_t rc = HandleClose(f.handle);
   f.handle = -1;

@@ -52,5 +52,12 @@ void ReadRecord(SharedRecordFile& f, void* record);
 void ReadRecords(SharedRecordFile& f, void* records, uint32_t count);
 // Writes the record at the position and moves past it.
 void WriteRecord(SharedRecordFile& f, const void* record);
+// Writes `count` whole records from `records` at the position in one write
+// and moves past them: a change of several records that lands whole or, on
+// a failed write (undone by the platform), not at all. A count of 0 writes
+// nothing.
+void WriteRecords(SharedRecordFile& f, const void* records, uint32_t count);
+// Cuts the file at the position (DOS's write of 0 bytes).
+void CutRecordFile(SharedRecordFile& f);
 
 void CloseRecordFile(SharedRecordFile& f);

@@ -9,6 +9,7 @@
 #include "fileio/open_retrying.h"
 #include "platform/dos_codes.h"
 #include "platform/testing.h"
+#include "platform/testing_files.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -48,6 +49,23 @@ TEST_F(RecordFiles, WriteSeekAndReadBack) {
   }
   EXPECT_EQ(seen, "AAAAbbbbCCCC");
   CloseRecordFile(f);
+}
+
+TEST_F(RecordFiles, SeveralRecordsInOneWriteAndACut) {
+  Write("VORTAN.DAT", "AAAABBBBCCCCDD");
+  SharedRecordFile f;
+  AssignRecordFile(f, name_, 4);
+  ASSERT_EQ(OpenRecordFile(f), 0);
+  int writes = 0;
+  pt::AfterWrite("VORTAN.DAT", [&] { ++writes; });
+  SeekRecord(f, 1);
+  WriteRecords(f, "bbbbcccc", 2);
+  WriteRecords(f, "", 0);
+  EXPECT_EQ(writes, 1);
+  SeekRecord(f, 3);
+  CutRecordFile(f);
+  CloseRecordFile(f);
+  EXPECT_EQ(Read("VORTAN.DAT"), "AAAAbbbbcccc");
 }
 
 TEST_F(RecordFiles, AFragmentAtTheEndIsAReadError) {

@@ -14,6 +14,7 @@ bool TestMode();
 
 // Start-up and test reset steps of each part of the platform.
 void StartConsole();      // console.cpp: choose the console, hook the keyboard
+void StartToolConsole();  // console.cpp: a transcript on the standard error, no keys
 void ResetConsole();      // blank screen, empty keyboard, no capture backlog
 void ResetFiles();        // files: every handle closed, drive C: at the cwd, no faults or triggers
 void ResetPc();           // pc: vectors empty, interrupts allowed, no devices
@@ -41,6 +42,10 @@ DosTime TestClockTime();
 DosDate TestClockDate();
 uint64_t TestClockMs();
 
+// StartPlatform's steps before the console (environment.cpp): the command
+// tail, the time zone, the start directory, the signal handlers.
+void StartBeforeConsole(int argc, char** argv);
+
 // The command tail DOS would give for these arguments (environment.cpp).
 std::string BuildCommandTail(int argc, char** argv);
 
@@ -64,5 +69,6 @@ void ResetTestClock();    // 12:00:00.00 Monday 2026-01-05, monotonic 0, no acti
 void ResetEnvironment();  // no overrides, empty command tail
 void ResetHeap();         // the default budget, nothing drawn
 void ResetExitSteps();    // no steps, none run
+void ResetToolStreams();  // nothing kept of a tool's standard output and error
 
 }  // namespace platform::internal

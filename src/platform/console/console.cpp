@@ -33,6 +33,9 @@ using console::ConsoleMode;
 constexpr size_t kLongestLine = 255;
 
 ConsoleMode Mode = ConsoleMode::kNone;
+// Where a transcript goes: the standard output, or the standard error for a
+// tool, whose standard output is its own.
+int TranscriptFd = STDOUT_FILENO;
 console::CellScreen Screen;
 console::AnsiState Ansi;
 console::TtyRenderer Renderer;
@@ -67,7 +70,9 @@ bool InRange(int column, int row) {
 void PassBytesOn(std::string_view bytes) {
   if (internal::TestMode()) {
     console::CaptureConsoleOutput(bytes);
-  } else if (Mode == ConsoleMode::kTranscript || (Mode == ConsoleMode::kTty && TerminalRestored.load())) {
+  } else if (Mode == ConsoleMode::kTranscript) {
+    console::WriteAll(TranscriptFd, bytes);
+  } else if (Mode == ConsoleMode::kTty && TerminalRestored.load()) {
     console::WriteAll(STDOUT_FILENO, bytes);
   }
 }
@@ -207,6 +212,12 @@ void StartConsole() {
     console::StartRenderer(Renderer, Screen);
     Render();
   }
+}
+
+void StartToolConsole() {
+  if (TestMode()) return;
+  Mode = ConsoleMode::kTranscript;
+  TranscriptFd = STDERR_FILENO;
 }
 
 void ResetConsole() {

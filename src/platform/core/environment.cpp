@@ -59,11 +59,19 @@ void ResetEnvironment() {
 
 }  // namespace internal
 
-void StartPlatform(int argc, char** argv) {
-  Tail = internal::BuildCommandTail(argc, argv);
+namespace internal {
+
+void StartBeforeConsole(int argc, char** argv) {
+  Tail = BuildCommandTail(argc, argv);
   tzset();
-  internal::StartDirectory();
-  if (!internal::TestMode()) internal::InstallSignalHandlers();
+  StartDirectory();
+  if (!TestMode()) InstallSignalHandlers();
+}
+
+}  // namespace internal
+
+void StartPlatform(int argc, char** argv) {
+  internal::StartBeforeConsole(argc, argv);
   internal::StartConsole();
 }
 

@@ -28,6 +28,7 @@ void Reset() {
   internal::ResetEnvironment();
   internal::ResetHeap();
   internal::ResetExitSteps();
+  internal::ResetToolStreams();
   // The wait first: the others may register sources or a hook afresh.
   internal::ResetWait();
   internal::ResetConsole();

@@ -1,0 +1,198 @@
+// The help texts, written so that a manual page can follow them.
+#include "admin/admin_help.h"
+
+namespace {
+
+constexpr const char* kProgramHelp =
+    "Usage: vortan-admin [--bank DIR] [--log FILE] COMMAND [OPTIONS] [OPERANDS]\n"
+    "\n"
+    "Looks after VORTAN.DAT, the time bank's accounts, while doors run on\n"
+    "every node: each command opens the file as the door does, in the door's\n"
+    "sharing modes, and every change is made whole or not at all.\n"
+    "\n"
+    "Commands (vortan-admin COMMAND --help tells more of each):\n"
+    "  list [--sort name|balance|date] [--format text|csv|json]\n"
+    "                        every account, its balance and its last change\n"
+    "  show NAME             one account\n"
+    "  set NAME MINUTES      sets the balance\n"
+    "  add NAME +/-MINUTES   adds to the balance (a negative number takes away)\n"
+    "  rename OLD NEW        gives an account a new name\n"
+    "  delete NAME           deletes an account (its record becomes a free slot)\n"
+    "  purge --unused-days N [--dry-run]\n"
+    "                        deletes every account unchanged for N days or more\n"
+    "  check [--repair]      looks for faults; --repair cuts a torn tail\n"
+    "  import FILE [--replace]\n"
+    "                        adds the accounts of a csv file (as export writes it)\n"
+    "  export                writes every account in the csv form\n"
+    "  help [COMMAND]        this help, or a command's\n"
+    "\n"
+    "Options of every command:\n"
+    "  --bank DIR   the door's directory, which holds VORTAN.DAT (default: the\n"
+    "               current directory); a DOS name such as C:\\DOOR is mapped as\n"
+    "               the door maps it (VORTAN_DRIVE_C, ...), a name that begins\n"
+    "               with / is a host path\n"
+    "  --log FILE   the door's activity log: every change is added to it, in\n"
+    "               the log's own form, with the date, the time and the user\n"
+    "               who made it (without --log changes are not logged)\n"
+    "  --help, -h   the help of the program or of the command, and nothing else\n"
+    "\n"
+    "Names are matched as the door matches them: blanks at both ends and the\n"
+    "case of a to z do not count. The door keeps names in code page 437; they\n"
+    "are shown and read here in UTF-8. A name has at most 30 characters and\n"
+    "does not begin with \"?\", the mark of a free slot. A balance is a whole\n"
+    "number of minutes from 0 to 35791394, the most the door handles.\n"
+    "\n"
+    "A command that finds VORTAN.DAT in use by other nodes tries again for\n"
+    "ten seconds, as the door does, and then gives up with exit code 3.\n"
+    "\n"
+    "Exit codes:\n"
+    "  0    done (check: no faults found)\n"
+    "  1    refused: an unknown name, a name in use, a balance out of range,\n"
+    "       a file that is not an account file or cannot be opened, a bad\n"
+    "       import file; nothing was changed\n"
+    "  2    usage: an unknown command or option, a missing or extra operand,\n"
+    "       a value that is not a number or not one of the choices; nothing\n"
+    "       was changed\n"
+    "  3    busy: VORTAN.DAT stayed in use by other nodes for ten seconds;\n"
+    "       nothing was changed\n"
+    "  4    check found faults (after --repair: faults that remain)\n"
+    "  5    stopped by a signal (SIGINT, SIGTERM, SIGHUP) before any change\n"
+    "  100  a read of VORTAN.DAT failed after it was opened; 101 a write;\n"
+    "       other codes of 100 and up are the DOS error of the failing step\n"
+    "       (\"Runtime error N at ...\" on the standard error); a change whose\n"
+    "       write failed was undone\n";
+
+constexpr const char* kListHelp =
+    "Usage: vortan-admin list [--sort name|balance|date] [--format text|csv|json]\n"
+    "\n"
+    "Lists every account (free slots are left out), in the order of the file\n"
+    "unless --sort says otherwise: name (A to Z as the door compares names),\n"
+    "balance (the largest first) or date (the oldest last change first).\n"
+    "\n"
+    "  --format text   a column of names, the balance in minutes and the date\n"
+    "                  and time of the last change in full (the default), then\n"
+    "                  the number of accounts and the minutes in all\n"
+    "  --format csv    the csv form of export: a header name,balance,last_change\n"
+    "                  and one row an account\n"
+    "  --format json   an array of objects {\"name\", \"balance\", \"last_change\"}\n"
+    "\n"
+    "Names are in UTF-8, dates as 2026-07-03 09:05:30. The file is read as the\n"
+    "door's lookup reads it: doors wait to change it meanwhile, never longer\n"
+    "than the read takes.\n";
+
+constexpr const char* kShowHelp =
+    "Usage: vortan-admin show NAME\n"
+    "\n"
+    "Shows one account: its name as stored, its balance, the date and time of\n"
+    "its last change and its record number in VORTAN.DAT. NAME is matched as\n"
+    "the door matches names; of two records with the same name the first is\n"
+    "the one the door uses, and the one shown.\n";
+
+constexpr const char* kSetHelp =
+    "Usage: vortan-admin set NAME MINUTES\n"
+    "\n"
+    "Sets the balance of an existing account to MINUTES (0 to 35791394) and\n"
+    "stamps it with the date and time of the change.\n";
+
+constexpr const char* kAddHelp =
+    "Usage: vortan-admin add NAME +/-MINUTES\n"
+    "\n"
+    "Adds MINUTES to the balance of an existing account, or takes them away\n"
+    "when the number is negative, and stamps it with the date and time of the\n"
+    "change. The balance is read and changed under the door's own update\n"
+    "open, so moves that doors make meanwhile are kept. A change that would\n"
+    "take the balance below 0 or above 35791394 is refused.\n";
+
+constexpr const char* kRenameHelp =
+    "Usage: vortan-admin rename OLD NEW\n"
+    "\n"
+    "Gives the account OLD the name NEW, as typed (after a rename on the\n"
+    "board, say). Refused when NEW is the name of another account. The\n"
+    "balance and the date of the last change stay.\n";
+
+constexpr const char* kDeleteHelp =
+    "Usage: vortan-admin delete NAME\n"
+    "\n"
+    "Deletes an account: its record becomes a free slot (its name is marked\n"
+    "with \"?\" and its balance set to 0), which the door gives to the next\n"
+    "new caller, as it reuses every free slot.\n";
+
+constexpr const char* kPurgeHelp =
+    "Usage: vortan-admin purge --unused-days N [--dry-run]\n"
+    "\n"
+    "Deletes every account whose last change (a deposit, a withdrawal or a\n"
+    "change made here) was N or more days ago (N from 1 to 36500), whatever\n"
+    "its balance, in one change; each becomes a free slot as with delete.\n"
+    "With --dry-run it lists what it would delete and changes nothing.\n";
+
+constexpr const char* kCheckHelp =
+    "Usage: vortan-admin check [--repair]\n"
+    "\n"
+    "Looks at VORTAN.DAT and says what it found: a torn tail (bytes after\n"
+    "the last whole record, from an append cut short); records that are no\n"
+    "account records (a name length above 30, a date or time out of range);\n"
+    "names that an earlier record already has, which the door's lookup never\n"
+    "reaches; negative balances; balances above 35791394, the most the door\n"
+    "handles. The first thing to run after a crash.\n"
+    "\n"
+    "  --repair   cuts a torn tail back to the whole records and says so; it\n"
+    "             never removes or changes a whole record\n"
+    "\n"
+    "Exit code 0 when nothing is wrong (after --repair: nothing is left), 4\n"
+    "when something is.\n";
+
+constexpr const char* kImportHelp =
+    "Usage: vortan-admin import FILE [--replace]\n"
+    "\n"
+    "Adds the accounts of FILE, in the csv form that export writes (the\n"
+    "header name,balance,last_change, then one row an account; names in\n"
+    "UTF-8; a last change left empty is the time of the import). New accounts\n"
+    "go into free slots first, then at the end of the file, as the door\n"
+    "places them. All or nothing: a row that is wrong (a name that cannot be\n"
+    "code page 437, a balance out of range, a bad date, a name twice) or a\n"
+    "name that is in the bank already refuses the whole import.\n"
+    "\n"
+    "  --replace   an account that is in the bank already takes the balance\n"
+    "              and the last change of the file (its stored name stays)\n";
+
+constexpr const char* kExportHelp =
+    "Usage: vortan-admin export\n"
+    "\n"
+    "Writes every account, in the order of the file, in the csv form that\n"
+    "import reads: the header name,balance,last_change, then one row an\n"
+    "account (a name holding a comma or a quote is quoted), names in UTF-8,\n"
+    "dates as 2026-07-03 09:05:30. For moving the bank to another board:\n"
+    "\n"
+    "  vortan-admin --bank OLD export > bank.csv\n"
+    "  vortan-admin --bank NEW --log NEW/VORTAN.LOG import bank.csv\n";
+
+}  // namespace
+
+std::string AdminHelp(AdminCommand command) {
+  switch (command) {
+    case CommandList:
+      return kListHelp;
+    case CommandShow:
+      return kShowHelp;
+    case CommandSet:
+      return kSetHelp;
+    case CommandAdd:
+      return kAddHelp;
+    case CommandRename:
+      return kRenameHelp;
+    case CommandDelete:
+      return kDeleteHelp;
+    case CommandPurge:
+      return kPurgeHelp;
+    case CommandCheck:
+      return kCheckHelp;
+    case CommandImport:
+      return kImportHelp;
+    case CommandExport:
+      return kExportHelp;
+    case CommandNone:
+    case CommandHelp:
+      break;
+  }
+  return kProgramHelp;
+}

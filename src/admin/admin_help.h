@@ -1,0 +1,9 @@
+// vortan-admin's --help texts: the whole program's, and each command's.
+#pragma once
+
+#include <string>
+
+#include "admin/admin_request.h"
+
+// The program's help (CommandNone, CommandHelp) or one command's.
+std::string AdminHelp(AdminCommand command);

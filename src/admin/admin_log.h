@@ -1,0 +1,20 @@
+// The admin program's lines in the door's activity log, in the log's own
+// form (eight blanks, the text, CR LF; action lines begin with ".   "),
+// each saying who made the change and when:
+//
+//   .   Admin alice 2026-07-03 09:05:30: JOHN SMITH added 5 minutes, 10 to 15
+//
+// Names are written as the door writes them, in code page 437.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// Names the log (a DOS name or a host path; empty: no log) and the user
+// whose changes it records.
+void StartAdminLog(std::string_view path, std::string_view user);
+
+// Appends one line for a change described by `what`; nothing without a log.
+// A log that cannot be written goes to the door's fallback log, as the
+// door's own lines do.
+void LogAdminChange(std::string_view what);

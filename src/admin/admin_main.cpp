@@ -1,0 +1,80 @@
+// The command line, the help, the log and the signals, then the command.
+#include "admin/admin_main.h"
+
+#include "admin/admin_commands.h"
+#include "admin/admin_exit.h"
+#include "admin/admin_help.h"
+#include "admin/admin_log.h"
+#include "admin/admin_session.h"
+#include "cmdlog/activity_log.h"
+#include "platform/program_exit.h"
+#include "platform/tool.h"
+#include "platform/wait.h"
+
+namespace {
+
+// Until a change is made (CommitChange holds signals off from there on),
+// a signal stops the program with nothing changed.
+void StopWithNothingChanged() {
+  Refuse(kAdminInterrupted, "stopped by a signal - nothing was changed");
+  platform::EndProgram(kAdminInterrupted);
+}
+
+int RunCommand(const AdminRequest& request) {
+  switch (request.command) {
+    case CommandList:
+      return RunList(request);
+    case CommandShow:
+      return RunShow(request);
+    case CommandSet:
+      return RunSet(request);
+    case CommandAdd:
+      return RunAdd(request);
+    case CommandRename:
+      return RunRename(request);
+    case CommandDelete:
+      return RunDelete(request);
+    case CommandPurge:
+      return RunPurge(request);
+    case CommandCheck:
+      return RunCheck(request);
+    case CommandImport:
+      return RunImport(request);
+    case CommandExport:
+      return RunExport(request);
+    case CommandNone:
+    case CommandHelp:
+      break;
+  }
+  return kAdminUsage;
+}
+
+}  // namespace
+
+int AdminMain(const std::vector<std::string>& args) {
+  AdminRequest request;
+  std::string error;
+  if (!ParseAdminRequest(args, request, error)) return Refuse(kAdminUsage, error);
+  if (request.help || request.command == CommandNone) {
+    Say(AdminHelp(request.command));
+    return kAdminDone;
+  }
+  if (request.command == CommandHelp) {
+    AdminCommand about = CommandNone;
+    if (!request.operands.empty()) {
+      AdminRequest named;
+      ParseAdminRequest({request.operands[0], "--help"}, named, error);
+      about = named.command;
+    }
+    Say(AdminHelp(about));
+    return kAdminDone;
+  }
+  if (request.log.size() > kLogPathMax) {
+    return Refuse(kAdminUsage, "--log names a file of more than " + std::to_string(kLogPathMax) +
+                                   " characters");
+  }
+  StartAdminLog(request.log, platform::UserName());
+  platform::SetStopAction(StopWithNothingChanged);
+  platform::SetHangUpAction(StopWithNothingChanged);
+  return RunCommand(request);
+}

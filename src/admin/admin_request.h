@@ -1,0 +1,54 @@
+// The command line of vortan-admin: one command, its operands and options,
+// and the options every command takes (--bank, --log, --help).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+enum AdminCommand : uint8_t {
+  CommandNone,  // no command given: only --help is allowed then
+  CommandList,
+  CommandShow,
+  CommandSet,
+  CommandAdd,
+  CommandRename,
+  CommandDelete,
+  CommandPurge,
+  CommandCheck,
+  CommandImport,
+  CommandExport,
+  CommandHelp,  // help [COMMAND]
+};
+
+enum ListSort : uint8_t { SortFileOrder, SortName, SortBalance, SortDate };
+enum ListFormat : uint8_t { FormatText, FormatCsv, FormatJson };
+
+struct AdminRequest {
+  AdminCommand command = CommandNone;
+  std::vector<std::string> operands;  // as typed (names in UTF-8)
+  std::string bank = ".";             // the door's directory, a DOS name or a host path
+  std::string log;                    // the activity log; empty: changes are not logged
+  bool help = false;                  // --help: the command's help, nothing else
+  ListSort sort = SortFileOrder;      // list --sort
+  ListFormat format = FormatText;     // list --format
+  int32_t unusedDays = -1;            // purge --unused-days; -1 when not given
+  bool dryRun = false;                // purge --dry-run
+  bool repair = false;                // check --repair
+  bool replace = false;               // import --replace
+};
+
+// The command's name as typed ("list"); "" for CommandNone.
+const char* CommandName(AdminCommand command);
+
+// Reads the arguments after the program's name. Options may come before or
+// after the command, as "--name VALUE" or "--name=VALUE"; "--" ends the
+// options, and an argument of "-" followed by a digit is a number, not an
+// option. True with `request` filled, or false with a one-line `error`
+// naming what is wrong. With --help the operands are not checked.
+bool ParseAdminRequest(const std::vector<std::string>& args, AdminRequest& request,
+                       std::string& error);
+
+// A whole decimal number, with an optional sign and no blanks: false for
+// anything else or a number outside the signed 32-bit range.
+bool ParseMinutes(const std::string& text, int32_t& value);

@@ -1,0 +1,84 @@
+// Output, the bank's open, lookups and the change in one piece.
+#include "admin/admin_session.h"
+
+#include "admin/admin_exit.h"
+#include "admin/admin_log.h"
+#include "admin/bank_faults.h"
+#include "admin/bank_rules.h"
+#include "platform/dos_codes.h"
+#include "platform/pc.h"
+#include "platform/tool.h"
+#include "util/dos_error_text.h"
+
+void Say(std::string_view text) { platform::WriteStandardOutput(text); }
+
+int Refuse(int code, std::string_view message) {
+  platform::WriteStandardError("vortan-admin: " + std::string(message) + "\n");
+  return code;
+}
+
+bool OpenForCommand(const AdminRequest& request, BankAccess access, MissingBank missing,
+                    bool wantAccounts, Bank& bank, int& code) {
+  const uint16_t rc = OpenBank(request.bank, access, missing == MissingIsCreated, bank);
+  const std::string fileName = BankFileName(request.bank);
+  if (rc == 0) {
+    if (!wantAccounts) return true;
+    const std::vector<BankFault> faults = FindBankFaults(bank);
+    const BankFault* bad = FirstBadRecord(faults);
+    if (bad == nullptr) return true;
+    CloseBank(bank);
+    code = Refuse(kAdminRefused, fileName + " is not an account file: " + bad->text +
+                                     " (see check)");
+    return false;
+  }
+  if (BankBusy(rc)) {
+    code = Refuse(kAdminBusy, fileName +
+                                  " is busy: other nodes held it for 10 seconds - nothing was "
+                                  "changed");
+  } else if (rc == platform::kFileNotFound && missing == MissingIsEmpty) {
+    bank = Bank{};
+    return true;
+  } else if (rc == platform::kFileNotFound) {
+    code = Refuse(kAdminRefused, "no " + fileName);
+  } else if (rc == platform::kPathNotFound) {
+    code = Refuse(kAdminRefused, "no directory " + request.bank);
+  } else {
+    code = Refuse(kAdminRefused, fileName + " cannot be opened: " + DosErrorText(rc));
+  }
+  return false;
+}
+
+void CloseIfOpen(Bank& bank) {
+  if (bank.file.handle != -1) CloseBank(bank);
+}
+
+int64_t FindAccount(const Bank& bank, std::string_view name) {
+  const std::string key = NameKey(name);
+  for (std::size_t k = 0; k < bank.bytes.size(); ++k) {
+    if (StoredNameMatches(bank.bytes[k].data(), key)) return static_cast<int64_t>(k);
+  }
+  return -1;
+}
+
+bool AccountNamed(const Bank& bank, const std::string& typed, std::string& name, int64_t& index,
+                  int& code) {
+  std::string error;
+  if (!NameFromText(typed, name, error)) {
+    code = Refuse(kAdminRefused, error);
+    return false;
+  }
+  index = FindAccount(bank, name);
+  if (index < 0) {
+    code = Refuse(kAdminRefused, "no account named \"" + typed + "\"");
+    return false;
+  }
+  return true;
+}
+
+void CommitChange(Bank& bank, const std::vector<AccountRecord>& records, uint32_t first,
+                  uint32_t end, const std::vector<std::string>& logLines) {
+  platform::HoldInterrupts();
+  WriteBankSpan(bank, records, first, end);
+  CloseBank(bank);
+  for (const std::string& line : logLines) LogAdminChange(line);
+}

@@ -1,0 +1,56 @@
+// What every command of vortan-admin does around its own work: says what
+// it did on the standard output and what went wrong on the standard error,
+// opens the bank (or says why not), finds an account as the door finds
+// it, and makes a change with its log lines in one piece.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "admin/admin_request.h"
+#include "admin/bank_file.h"
+
+// Writes `text` to the standard output as it stands.
+void Say(std::string_view text);
+
+// Writes "vortan-admin: " + `message` and a line end to the standard error
+// and gives `code`.
+int Refuse(int code, std::string_view message);
+
+// What a command makes of a directory without VORTAN.DAT.
+enum MissingBank : uint8_t {
+  MissingIsEmpty,    // a bank without accounts (the file stays unopened)
+  MissingIsRefused,  // refused: "no VORTAN.DAT in DIR"
+  MissingIsCreated,  // made with create-new (changing commands only)
+};
+
+// Opens the bank for the command. A bank that must hold account records
+// (`wantAccounts`) is refused when a record is none (see bank_faults.h).
+// True when the command may go on (`bank.file.handle` is -1 for a missing
+// file taken as empty); otherwise false with `code` set and the reason
+// said: busy (kAdminBusy), a missing directory, no file, no account file,
+// or another DOS error (kAdminRefused).
+bool OpenForCommand(const AdminRequest& request, BankAccess access, MissingBank missing,
+                    bool wantAccounts, Bank& bank, int& code);
+
+// Closes the bank if it is open.
+void CloseIfOpen(Bank& bank);
+
+// The index of the first record whose name matches `name` (code page 437)
+// as the door matches names; -1 when there is none.
+int64_t FindAccount(const Bank& bank, std::string_view name);
+
+// The typed name (UTF-8) as stored, and the index of its account. False,
+// with the refusal said and `code` set, for a name that cannot be a name
+// or has no account.
+bool AccountNamed(const Bank& bank, const std::string& typed, std::string& name, int64_t& index,
+                  int& code);
+
+// Makes the change: writes records [first, end) of `records` in one write,
+// closes the bank and writes `logLines` to the activity log. From here to
+// the end of the program signals wait, so that a stop never falls between
+// the change and its log lines; the command only says what it did after.
+void CommitChange(Bank& bank, const std::vector<AccountRecord>& records, uint32_t first,
+                  uint32_t end, const std::vector<std::string>& logLines);

@@ -1,0 +1,62 @@
+// check [--repair]: what is wrong with VORTAN.DAT, and with --repair the
+// one thing that is mended: a torn tail cut back to the whole records.
+#include <string>
+#include <vector>
+
+#include "admin/admin_commands.h"
+#include "admin/admin_exit.h"
+#include "admin/admin_log.h"
+#include "admin/admin_session.h"
+#include "admin/bank_faults.h"
+#include "admin/bank_rules.h"
+#include "platform/pc.h"
+
+namespace {
+
+std::string Summary(const Bank& bank) {
+  std::size_t accounts = 0;
+  for (const AccountRecord& r : bank.records) accounts += IsAccount(r) ? 1 : 0;
+  const std::size_t free = bank.records.size() - accounts;
+  return std::to_string(bank.size) + " bytes, " + std::to_string(bank.records.size()) +
+         " whole records: " + std::to_string(accounts) + (accounts == 1 ? " account, " : " accounts, ") +
+         std::to_string(free) + (free == 1 ? " free slot\n" : " free slots\n");
+}
+
+}  // namespace
+
+int RunCheck(const AdminRequest& request) {
+  int code = kAdminDone;
+  Bank bank;
+  const BankAccess access = request.repair ? BankChanging : BankReading;
+  if (!OpenForCommand(request, access, MissingIsRefused, false, bank, code)) return code;
+  const std::string fileName = BankFileName(request.bank);
+  std::vector<BankFault> faults = FindBankFaults(bank);
+  std::string said = fileName + ": " + Summary(bank);
+  for (const BankFault& fault : faults) said += "found: " + fault.text + "\n";
+
+  if (request.repair && bank.tailBytes != 0) {
+    const uint32_t cut = bank.tailBytes;
+    const std::string what = std::string(fileName) + " cut by " + std::to_string(cut) +
+                             " bytes of a torn tail to " + std::to_string(bank.records.size()) +
+                             " whole records";
+    platform::HoldInterrupts();  // the cut and its log line in one piece
+    CutBankTail(bank);
+    CloseBank(bank);
+    LogAdminChange(what);
+    said += "repaired: " + what + "\n";
+    std::erase_if(faults, [](const BankFault& f) { return f.kind == FaultTornTail; });
+  } else {
+    CloseBank(bank);
+    if (request.repair) said += "repaired: nothing (only a torn tail is repaired)\n";
+  }
+  if (request.repair && !faults.empty()) {
+    said += "left as found: " + std::to_string(faults.size()) +
+            (faults.size() == 1 ? " finding" : " findings") +
+            " that --repair never changes (whole records stay as they are)\n";
+  }
+  said += faults.empty() ? std::string("no faults\n")
+                         : std::to_string(faults.size()) +
+                               (faults.size() == 1 ? " fault\n" : " faults\n");
+  Say(said);
+  return faults.empty() ? kAdminDone : kAdminFaults;
+}

@@ -1,0 +1,23 @@
+// The accounts of an import file in the csv form (account_forms.h): the
+// header "name,balance,last_change", then one row an account. The last
+// change may be left empty (the time of the import is taken).
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "accounts/account_record.h"
+
+struct ImportRow {
+  std::size_t line = 0;   // where it stands in the file, from 1
+  AccountRecord account;  // the name in code page 437, the balance and the last change
+};
+
+// The rows of `text`. False, with a one-line `error` naming the line, for a
+// file that is not csv, lacks the header, or holds a row with a name that
+// cannot be an account's (not code page 437, empty, too long, "?" first),
+// a balance outside 0 to kBalanceMax, a date that is no date, or a name
+// that an earlier row already has (as the door matches names).
+bool ReadImportRows(std::string_view text, std::vector<ImportRow>& rows, std::string& error);

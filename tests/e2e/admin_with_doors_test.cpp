@@ -1,0 +1,264 @@
+// The admin program at work on the bank that eight doors are moving
+// minutes in at the same moment, adding to the doors' own accounts: every
+// move a door accepted and every addition the admin program made is in
+// the balance, the log lists each of them, every record is whole, and
+// every listing the admin program made meanwhile holds every account.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <iterator>
+#include <vector>
+
+#include "account_bytes.h"
+#include "board/board_layout.h"
+#include "boardfiles/host_files.h"
+#include "door_session.h"
+
+extern char** environ;
+
+namespace e2e {
+namespace {
+
+constexpr const char* kAdminProgram = VORTAN_ADMIN_PROGRAM;
+constexpr int kDoors = 8;
+constexpr int kRounds = 12;
+constexpr int kStartBalance = 100;
+constexpr int kLeastAdditions = 3 * kDoors;
+// A pause between the admin program's runs, so that the doors meet it at
+// the file now and then rather than at every move.
+constexpr auto kBetweenRuns = std::chrono::milliseconds(20);
+
+std::string CallerName(int i) { return "CALLER " + std::to_string(i + 1); }
+
+// Runs vortan-admin with `args` and gives its exit code; its standard
+// output lands in `outFile`, its standard error in `errFile`.
+int RunAdmin(const std::vector<std::string>& args, const std::string& outFile,
+             const std::string& errFile) {
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(kAdminProgram));
+  for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t files;
+  posix_spawn_file_actions_init(&files);
+  posix_spawn_file_actions_addopen(&files, STDOUT_FILENO, outFile.c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&files, STDERR_FILENO, errFile.c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  pid_t pid = -1;
+  const int spawned = posix_spawn(&pid, kAdminProgram, &files, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&files);
+  if (spawned != 0) return -1;
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+bool Refused(const std::string& text) {
+  return text.find("nothing was changed") != std::string::npos ||
+         text.find("differ by") != std::string::npos;
+}
+
+// What the admin program runs while the doors move minutes, round and
+// round: additions to the doors' accounts, readings of the whole bank, and
+// an account of its own that it makes and deletes, so that its free slot
+// is made and reused under the doors' feet.
+enum AdminStep { kAdd, kList, kCheck, kImportSpare, kDeleteSpare };
+constexpr AdminStep kCycle[] = {kAdd, kList, kAdd, kImportSpare, kAdd, kCheck, kAdd, kDeleteSpare};
+constexpr const char* kSpare = "SPARE";
+
+// What the admin program did while the doors ran.
+struct AdminRuns {
+  std::map<std::string, int> added;   // minutes added, by caller name
+  int made = 0;                       // additions made
+  int busy = 0;                       // runs that found the bank busy (nothing changed)
+  bool spareIn = false;               // SPARE is an account now
+  bool spareMade = false;             // SPARE was made at least once
+  std::vector<std::string> troubles;  // runs that ended otherwise
+};
+
+// The listing holds every caller's account, each row whole.
+bool ListingWhole(const std::string& csv) {
+  int callers = 0;
+  const std::regex row("(CALLER [0-9]|SPARE),[0-9]+,[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9:]{8}");
+  std::istringstream lines(csv);
+  std::string line;
+  if (!std::getline(lines, line) || line != "name,balance,last_change") return false;
+  while (std::getline(lines, line)) {
+    if (!std::regex_match(line, row)) return false;
+    if (line.rfind("CALLER ", 0) == 0) ++callers;
+  }
+  return callers == kDoors;
+}
+
+void RunWhileDoorsMove(const std::string& root, const std::atomic<bool>& doorsDone,
+                       AdminRuns& runs) {
+  const std::vector<std::string> bank = {"--bank", board::DoorDirectory(root), "--log",
+                                         board::DoorLogFile(root)};
+  const std::string outFile = root + "/admin-output";
+  const std::string errFile = root + "/admin-errors";
+  const std::string spareFile = root + "/spare.csv";
+  boardfiles::WriteHostFile(spareFile, std::string("name,balance,last_change\n") + kSpare + ",0,\n");
+  for (int run = 0; !doorsDone.load() || runs.made < kLeastAdditions; ++run) {
+    if (run > 0) std::this_thread::sleep_for(kBetweenRuns);
+    const AdminStep step = kCycle[run % std::size(kCycle)];
+    const std::string name = CallerName(runs.made % kDoors);
+    const int minutes = 1 + runs.made % 4;
+    std::vector<std::string> args = bank;
+    int refusedCode = -1;  // the refusal this run expects as things stand, if any
+    switch (step) {
+      case kAdd:
+        args.insert(args.end(), {"add", name, "+" + std::to_string(minutes)});
+        break;
+      case kList:
+        args.insert(args.end(), {"list", "--format", "csv"});
+        break;
+      case kCheck:
+        args.push_back("check");
+        break;
+      case kImportSpare:
+        args.insert(args.end(), {"import", spareFile});
+        if (runs.spareIn) refusedCode = 1;
+        break;
+      case kDeleteSpare:
+        args.insert(args.end(), {"delete", kSpare});
+        if (!runs.spareIn) refusedCode = 1;
+        break;
+    }
+    const int code = RunAdmin(args, outFile, errFile);
+    const bool fine = code == 3 || (refusedCode >= 0 ? code == refusedCode : code == 0);
+    if (code == 3) ++runs.busy;
+    if (code == 0 && step == kAdd) runs.added[name] += minutes, ++runs.made;
+    if (code == 0 && step == kImportSpare) runs.spareIn = runs.spareMade = true;
+    if (code == 0 && step == kDeleteSpare) runs.spareIn = false;
+    if (fine && !(code == 0 && step == kList && !ListingWhole(boardfiles::ReadHostFile(outFile)))) {
+      continue;
+    }
+    runs.troubles.push_back(args[4] + " gave " + std::to_string(code) + ": " +
+                            boardfiles::ReadHostFile(outFile) +
+                            boardfiles::ReadHostFile(errFile));
+    if (runs.troubles.size() > 5) return;
+  }
+}
+
+TEST(AdminWithDoors, EightDoorsMovingWhileTheAdminProgramWorksKeepEveryMinute) {
+  TestBoard board = MakeBoard(kDoors);
+  board.clock = ClockAt(board.root, 12, 0, 0);
+  // The accounts, made by the admin program before the calls.
+  std::string csv = "name,balance,last_change\n";
+  for (int i = 0; i < kDoors; ++i) csv += CallerName(i) + "," + std::to_string(kStartBalance) + ",\n";
+  ASSERT_TRUE(boardfiles::WriteHostFile(board.root + "/start.csv", csv));
+  ASSERT_EQ(RunAdmin({"--bank", board::DoorDirectory(board.root), "import",
+                      board.root + "/start.csv"},
+                     "/dev/null", board.root + "/admin-errors"),
+            0)
+      << boardfiles::ReadHostFile(board.root + "/admin-errors");
+
+  std::vector<DoorSession> doors(kDoors);
+  for (int i = 0; i < kDoors; ++i) {
+    DoorSetup setup;
+    setup.node = i + 1;
+    setup.caller = RemoteCaller(board, CallerName(i), 600);
+    setup.switches = "/M=100000";
+    StartDoor(board, setup, doors[i]);
+  }
+  for (DoorSession& door : doors) {
+    const std::string greeting = ReadUntil(door, "Enter Option: ");
+    ASSERT_NE(greeting.find(" has " + std::to_string(kStartBalance) + " minutes saved"),
+              std::string::npos)
+        << greeting;
+  }
+
+  std::atomic<bool> doorsDone{false};
+  AdminRuns runs;
+  std::thread admin(RunWhileDoorsMove, board.root, std::cref(doorsDone), std::ref(runs));
+
+  int moved[kDoors] = {};  // each door's accepted moves, net
+  int shown[kDoors] = {};  // the balance each door holds for its call
+  int acceptedDeposits = 0, acceptedWithdrawals = 0;
+  for (int i = 0; i < kDoors; ++i) shown[i] = kStartBalance;
+  for (int round = 0; round < kRounds; ++round) {
+    const bool deposit = round % 2 == 0;
+    const int amount = 1 + round % 5;
+    for (DoorSession& door : doors) Type(door, deposit ? "1" : "2");
+    for (DoorSession& door : doors) {
+      const std::string asked = ReadUntil(door, ") : ");
+      ASSERT_NE(asked.find("ENTER = "), std::string::npos) << asked;
+    }
+    for (DoorSession& door : doors) Type(door, std::to_string(amount) + "\r");
+    for (int i = 0; i < kDoors; ++i) {
+      const std::string text = ReadUntil(doors[i], "Enter Option: ");
+      ASSERT_NE(text.find("Enter Option: "), std::string::npos) << text;
+      if (Refused(text)) continue;
+      moved[i] += deposit ? amount : -amount;
+      shown[i] += deposit ? amount : -amount;
+      (deposit ? acceptedDeposits : acceptedWithdrawals) += 1;
+    }
+  }
+  for (DoorSession& door : doors) ASSERT_FALSE(door.exited);
+  doorsDone.store(true);
+  admin.join();
+  for (DoorSession& door : doors) Type(door, "Q");
+  for (DoorSession& door : doors) EXPECT_EQ(WaitForExit(door), 0);
+
+  EXPECT_TRUE(runs.troubles.empty()) << runs.troubles.front();
+  EXPECT_GE(runs.made, kLeastAdditions);
+
+  // Every record whole, one for each caller, holding what was moved and
+  // added, and one more for SPARE (or the free slot it left).
+  const std::string bytes = boardfiles::ReadHostFile(board::AccountFile(board.root));
+  EXPECT_EQ(bytes.size(), (kDoors + (runs.spareMade ? 1 : 0)) * kAccountRecordSize);
+  std::map<std::string, int> stored;
+  for (const AccountFileRecord& account : ParseAccounts(bytes)) stored[account.name] = account.balance;
+  std::map<std::string, int> expected;
+  for (int i = 0; i < kDoors; ++i) {
+    const std::string name = CallerName(i);
+    const auto added = runs.added.find(name);
+    expected[name] = kStartBalance + moved[i] + (added == runs.added.end() ? 0 : added->second);
+  }
+  if (runs.spareMade) expected[runs.spareIn ? "SPARE" : "?SPARE"] = 0;
+  EXPECT_EQ(stored, expected);
+
+  // The log lists each accepted move and each addition, with who made it.
+  const std::string start = "        \\.   Admin [^ ]+.* [0-9]{4}-[0-9]{2}-[0-9]{2} [0-9:]{8}: ";
+  const std::regex addition(start + "(CALLER [0-9]) added ([0-9]+) minutes, ([0-9]+) to ([0-9]+)");
+  const std::regex spare(start + "SPARE (imported|deleted) with 0 minutes");
+  std::map<std::string, int> logged;
+  int loggedDeposits = 0, loggedWithdrawals = 0, loggedAdditions = 0;
+  for (const std::string& line : LogLines(board)) {
+    std::smatch match;
+    if (std::regex_match(line, match, addition)) {
+      const int added = std::stoi(match[2]);
+      logged[match[1]] += added;
+      EXPECT_EQ(std::stoi(match[4]) - std::stoi(match[3]), added) << line;
+      ++loggedAdditions;
+    } else if (line.find(".   Admin ") != std::string::npos && !std::regex_match(line, spare)) {
+      ADD_FAILURE() << "not a whole admin line: " << line;
+    }
+    if (line.find(".   Deposited ") != std::string::npos) ++loggedDeposits;
+    if (line.find(".   Withdrew ") != std::string::npos) ++loggedWithdrawals;
+  }
+  EXPECT_EQ(logged, runs.added);
+  EXPECT_EQ(loggedAdditions, runs.made);
+  EXPECT_EQ(loggedDeposits, acceptedDeposits);
+  EXPECT_EQ(loggedWithdrawals, acceptedWithdrawals);
+
+  // And the admin program's own check finds nothing wrong.
+  EXPECT_EQ(RunAdmin({"--bank", board::DoorDirectory(board.root), "check"}, "/dev/null",
+                     board.root + "/admin-errors"),
+            0);
+  RemoveBoard(board);
+}
+
+}  // namespace
+}  // namespace e2e
