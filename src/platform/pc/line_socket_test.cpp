@@ -122,7 +122,7 @@ TEST_F(SocketLine, DtrOrRtsLoweredWithOut2OnOnlyPausesReading) {
     FarSends("abc");
     IdleCalls(50);
     EXPECT_EQ(PortIn(kCom1 + kLsr) & 0x01, 0);
-    EXPECT_EQ(Unread(door), 3);
+    EXPECT_EQ(Unread(door), 0) << "read ahead, and kept for the UART";
     EXPECT_EQ(LineHangUps(1), 0);
     PortOut(kCom1 + kMcr, 0x0B);
     EXPECT_EQ(ReadThroughUart(kCom1, 3), "abc");
@@ -233,7 +233,8 @@ TEST_F(SocketLine, IdleWaitSleepsUntilTheLineChanges) {
   EXPECT_EQ(ReadThroughUart(kCom1, 2), "ab");
   PortOut(kCom1 + kMcr, 0x08);
   FarSends("c");
-  EXPECT_EQ(ClockMovedByIdleWait(), 1000u) << "flow control: not woken for what it does not read";
+  EXPECT_EQ(ClockMovedByIdleWait(), 0u) << "flow control: woken to read it ahead";
+  EXPECT_EQ(ClockMovedByIdleWait(), 1000u) << "and not again for what it holds";
   PortOut(kCom1 + kMcr, 0x0B);
   EXPECT_EQ(ReadThroughUart(kCom1, 1), "c");
   FarCloses();
