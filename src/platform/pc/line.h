@@ -72,6 +72,7 @@ struct ModemCounts {
 struct ModemSampling {
   uint64_t lastMs = 0;          // the last look, on the platform's monotonic clock
   uint64_t nextMs = 0;          // when the next timed look is due
+  uint64_t wakeAskedMs = 0;     // the idle wait has been asked to wake then
   bool sampled = false;         // looked at once at least
   bool countsRefused = false;   // the device keeps no change counts: every look reads the lines
   ModemCounts counts;

@@ -42,7 +42,14 @@ void Schedule(Com& com, uint64_t now) {
   ModemSampling& modem = com.line.device.modem;
   const bool allHigh = (com.uart.msr & kFlowLines) == kFlowLines;
   modem.nextMs = now + (allHigh ? kQuietLookMs : kHeldLookMs);
-  if (InterruptWatches(com)) WakeBy(modem.nextMs);
+}
+
+// While the modem-status interrupt is on, the idle wait wakes for the next look.
+void AskWake(Com& com) {
+  ModemSampling& modem = com.line.device.modem;
+  if (!InterruptWatches(com) || modem.wakeAskedMs == modem.nextMs) return;
+  WakeBy(modem.nextMs);
+  modem.wakeAskedMs = modem.nextMs;
 }
 
 // The inputs that changed between two looks and are back where they were.
@@ -100,6 +107,7 @@ void ModemStart(Com& com) {
 void ModemFollow(Com& com) {
   if (!Watching(com)) return;
   if (MonotonicMs() >= com.line.device.modem.nextMs) Look(com);
+  AskWake(com);
 }
 
 bool ModemLookBeforeShift(Com& com) {
