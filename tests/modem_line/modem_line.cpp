@@ -44,6 +44,8 @@ void ClearSlot(ModemLineSlot& slot) {
   slot.riChanges.store(0);
   slot.dcdChanges.store(0);
   slot.refuse.store(0);
+  slot.lowerAtByte.store(0);
+  slot.lowerInputs.store(0);
   slot.modemRequests.store(0);
   slot.bytesWritten.store(0);
   slot.bytesWhileCtsLow.store(0);
@@ -117,6 +119,15 @@ std::vector<OutputChange> OutputChanges(const ModemLine& line) {
 }
 
 void Refuse(const ModemLine& line, uint32_t requests) { line.slot->refuse.store(requests); }
+
+void LowerAfterBytes(const ModemLine& line, uint32_t tiocmInputs, uint64_t bytes) {
+  line.slot->lowerInputs.store(tiocmInputs);
+  line.slot->lowerAtByte.store(line.slot->bytesWritten.load() + bytes);
+}
+
+uint64_t BytesWritten(const ModemLine& line) { return line.slot->bytesWritten.load(); }
+
+uint64_t BytesWhileCtsLow(const ModemLine& line) { return line.slot->bytesWhileCtsLow.load(); }
 
 std::string StateVariable() {
   TheState();

@@ -48,6 +48,12 @@ std::vector<OutputChange> OutputChanges(const ModemLine& line);
 
 void Refuse(const ModemLine& line, uint32_t requests);
 
+// The far end lowers `tiocmInputs` itself once `bytes` more have been
+// written to the line (the door's side cannot see the moment coming).
+void LowerAfterBytes(const ModemLine& line, uint32_t tiocmInputs, uint64_t bytes);
+uint64_t BytesWritten(const ModemLine& line);
+uint64_t BytesWhileCtsLow(const ModemLine& line);  // written while CTS was low
+
 // The environment variable and value that name the shared block, for a
 // door started by exec; and the shim's path, for LD_PRELOAD.
 std::string StateVariable();

@@ -11,21 +11,28 @@
 #include "modem_line.h"
 #include "platform/pc/real_line_test_support.h"
 #include "platform/testing.h"
+#include "support/temp_dir.h"
 
 namespace modem_line {
 
 constexpr uint32_t kAllHigh = TIOCM_CTS | TIOCM_DSR | TIOCM_CAR;
 
-class ModemLineTest : public ::testing::Test {
+// Drive C: is a fresh directory, for the logs the door writes.
+class ModemLineTest : public TempDirTest {
  protected:
   void SetUp() override {
+    TempDirTest::SetUp();
+    MapDriveC();
     ASSERT_TRUE(ShimActive());
     line = OpenModemLine();
     ASSERT_GE(line.master, 0);
     ASSERT_NE(line.slot, nullptr);
     platform::testing::SetEnv("VORTAN_COM1", line.slave);
   }
-  void TearDown() override { CloseModemLine(line); }
+  void TearDown() override {
+    CloseModemLine(line);
+    TempDirTest::TearDown();
+  }
 
   // The idle wait until the line's next timed look (at most a second of
   // the test clock), and a breath of real time for the pty.

@@ -9,7 +9,7 @@
 // TIOCMSET change DTR and RTS and record each change with its time;
 // TIOCGICOUNT gives the change counts; termios2 speeds outside the
 // standard rates fail when the test says so. Writes to the line are
-// counted. Every other request and descriptor goes to the C library.
+// counted, and may lower inputs once a number of bytes is through. Every other request and descriptor goes to the C library.
 #include <asm/termbits.h>
 #include <dlfcn.h>
 #include <linux/serial.h>
@@ -82,6 +82,15 @@ void SetOutputs(ModemLineSlot& slot, uint32_t outputs) {
     slot.events[index].outputs.store(outputs);
   }
   slot.eventCount.store(index + 1);
+}
+
+void LowerInputs(ModemLineSlot& slot) {
+  const uint32_t lower = slot.lowerInputs.load() & slot.inputs.load();
+  slot.lowerAtByte.store(0);
+  if (lower & TIOCM_CTS) slot.ctsChanges.fetch_add(1);
+  if (lower & TIOCM_DSR) slot.dsrChanges.fetch_add(1);
+  if (lower & TIOCM_CAR) slot.dcdChanges.fetch_add(1);
+  slot.inputs.fetch_and(~lower);
 }
 
 bool StandardSpeed(speed_t speed) {
@@ -180,6 +189,8 @@ ssize_t write(int fd, const void* bytes, size_t length) {
       slot->bytesWritten.fetch_add(static_cast<uint64_t>(written));
       if (!(slot->inputs.load() & TIOCM_CTS)) slot->bytesWhileCtsLow.fetch_add(static_cast<uint64_t>(written));
       slot->lastWriteNanos.store(NowNanos());
+      const uint64_t lowerAt = slot->lowerAtByte.load();
+      if (lowerAt != 0 && slot->bytesWritten.load() >= lowerAt) LowerInputs(*slot);
     }
   }
   return written;

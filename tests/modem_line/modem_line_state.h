@@ -41,6 +41,10 @@ struct ModemLineSlot {
   std::atomic<uint32_t> riChanges{0};
   std::atomic<uint32_t> dcdChanges{0};
   std::atomic<uint32_t> refuse{0};
+  // The far end's own move, as a modem whose buffer fills: once this many
+  // bytes have been written (0: never), the inputs `lowerAtByte` fall.
+  std::atomic<uint64_t> lowerAtByte{0};
+  std::atomic<uint32_t> lowerInputs{0};
   // What the door did on the line.
   std::atomic<uint64_t> modemRequests{0};    // TIOCMGET and TIOCGICOUNT answered
   std::atomic<uint64_t> bytesWritten{0};
