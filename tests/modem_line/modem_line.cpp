@@ -50,6 +50,7 @@ void ClearSlot(ModemLineSlot& slot) {
   slot.bytesWritten.store(0);
   slot.bytesWhileCtsLow.store(0);
   slot.lastWriteNanos.store(0);
+  slot.firstWriteNanos.store(0);
   slot.eventCount.store(0);
 }
 
@@ -126,6 +127,10 @@ void LowerAfterBytes(const ModemLine& line, uint32_t tiocmInputs, uint64_t bytes
 }
 
 uint64_t BytesWritten(const ModemLine& line) { return line.slot->bytesWritten.load(); }
+
+void NoteNextWrite(const ModemLine& line) { line.slot->firstWriteNanos.store(0); }
+
+uint64_t NextWriteNanos(const ModemLine& line) { return line.slot->firstWriteNanos.load(); }
 
 uint64_t BytesWhileCtsLow(const ModemLine& line) { return line.slot->bytesWhileCtsLow.load(); }
 

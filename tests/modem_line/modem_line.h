@@ -9,6 +9,8 @@
 // preloaded) or in a forked child sees the same lines.
 #pragma once
 
+#include <sys/ioctl.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -16,6 +18,9 @@
 #include "modem_line_state.h"
 
 namespace modem_line {
+
+// CTS, DSR and DCD high, RI low: a modem with a call.
+constexpr uint32_t kAllHighInputs = TIOCM_CTS | TIOCM_DSR | TIOCM_CAR;
 
 struct ModemLine {
   int master = -1;      // the far end
@@ -52,6 +57,9 @@ void Refuse(const ModemLine& line, uint32_t requests);
 // written to the line (the door's side cannot see the moment coming).
 void LowerAfterBytes(const ModemLine& line, uint32_t tiocmInputs, uint64_t bytes);
 uint64_t BytesWritten(const ModemLine& line);
+// The time of the first write to the line after NoteNextWrite (0: none yet).
+void NoteNextWrite(const ModemLine& line);
+uint64_t NextWriteNanos(const ModemLine& line);
 uint64_t BytesWhileCtsLow(const ModemLine& line);  // written while CTS was low
 
 // The environment variable and value that name the shared block, for a

@@ -15,7 +15,7 @@
 
 namespace modem_line {
 
-constexpr uint32_t kAllHigh = TIOCM_CTS | TIOCM_DSR | TIOCM_CAR;
+constexpr uint32_t kAllHigh = kAllHighInputs;
 
 // Drive C: is a fresh directory, for the logs the door writes.
 class ModemLineTest : public TempDirTest {

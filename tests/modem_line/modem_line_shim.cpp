@@ -188,7 +188,10 @@ ssize_t write(int fd, const void* bytes, size_t length) {
     if (ModemLineSlot* slot = SlotOf(fd)) {
       slot->bytesWritten.fetch_add(static_cast<uint64_t>(written));
       if (!(slot->inputs.load() & TIOCM_CTS)) slot->bytesWhileCtsLow.fetch_add(static_cast<uint64_t>(written));
-      slot->lastWriteNanos.store(NowNanos());
+      const uint64_t now = NowNanos();
+      slot->lastWriteNanos.store(now);
+      uint64_t unset = 0;
+      slot->firstWriteNanos.compare_exchange_strong(unset, now);
       const uint64_t lowerAt = slot->lowerAtByte.load();
       if (lowerAt != 0 && slot->bytesWritten.load() >= lowerAt) LowerInputs(*slot);
     }

@@ -50,6 +50,7 @@ struct ModemLineSlot {
   std::atomic<uint64_t> bytesWritten{0};
   std::atomic<uint64_t> bytesWhileCtsLow{0};  // written while CTS was low
   std::atomic<uint64_t> lastWriteNanos{0};
+  std::atomic<uint64_t> firstWriteNanos{0};  // the first write since the test set it to 0
   std::atomic<uint32_t> eventCount{0};       // events recorded (at most kMostEvents kept)
   OutputEvent events[kMostEvents];
 };
