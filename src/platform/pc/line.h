@@ -9,8 +9,10 @@
 // nothing is hung up. Once programmed, DTR and RTS follow MCR, and MCR
 // going to DTR and OUT2 both off from any value with either on is a
 // hang-up. The line is read only while the UART's receive interrupt is
-// enabled (IER bit 0) and RBR is empty, one byte at a time, so what the
-// caller typed ahead stays in the connection once the port is closed.
+// enabled (IER bit 0) and RBR is empty, one byte at a time (and, while a
+// line without modem lines is held for flow control, ahead up to
+// kMostReadAhead), so what the caller sends once the port is closed stays
+// in the connection.
 #pragma once
 
 #include <array>
