@@ -134,12 +134,11 @@ uint64_t NextWriteNanos(const ModemLine& line) { return line.slot->firstWriteNan
 
 uint64_t BytesWhileCtsLow(const ModemLine& line) { return line.slot->bytesWhileCtsLow.load(); }
 
-std::string StateVariable() {
+std::vector<std::string> DoorEnvironment() {
   TheState();
-  return std::string(kStateFdVariable) + "=" + std::to_string(StateFd);
+  return {std::string("LD_PRELOAD=") + MODEM_LINE_SHIM_PATH, std::string(kStateFdVariable) + "=",
+          std::string(kStatePathVariable) + "=/proc/" + std::to_string(getpid()) + "/fd/" + std::to_string(StateFd)};
 }
-
-const char* ShimPath() { return MODEM_LINE_SHIM_PATH; }
 
 uint64_t MonotonicNanos() {
   struct timespec now {};

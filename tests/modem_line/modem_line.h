@@ -62,10 +62,9 @@ void NoteNextWrite(const ModemLine& line);
 uint64_t NextWriteNanos(const ModemLine& line);
 uint64_t BytesWhileCtsLow(const ModemLine& line);  // written while CTS was low
 
-// The environment variable and value that name the shared block, for a
-// door started by exec; and the shim's path, for LD_PRELOAD.
-std::string StateVariable();
-const char* ShimPath();
+// NAME=value settings for a door started by exec with none of this
+// process's descriptors: the shim preloaded, and the path of the shared block.
+std::vector<std::string> DoorEnvironment();
 
 uint64_t MonotonicNanos();
 

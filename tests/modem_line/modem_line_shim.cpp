@@ -12,6 +12,7 @@
 // counted, and may lower inputs once a number of bytes is through. Every other request and descriptor goes to the C library.
 #include <asm/termbits.h>
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <linux/serial.h>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
@@ -35,11 +36,21 @@ using WriteFunction = ssize_t (*)(int, const void*, size_t);
 
 ModemLineState* State = nullptr;
 
+// The shared block's descriptor: inherited, or opened once by its path.
+int StateDescriptor() {
+  static int opened = -1;
+  const char* number = getenv(modem_line::kStateFdVariable);
+  if (number != nullptr && *number != '\0') return atoi(number);
+  if (opened >= 0) return opened;
+  const char* path = getenv(modem_line::kStatePathVariable);
+  if (path != nullptr && *path != '\0') opened = open(path, O_RDWR | O_CLOEXEC);
+  return opened;
+}
+
 ModemLineState* SharedState() {
   if (State != nullptr) return State;
-  const char* text = getenv(modem_line::kStateFdVariable);
-  if (text == nullptr) return nullptr;
-  const int fd = atoi(text);
+  const int fd = StateDescriptor();
+  if (fd < 0) return nullptr;
   void* mapped = mmap(nullptr, sizeof(ModemLineState), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
   if (mapped == MAP_FAILED) return nullptr;
   auto* state = static_cast<ModemLineState*>(mapped);

@@ -60,8 +60,11 @@ struct ModemLineState {
   ModemLineSlot lines[kMostLines];
 };
 
-// The environment variable that names the shared block to the shim: the
-// number of an inherited descriptor (a memfd) holding a ModemLineState.
+// The environment variables that name the shared block to the shim: the
+// number of an inherited descriptor (a memfd) holding a ModemLineState, or
+// a path that opens it (the test's descriptor under /proc, for a door
+// started with none of the test's descriptors).
 constexpr const char* kStateFdVariable = "MODEM_LINE_STATE_FD";
+constexpr const char* kStatePathVariable = "MODEM_LINE_STATE_PATH";
 
 }  // namespace modem_line
