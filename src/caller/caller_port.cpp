@@ -7,6 +7,7 @@
 #include "caller/minutes_left.h"
 #include "caller/port_in_use.h"
 #include "caller/status_line.h"
+#include "cmdlog/activity_log.h"
 #include "cmdlog/command_line.h"
 #include "fileio/open_retrying.h"
 #include "host/door_info.h"
@@ -51,6 +52,18 @@ bool CallerLineGone() {
   platform::EndProgram(0);
 }
 
+// A line that could not run at the speed asked for runs at the nearest one
+// it takes; the sysop is told on the screen and in the log.
+void NoteSpeedNotTaken(uint16_t port) {
+  uint32_t wanted = 0;
+  uint32_t running = 0;
+  if (!platform::LineSpeedDiffers(PortTable[port].Base, wanted, running)) return;
+  const std::string text = "Port speed " + NumberText(static_cast<int32_t>(wanted)) +
+                           " not taken by the line - running at " + NumberText(static_cast<int32_t>(running));
+  ShowLocalLine(text);
+  LogLine(".   " + text);
+}
+
 }  // namespace
 
 void InitCallerIO() {
@@ -77,6 +90,7 @@ void OpenCallerPort() {
   }
   const int32_t speed = DoorInfo.dteLocked ? DoorInfo.baudRate : DoorInfo.maxBaud;
   if (!OpenPort(port, speed, 8, 1, 'N')) PortOpenFailed(port);
+  NoteSpeedNotTaken(port);
 }
 
 void CloseCallerPort() {

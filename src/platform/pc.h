@@ -33,4 +33,11 @@ void RestoreInterrupts(bool previous);
 // True while interrupts are allowed.
 bool InterruptsAllowed();
 
+// The speed of the line behind the UART at `base`, once its divisor latch
+// and line control have been written: true when the line runs at another
+// speed than the divisor asks for (a device that refused it runs at the
+// nearest one it takes), with both in bits per second. False for a line
+// that runs as asked or has no speed of its own (a socket, a scripted line).
+bool LineSpeedDiffers(uint16_t base, uint32_t& wanted, uint32_t& running);
+
 }  // namespace platform

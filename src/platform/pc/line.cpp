@@ -17,8 +17,8 @@ void ApplyModemOutputs(const Line& line) {
   }
 }
 
-void ApplyLineControl(const Com& com) {
-  if (com.line.kind == LineKind::kDevice) DeviceApplyLineControl(com.line.stream.fd, com.uart);
+void ApplyLineControl(Com& com) {
+  if (com.line.kind == LineKind::kDevice) com.line.device.speed = DeviceApplyLineControl(com.line.stream.fd, com.uart);
 }
 
 }  // namespace
@@ -60,10 +60,7 @@ void LineControlWritten(Com& com) {
   if (com.line.programmed) ApplyLineControl(com);
 }
 
-void RefreshModemInputs(Com& com) {
-  Line& line = com.line;
-  if (line.kind == LineKind::kDevice && line.device.modemLines) UartSetModemInputs(com.uart, StreamModemInputs(line));
-}
+void RefreshModemInputs(Com& com) { ModemLookForRead(com); }
 
 void CloseLine(Com& com) {
   if (com.line.kind == LineKind::kDevice || com.line.kind == LineKind::kSocket) StreamClose(com);

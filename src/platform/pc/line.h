@@ -9,8 +9,10 @@
 // nothing is hung up. Once programmed, DTR and RTS follow MCR, and MCR
 // going to DTR and OUT2 both off from any value with either on is a
 // hang-up. The line is read only while the UART's receive interrupt is
-// enabled (IER bit 0) and RBR is empty, one byte at a time, so what the
-// caller typed ahead stays in the connection once the port is closed.
+// enabled (IER bit 0) and RBR is empty, one byte at a time (and, while a
+// line without modem lines is held for flow control, ahead up to
+// kMostReadAhead), so what the caller sends once the port is closed stays
+// in the connection.
 #pragma once
 
 #include <array>
@@ -33,6 +35,11 @@ enum class LineKind : uint8_t {
   kSocket,    // a connected stream socket given as fd:N
 };
 
+// The read-ahead's bound: bytes a line held for flow control takes in
+// from the host, beyond what the UART takes, to find the far end's XON
+// and XOFF behind them.
+constexpr size_t kMostReadAhead = 64 * 1024;
+
 // A descriptor line's state, a tty's or a socket's (line_stream.cpp).
 struct StreamLine {
   int fd = -1;
@@ -41,13 +48,43 @@ struct StreamLine {
   bool writeFailed = false; // the far end takes no more bytes; what is sent is dropped
   bool readyHint = false;   // the idle wait saw the descriptor ready
   uint64_t quietUntilUs = 0;    // the last read found nothing: no read before this host time
-  uint64_t nextModemPollMs = 0; // when to look at a device's modem lines again
   int waitId = 0;               // the idle wait source, and what it asks for now
   int waitFd = -1;
   short waitEvents = 0;
   std::array<uint8_t, 128> out{};  // bytes for the far end that it has not taken yet
   size_t outStart = 0;
   size_t outLength = 0;
+  // Data read ahead while the line is held for flow control (after the
+  // telnet filter), oldest first; the UART takes these before the host's.
+  std::deque<uint8_t> ahead;
+  std::deque<uint8_t> aheadControl;  // XON and XOFF found in what was read ahead, for the UART first
+};
+
+// The change counts of a tty's modem inputs (TIOCGICOUNT).
+struct ModemCounts {
+  int cts = 0;
+  int dsr = 0;
+  int ri = 0;
+  int dcd = 0;
+  bool operator==(const ModemCounts&) const = default;
+};
+
+// The modem inputs of a tty that reports them (line_modem.cpp): when they
+// were last looked at, and the counts seen then.
+struct ModemSampling {
+  uint64_t lastMs = 0;          // the last look, on the platform's monotonic clock
+  uint64_t nextMs = 0;          // when the next timed look is due
+  uint64_t wakeAskedMs = 0;     // the idle wait has been asked to wake then
+  bool sampled = false;         // looked at once at least
+  bool countsRefused = false;   // the device keeps no change counts: every look reads the lines
+  ModemCounts counts;
+  bool sampledForThr = false;   // looked at for the byte now waiting in THR
+};
+
+// The speed a tty runs at, and whether it is the one the divisor asks for.
+struct LineSpeed {
+  uint32_t wanted = 0;   // bits per second the divisor latch gives
+  uint32_t running = 0;  // what the device took; differs when it refused `wanted`
 };
 
 // What a tty adds (line_device.cpp).
@@ -55,6 +92,8 @@ struct DeviceLine {
   bool ownsFd = false;      // opened here from a path, not handed over as fd:N
   bool blockingFd = false;  // handed over without O_NONBLOCK: each read and write polls first
   bool modemLines = false;  // the device reports CTS, DSR and DCD and carries DTR and RTS
+  ModemSampling modem;
+  LineSpeed speed;          // as last set
 };
 
 // A descriptor line that speaks telnet (the ",telnet" suffix).
@@ -125,7 +164,7 @@ void OpenLine(Com& com);
 bool PumpLine(Com& com);
 void ModemControlWritten(Com& com, uint8_t mcrBefore);
 void LineControlWritten(Com& com);  // LCR written with DLAB off
-void RefreshModemInputs(Com& com);  // before the CPU reads MSR
+void RefreshModemInputs(Com& com);  // before the CPU reads MSR (a polling driver's look)
 void CloseLine(Com& com);           // test reset: back to Unopened
 
 // line_stream.cpp: descriptor lines.
@@ -142,19 +181,39 @@ constexpr long kIoEnded = -2;       // the far end is gone (end of file, or an e
 // line_device.cpp: ttys, on the line's descriptor `fd`.
 int DeviceOpenPath(DeviceLine& device, const std::string& path);  // the descriptor, or -1
 bool DeviceOpenDescriptor(DeviceLine& device, int fd);
-void DeviceApplyLineControl(int fd, const Uart16450& uart);  // speed from the divisor, frame from LCR, raw
+// Raw, the frame LCR gives, and the speed the divisor gives (exact where
+// the device takes it, else the nearest standard rate); gives the speed.
+LineSpeed DeviceApplyLineControl(int fd, const Uart16450& uart);
 void DeviceApplyModemOutputs(const DeviceLine& device, int fd, bool dtr, bool rts);
-uint8_t DeviceModemInputs(int fd);   // MSR line bits
+bool DeviceModemInputs(int fd, uint8_t& msrLines);  // false when the device refuses
+bool DeviceModemCounts(int fd, ModemCounts& counts);  // false when it keeps none
 long DeviceOutputQueued(int fd);     // bytes the kernel still holds for sending
-long DeviceRead(const DeviceLine& device, int fd, uint8_t& byte);
+long DeviceRead(const DeviceLine& device, int fd, uint8_t* bytes, size_t length);
 long DeviceWrite(const DeviceLine& device, int fd, const uint8_t* bytes, size_t length);
 void DeviceClose(int fd);
 
 // line_socket.cpp: sockets.
 bool SocketUsable(int fd);  // a connected stream socket
-long SocketRead(int fd, uint8_t& byte);
+long SocketRead(int fd, uint8_t* bytes, size_t length);
 long SocketWrite(int fd, const uint8_t* bytes, size_t length);
 void SocketHangUp(int fd);  // shut down and closed
+
+// line_device_speed.cpp: a speed the standard rates lack, through termios2.
+// Gives the speed the device runs at afterwards, or 0 when it refused.
+uint32_t DeviceSetExactSpeed(int fd, uint32_t bitsPerSecond);
+uint32_t DeviceSpeed(int fd);  // the output speed now, in bits per second; 0 when unknown
+
+// line_modem.cpp: the modem inputs of a tty that reports them, looked at
+// at a bounded rate and latched into MSR as the chip latches a change.
+// ModemFollow runs at every pump; ModemLookBeforeShift before THR's byte
+// moves on to the shift register (true when a change was latched, so the
+// modem-status interrupt is served before the next byte starts);
+// ModemLookForRead before the CPU reads MSR, for a driver that polls MSR
+// with the modem-status interrupt off.
+void ModemStart(Com& com);
+void ModemFollow(Com& com);
+bool ModemLookBeforeShift(Com& com);
+void ModemLookForRead(Com& com);
 
 // testing_line.cpp: scripted far ends.
 bool ScriptedPump(Com& com);

@@ -7,13 +7,21 @@
 // the call, and CLOCAL set. Once the UART is programmed the tty is raw,
 // with the speed the divisor latch gives and the frame LCR gives. Where
 // the device reports its modem lines (TIOCMGET), DTR and RTS follow MCR
-// (TIOCMBIS, TIOCMBIC) and CTS, DSR and DCD come from it; a pty reports
-// none, and reads CTS, DSR and DCD high while it is open.
+// (TIOCMBIS, TIOCMBIC) and CTS, DSR, RI and DCD come from it, with their
+// change counts (TIOCGICOUNT) where it keeps them (line_modem.cpp); a pty
+// reports none, and reads CTS, DSR and DCD high while it is open.
+//
+// The speed: the standard rate nearest to what the divisor gives, through
+// termios; where that is not the exact speed, the exact one through
+// termios2 (line_device_speed.cpp). A device that refuses the exact speed
+// keeps the nearest standard rate, and the line says what it runs at.
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
+
+#include <linux/serial.h>
 
 #include <cerrno>
 
@@ -62,10 +70,12 @@ bool DeviceOpenDescriptor(DeviceLine& device, int fd) {
   return true;
 }
 
-void DeviceApplyLineControl(int fd, const Uart16450& uart) {
+LineSpeed DeviceApplyLineControl(int fd, const Uart16450& uart) {
   const uint8_t lcr = uart.lcr;
+  LineSpeed result;
+  result.wanted = TtyExactSpeed(UartDivisor(uart));
   struct termios settings {};
-  if (tcgetattr(fd, &settings) != 0) return;
+  if (tcgetattr(fd, &settings) != 0) return result;
   cfmakeraw(&settings);
   settings.c_cflag &= ~(HUPCL | kTtyFrameBits);
   settings.c_cflag |= CLOCAL | CREAD | TtyFrame(lcr);
@@ -75,6 +85,13 @@ void DeviceApplyLineControl(int fd, const Uart16450& uart) {
   cfsetispeed(&settings, speed);
   cfsetospeed(&settings, speed);
   tcsetattr(fd, TCSANOW, &settings);
+  result.running = DeviceSpeed(fd);
+  if (result.running == 0) result.running = TtyStandardRate(UartDivisor(uart));
+  if (result.running != result.wanted) {
+    const uint32_t exact = DeviceSetExactSpeed(fd, result.wanted);
+    if (exact != 0) result.running = exact;
+  }
+  return result;
 }
 
 void DeviceApplyModemOutputs(const DeviceLine& device, int fd, bool dtr, bool rts) {
@@ -87,15 +104,23 @@ void DeviceApplyModemOutputs(const DeviceLine& device, int fd, bool dtr, bool rt
   if (lower != 0) ioctl(fd, TIOCMBIC, &lower);
 }
 
-uint8_t DeviceModemInputs(int fd) {
+bool DeviceModemInputs(int fd, uint8_t& msrLines) {
   int lines = 0;
-  if (ioctl(fd, TIOCMGET, &lines) != 0) return 0;
+  if (ioctl(fd, TIOCMGET, &lines) != 0) return false;
   uint8_t msr = 0;
   if (lines & TIOCM_CTS) msr |= kMsrCts;
   if (lines & TIOCM_DSR) msr |= kMsrDsr;
   if (lines & TIOCM_RI) msr |= kMsrRi;
   if (lines & TIOCM_CAR) msr |= kMsrDcd;
-  return msr;
+  msrLines = msr;
+  return true;
+}
+
+bool DeviceModemCounts(int fd, ModemCounts& counts) {
+  struct serial_icounter_struct icount {};
+  if (ioctl(fd, TIOCGICOUNT, &icount) != 0) return false;
+  counts = ModemCounts{icount.cts, icount.dsr, icount.rng, icount.dcd};
+  return true;
 }
 
 long DeviceOutputQueued(int fd) {
@@ -104,10 +129,10 @@ long DeviceOutputQueued(int fd) {
   return queued;
 }
 
-long DeviceRead(const DeviceLine& device, int fd, uint8_t& byte) {
+long DeviceRead(const DeviceLine& device, int fd, uint8_t* bytes, size_t length) {
   if (device.blockingFd && !Ready(fd, POLLIN)) return kIoWouldBlock;
-  const ssize_t got = read(fd, &byte, 1);
-  if (got == 1) return 1;
+  const ssize_t got = read(fd, bytes, length);
+  if (got > 0) return got;
   if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return kIoWouldBlock;
   return kIoEnded;  // end of file, or EIO once a pty's other side has closed
 }

@@ -22,9 +22,9 @@ bool SocketUsable(int fd) {
   return getpeername(fd, reinterpret_cast<struct sockaddr*>(&peer), &peerLength) == 0;
 }
 
-long SocketRead(int fd, uint8_t& byte) {
-  const ssize_t got = recv(fd, &byte, 1, MSG_DONTWAIT);
-  if (got == 1) return 1;
+long SocketRead(int fd, uint8_t* bytes, size_t length) {
+  const ssize_t got = recv(fd, bytes, length, MSG_DONTWAIT);
+  if (got > 0) return got;
   if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return kIoWouldBlock;
   return kIoEnded;  // the peer closed (0), or the connection broke
 }

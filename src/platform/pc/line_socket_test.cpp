@@ -122,10 +122,45 @@ TEST_F(SocketLine, DtrOrRtsLoweredWithOut2OnOnlyPausesReading) {
     FarSends("abc");
     IdleCalls(50);
     EXPECT_EQ(PortIn(kCom1 + kLsr) & 0x01, 0);
-    EXPECT_EQ(Unread(door), 3);
+    EXPECT_EQ(Unread(door), 0) << "read ahead, and kept for the UART";
     EXPECT_EQ(LineHangUps(1), 0);
     PortOut(kCom1 + kMcr, 0x0B);
     EXPECT_EQ(ReadThroughUart(kCom1, 3), "abc");
+  }
+}
+
+// Held for flow control, the line reads ahead: XON and XOFF reach RBR at
+// once, the data waits, in order, until the line rises. Through the telnet
+// filter too: its commands are consumed, IAC IAC is a data byte 255.
+TEST_F(SocketLine, HeldLineReadsAheadAndPassesXonAndXoffAtOnce) {
+  struct Case {
+    const char* what;
+    std::string suffix;
+    std::string sent;
+    std::string data;
+  };
+  const Case cases[] = {
+      {"plain", "", "ab\x13" "cd\x11" "ef", "abcdef"},
+      {"telnet", ",telnet", "a\xFF\xFB\x01" "b\x13\xFF\xFF" "c\x11", "ab\xFF" "c"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    platform::testing::Reset();
+    close(door);
+    close(far);
+    int ends[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
+    door = ends[0];
+    far = ends[1];
+    Open(c.suffix);
+    PortOut(kCom1 + kMcr, 0x09);  // RTS lowered: held
+    FarSends(c.sent);
+    EXPECT_EQ(ReadThroughUart(kCom1, 2), "\x13\x11") << "the flow-control bytes first";
+    IdleCalls(20);
+    EXPECT_EQ(PortIn(kCom1 + kLsr) & 0x01, 0) << "the data waits";
+    EXPECT_EQ(Unread(door), 0) << "read ahead";
+    PortOut(kCom1 + kMcr, 0x0B);
+    EXPECT_EQ(ReadThroughUart(kCom1, c.data.size()), c.data);
   }
 }
 
@@ -233,7 +268,8 @@ TEST_F(SocketLine, IdleWaitSleepsUntilTheLineChanges) {
   EXPECT_EQ(ReadThroughUart(kCom1, 2), "ab");
   PortOut(kCom1 + kMcr, 0x08);
   FarSends("c");
-  EXPECT_EQ(ClockMovedByIdleWait(), 1000u) << "flow control: not woken for what it does not read";
+  EXPECT_EQ(ClockMovedByIdleWait(), 0u) << "flow control: woken to read it ahead";
+  EXPECT_EQ(ClockMovedByIdleWait(), 1000u) << "and not again for what it holds";
   PortOut(kCom1 + kMcr, 0x0B);
   EXPECT_EQ(ReadThroughUart(kCom1, 1), "c");
   FarCloses();

@@ -5,13 +5,19 @@
 // Sending: THR moves on to the shift register only once the far end has
 // taken everything before it (and, on a tty, once the kernel holds at most
 // one byte, so a real line keeps the character pacing); the descriptor
-// is written as soon as it takes bytes. Receiving: one byte per read, only
-// while the UART wants one. A read that found nothing is not tried again
-// for a millisecond unless the idle wait saw the descriptor ready, so a
-// busy program does not pay a system call at every platform call.
+// is written as soon as it takes bytes. On a tty that reports modem lines
+// they are looked at before each byte moves on (line_modem.cpp).
+// Receiving: one byte per read, only while the UART wants one. A read that
+// found nothing is not tried again for a millisecond unless the idle wait
+// saw the descriptor ready, so a busy program does not pay a system call
+// at every platform call.
 // A descriptor line without modem lines (a socket, a pty) reads CTS, DSR
-// and DCD high until the far end has closed and its bytes are read; with
-// DTR or RTS lowered and OUT2 on (flow control) it is not read at all.
+// and DCD high until the far end has closed and its bytes are read. With
+// DTR or RTS lowered and OUT2 on (flow control) the far end cannot be told
+// to stop, so its bytes are read ahead, up to kMostReadAhead, and kept for
+// the UART until the line rises; an XON or XOFF among them reaches the
+// UART at once, as a receiver that keeps receiving would pass it on to
+// the driver. Beyond the bound the line is left unread.
 #include <poll.h>
 #include <time.h>
 
@@ -26,8 +32,10 @@ namespace platform::pc {
 namespace {
 
 constexpr uint64_t kQuietAfterEmptyReadUs = 1000;
-constexpr uint64_t kModemPollMs = 100;
 constexpr int kMostBytesPerRead = 512;  // telnet commands consumed in one pump
+constexpr size_t kReadAheadChunk = 4096;
+constexpr uint8_t kXonByte = 0x11;
+constexpr uint8_t kXoffByte = 0x13;
 
 uint64_t HostMicros() {
   struct timespec now {};
@@ -37,9 +45,9 @@ uint64_t HostMicros() {
 
 void NoteReady(void* context) { static_cast<Com*>(context)->line.stream.readyHint = true; }
 
-long ReadByte(const Line& line, uint8_t& byte) {
+long ReadBytes(const Line& line, uint8_t* bytes, size_t length) {
   const int fd = line.stream.fd;
-  return line.kind == LineKind::kSocket ? SocketRead(fd, byte) : DeviceRead(line.device, fd, byte);
+  return line.kind == LineKind::kSocket ? SocketRead(fd, bytes, length) : DeviceRead(line.device, fd, bytes, length);
 }
 
 long WriteBytes(const Line& line, const uint8_t* bytes, size_t length) {
@@ -102,11 +110,21 @@ bool FlowLowered(uint8_t mcr) {
   return (mcr & kMcrOut2) && (!(mcr & kMcrDtr) || !(mcr & kMcrRts));
 }
 
-bool WantsByte(const Com& com) {
+bool Receiving(const Com& com) {
   const Line& line = com.line;
-  if (!line.stream.open || line.stream.farEndGone || !line.programmed) return false;
-  if (!(com.uart.ier & kIerReceived) || UartReceiverFull(com.uart)) return false;
-  return line.device.modemLines || !FlowLowered(com.uart.mcr);
+  return line.stream.open && !line.stream.farEndGone && line.programmed && (com.uart.ier & kIerReceived);
+}
+
+bool WantsByte(const Com& com) {
+  if (!Receiving(com) || UartReceiverFull(com.uart)) return false;
+  return com.line.device.modemLines || !FlowLowered(com.uart.mcr);
+}
+
+// Held for flow control on a line that cannot carry it, with room to read ahead.
+bool ReadsAhead(const Com& com) {
+  const StreamLine& stream = com.line.stream;
+  if (!Receiving(com) || com.line.device.modemLines || !FlowLowered(com.uart.mcr)) return false;
+  return stream.ahead.size() + stream.aheadControl.size() < kMostReadAhead;
 }
 
 void FarEndGone(Com& com) {
@@ -114,69 +132,130 @@ void FarEndGone(Com& com) {
   UartSetModemInputs(com.uart, 0);
 }
 
-void Transmit(Com& com) {
+// True when THR's byte waits for the modem-status interrupt to be served.
+bool Transmit(Com& com) {
   Uart16450& uart = com.uart;
   Line& line = com.line;
   if (line.telnet.on) TakeAnswers(line.stream, line.telnet.filter);
   Flush(line);
   if (uart.shifting && Drained(line)) UartEndShift(uart);
-  if (!UartTransmitWaiting(uart) || uart.shifting) return;
+  if (!UartTransmitWaiting(uart) || uart.shifting) return false;
+  if (line.programmed && ModemLookBeforeShift(com)) return true;
+  line.device.modem.sampledForThr = false;
   const uint8_t byte = UartStartShift(uart);
   if (!line.programmed || !line.stream.open || line.stream.writeFailed) {
     UartEndShift(uart);  // nowhere to go
-    return;
+    return false;
   }
   uint8_t encoded[2] = {byte, 0};
   const size_t length = line.telnet.on ? TelnetEncode(byte, encoded) : 1;
   Append(line.stream, encoded, length);
   Flush(line);
   if (Drained(line)) UartEndShift(uart);
+  return false;
 }
 
-void Receive(Com& com) {
+// The read is due: the idle wait saw the descriptor ready, or the last
+// empty read was long enough ago.
+bool ReadDue(const StreamLine& stream, uint64_t now) { return stream.readyHint || now >= stream.quietUntilUs; }
+
+void NoteEmptyRead(StreamLine& stream, uint64_t now) {
+  stream.readyHint = false;
+  stream.quietUntilUs = now + kQuietAfterEmptyReadUs;
+}
+
+// Passes one raw byte through the telnet filter; true when it is data.
+bool Decode(Line& line, uint8_t raw, uint8_t& data) {
+  if (!line.telnet.on) {
+    data = raw;
+    return true;
+  }
+  TelnetFilter& filter = line.telnet.filter;
+  const bool isData = TelnetReceive(filter, raw, data);
+  if (filter.answerLength > 0) {
+    TakeAnswers(line.stream, filter);
+    Flush(line);
+  }
+  return isData;
+}
+
+void ReceiveFromHost(Com& com) {
   Line& line = com.line;
   StreamLine& stream = line.stream;
-  if (!WantsByte(com)) return;
   const uint64_t now = HostMicros();
-  if (!stream.readyHint && now < stream.quietUntilUs) return;
+  if (!ReadDue(stream, now)) return;
   for (int i = 0; i < kMostBytesPerRead; ++i) {
     uint8_t byte = 0;
-    const long got = ReadByte(line, byte);
+    const long got = ReadBytes(line, &byte, 1);
     if (got == kIoWouldBlock) {
-      stream.readyHint = false;
-      stream.quietUntilUs = now + kQuietAfterEmptyReadUs;
+      NoteEmptyRead(stream, now);
       return;
     }
     if (got != 1) {
       FarEndGone(com);
       return;
     }
-    if (!line.telnet.on) {
-      UartReceive(com.uart, byte);
-      return;
-    }
-    TelnetFilter& filter = line.telnet.filter;
     uint8_t data = 0;
-    const bool isData = TelnetReceive(filter, byte, data);
-    if (filter.answerLength > 0) {
-      TakeAnswers(stream, filter);
-      Flush(line);
-    }
-    if (isData) {
+    if (Decode(line, byte, data)) {
       UartReceive(com.uart, data);
       return;
     }
   }
 }
 
-void FollowModemLines(Com& com) {
+// Reads what the far end sent while the line is held, up to the bound,
+// and sets its XON and XOFF apart for the UART.
+void ReadAhead(Com& com) {
+  Line& line = com.line;
+  StreamLine& stream = line.stream;
+  const uint64_t now = HostMicros();
+  if (!ReadDue(stream, now)) return;
+  while (ReadsAhead(com)) {
+    uint8_t raw[kReadAheadChunk];
+    const size_t room = kMostReadAhead - stream.ahead.size() - stream.aheadControl.size();
+    const long got = ReadBytes(line, raw, std::min(room, sizeof raw));
+    if (got == kIoWouldBlock) {
+      NoteEmptyRead(stream, now);
+      return;
+    }
+    if (got <= 0) {
+      FarEndGone(com);  // the caller is gone: what was read ahead goes with it
+      return;
+    }
+    for (long i = 0; i < got; ++i) {
+      uint8_t data = 0;
+      if (!Decode(line, raw[i], data)) continue;
+      if (data == kXonByte || data == kXoffByte) {
+        stream.aheadControl.push_back(data);
+      } else {
+        stream.ahead.push_back(data);
+      }
+    }
+  }
+}
+
+void Receive(Com& com) {
   StreamLine& stream = com.line.stream;
-  if (!com.line.device.modemLines || !stream.open) return;
-  const uint64_t now = MonotonicMs();
-  if (now < stream.nextModemPollMs) return;
-  UartSetModemInputs(com.uart, StreamModemInputs(com.line));
-  stream.nextModemPollMs = now + kModemPollMs;
-  if (com.line.programmed && (com.uart.ier & kIerModemStatus)) WakeBy(stream.nextModemPollMs);
+  if (!Receiving(com) || UartReceiverFull(com.uart)) return;
+  if (!stream.aheadControl.empty()) {
+    UartReceive(com.uart, stream.aheadControl.front());
+    stream.aheadControl.pop_front();
+    return;
+  }
+  if (WantsByte(com)) {
+    if (stream.ahead.empty()) {
+      ReceiveFromHost(com);
+    } else {
+      UartReceive(com.uart, stream.ahead.front());
+      stream.ahead.pop_front();
+    }
+    return;
+  }
+  ReadAhead(com);
+  if (!stream.aheadControl.empty() && !UartReceiverFull(com.uart)) {
+    UartReceive(com.uart, stream.aheadControl.front());
+    stream.aheadControl.pop_front();
+  }
 }
 
 // Asks the idle wait for what the line waits on now, and for nothing (no
@@ -185,7 +264,7 @@ void FollowModemLines(Com& com) {
 void UpdateWait(Com& com) {
   StreamLine& stream = com.line.stream;
   short events = 0;
-  if (WantsByte(com)) events |= POLLIN;
+  if (WantsByte(com) || ReadsAhead(com)) events |= POLLIN;
   if (stream.open && stream.outLength > 0) events |= POLLOUT;
   const int fd = events != 0 ? stream.fd : -1;
   if (fd == stream.waitFd && events == stream.waitEvents) return;
@@ -204,7 +283,6 @@ void AskWakeForPacing(Com& com) {
 
 uint8_t StreamModemInputs(const Line& line) {
   if (!line.stream.open || line.stream.farEndGone) return 0;
-  if (line.device.modemLines) return DeviceModemInputs(line.stream.fd);
   return kMsrCts | kMsrDsr | kMsrDcd;
 }
 
@@ -212,14 +290,19 @@ void StreamStart(Com& com) {
   StreamLine& stream = com.line.stream;
   stream.open = true;
   stream.waitId = AddWaitSource(WaitSource{-1, 0, &NoteReady, &com});
-  UartInitModemInputs(com.uart, StreamModemInputs(com.line));
+  if (com.line.device.modemLines) {
+    ModemStart(com);
+  } else {
+    UartInitModemInputs(com.uart, StreamModemInputs(com.line));
+  }
 }
 
 bool StreamPump(Com& com) {
+  bool again = false;
   if (com.line.stream.open) {
-    Transmit(com);
+    again = Transmit(com);
     Receive(com);
-    FollowModemLines(com);
+    ModemFollow(com);
     AskWakeForPacing(com);
   } else if (UartTransmitWaiting(com.uart) || com.uart.shifting) {
     // Hung up: what is sent goes nowhere.
@@ -227,7 +310,7 @@ bool StreamPump(Com& com) {
     UartEndShift(com.uart);
   }
   UpdateWait(com);
-  return false;
+  return again;
 }
 
 void StreamHangUp(Com& com) {

@@ -123,6 +123,16 @@ void RestoreInterrupts(bool previous) {
 
 bool InterruptsAllowed() { return pc::ThePc().interruptFlag; }
 
+bool LineSpeedDiffers(uint16_t base, uint32_t& wanted, uint32_t& running) {
+  const pc::Com* com = pc::ComAtPort(base);
+  if (com == nullptr || com->line.kind != pc::LineKind::kDevice || !com->line.programmed) return false;
+  const pc::LineSpeed& speed = com->line.device.speed;
+  if (speed.running == speed.wanted) return false;
+  wanted = speed.wanted;
+  running = speed.running;
+  return true;
+}
+
 namespace internal {
 
 void ResetPc() {

@@ -21,19 +21,32 @@ constexpr Speed kSpeeds[] = {
 
 }  // namespace
 
-speed_t TtySpeed(uint32_t divisor) {
-  const uint32_t wanted = kUartClock / (divisor == 0 ? 65536 : divisor);
-  speed_t best = B115200;
+uint32_t TtyExactSpeed(uint32_t divisor) {
+  if (divisor == 0) divisor = 65536;
+  return (kUartClock + divisor / 2) / divisor;
+}
+
+namespace {
+
+const Speed& NearestStandard(uint32_t divisor) {
+  const uint32_t wanted = TtyExactSpeed(divisor);
+  const Speed* best = &kSpeeds[0];
   uint32_t bestGap = UINT32_MAX;
   for (const Speed& speed : kSpeeds) {
     const uint32_t gap = speed.bitsPerSecond > wanted ? speed.bitsPerSecond - wanted : wanted - speed.bitsPerSecond;
     if (gap < bestGap) {
       bestGap = gap;
-      best = speed.code;
+      best = &speed;
     }
   }
-  return best;
+  return *best;
 }
+
+}  // namespace
+
+speed_t TtySpeed(uint32_t divisor) { return NearestStandard(divisor).code; }
+
+uint32_t TtyStandardRate(uint32_t divisor) { return NearestStandard(divisor).bitsPerSecond; }
 
 tcflag_t TtyFrame(uint8_t lcr) {
   constexpr tcflag_t kSizes[4] = {CS5, CS6, CS7, CS8};

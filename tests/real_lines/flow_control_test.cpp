@@ -1,0 +1,195 @@
+// Both ends stopped at once, on a socket and a pty: the caller has sent
+// XOFF and then more than the door's ring takes, so the door has stopped
+// the caller too (XOFF, RTS low). The caller's XON, behind the bytes the
+// ring could not take, must still reach the driver: the line reads ahead,
+// up to its bound, and hands the XON on at once. Beyond the bound the
+// line is left unread. The test clock runs; the lines are real.
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "caller/caller.h"
+#include "caller/caller_state.h"
+#include "caller/transmit_wait.h"
+#include "host/door_info.h"
+#include "platform/pc/real_line_test_support.h"
+#include "platform/testing.h"
+#include "serial/serial.h"
+#include "util/clock_text.h"
+
+namespace {
+
+using platform::pc::test::Breathe;
+
+// A pair of descriptors: the door's end (handed over as fd:N) and the caller's.
+struct Connection {
+  int door = -1;
+  int caller = -1;
+};
+
+Connection SocketConnection() {
+  int sockets[2] = {-1, -1};
+  EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sockets), 0);
+  return {sockets[0], sockets[1]};
+}
+
+Connection PtyConnection() {
+  Connection c;
+  c.caller = posix_openpt(O_RDWR | O_NOCTTY);
+  EXPECT_GE(c.caller, 0);
+  EXPECT_EQ(grantpt(c.caller), 0);
+  EXPECT_EQ(unlockpt(c.caller), 0);
+  c.door = open(ptsname(c.caller), O_RDWR | O_NOCTTY | O_NONBLOCK);
+  termios raw{};
+  tcgetattr(c.door, &raw);
+  cfmakeraw(&raw);
+  tcsetattr(c.door, TCSANOW, &raw);
+  return c;
+}
+
+void StartDoor(int fd) {
+  platform::testing::SetEnv("VORTAN_COM1", "fd:" + std::to_string(fd));
+  InitSerial();
+  InitCallerIO();
+  DoorInfo = DoorInfoRecord{};
+  DoorInfo.comPort = 1;
+  DoorInfo.baudRate = 38400;
+  DoorInfo.maxBaud = 38400;
+  DoorInfo.minutesThisCall = 60;
+  DoorInfo.logonSeconds = SecondsSinceMidnight();
+  OpenCallerPort();
+}
+
+std::string Letters(size_t length) {
+  std::string bytes;
+  for (size_t i = 0; i < length; ++i) bytes += static_cast<char>('a' + i % 26);
+  return bytes;
+}
+
+void WriteAll(int fd, const std::string& bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+    ASSERT_GT(n, 0);
+    done += static_cast<size_t>(n);
+  }
+}
+
+std::string ReadAvailable(int fd) {
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+  std::string bytes;
+  char buffer[4096];
+  for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) bytes.append(buffer, static_cast<size_t>(n));
+  return bytes;
+}
+
+// The caller's end reads what the door sent every 10 ms of the test
+// clock (a socket's buffer fills with the door's one-byte writes long
+// before it holds their bytes).
+struct CallerReader {
+  int fd = -1;
+  std::string received;
+  bool stop = false;
+};
+
+void ReadAsCaller(void* context) {
+  auto* reader = static_cast<CallerReader*>(context);
+  if (reader->stop) return;
+  reader->received += ReadAvailable(reader->fd);
+  platform::testing::AtMs(platform::MonotonicMs() + 10, ReadAsCaller, context);
+}
+
+// Runs `body`, failing the test if the door ends the program meanwhile.
+template <typename Body>
+void WithoutEnding(Body body) {
+  try {
+    body();
+  } catch (const platform::testing::ProgramEnded& ended) {
+    ADD_FAILURE() << "the door ended with " << ended.code << ": " << platform::testing::TakeConsoleOutput();
+  }
+}
+
+TEST(BothEndsStopped, CallersXonReachesTheDoorWhileItsRingIsFull) {
+  struct Case {
+    const char* what;
+    Connection (*connect)();
+  };
+  for (const Case& c : {Case{"socket", SocketConnection}, Case{"pty", PtyConnection}}) {
+    SCOPED_TRACE(c.what);
+    platform::testing::Reset();
+    const Connection connection = c.connect();
+    const std::string typed = Letters(3500);
+    WriteAll(connection.caller, "\x13" + typed + "\x11");
+    StartDoor(connection.door);
+    CallerReader reader{connection.caller, "", false};
+    platform::testing::AtMs(platform::MonotonicMs() + 10, ReadAsCaller, &reader);
+    const uint64_t start = platform::MonotonicMs();
+    const std::string text = Letters(200);
+    WithoutEnding([&] {
+      for (int i = 0; i < 5; ++i) SendText(text);
+      WaitForTransmitter(1, PacingLimit::kNone, CarrierMessage::kEmptyLine);
+    });
+    {
+      const SerialPort& p = PortTable[1];
+      EXPECT_LE(platform::MonotonicMs() - start, 1000u) << "the caller's XON came through" << " rxopen " << p.RxOpen
+          << " xoff " << p.XoffReceived << " en " << p.TxEnabled << " idle " << p.TxIdle << " ls " << int{p.LineStatus}
+          << " rx " << (p.RxHead + 4000 - p.RxTail) % 4000 << " mcr " << int{platform::PortIn(0x3FC)} << " cts " << p.CtsHold;
+    }
+    EXPECT_FALSE(CallerIo.outputGivenUp);
+    reader.stop = true;
+    const std::string received = reader.received + ReadAvailable(connection.caller);
+    EXPECT_NE(received.find('\x13'), std::string::npos) << "the door stopped the caller";
+    std::string output = received;
+    std::erase(output, '\x13');
+    EXPECT_EQ(output.size(), 1000u);
+    // Every byte the caller typed, in order, once the door reads them.
+    std::string taken;
+    uint8_t byte = 0;
+    for (int round = 0; round < 5000 && taken.size() < typed.size(); ++round) {
+      while (PortRead(1, byte)) taken += static_cast<char>(byte);
+      Breathe();
+    }
+    EXPECT_TRUE(taken == typed) << taken.size();
+    CloseCallerPort();
+    close(connection.door);
+    close(connection.caller);
+  }
+}
+
+int DoorFd = -1;
+int UnreadByTheDoor = -1;
+
+void NoteUnread(void*) { ioctl(DoorFd, FIONREAD, &UnreadByTheDoor); }
+
+// The XON lies beyond the read-ahead's bound: what is beyond stays in the
+// connection, the output stalls, and the stall limit ends the call.
+TEST(BothEndsStopped, BeyondTheReadAheadTheLineIsLeftUnread) {
+  const Connection connection = SocketConnection();
+  WriteAll(connection.caller, "\x13" + Letters(70000) + "\x11");
+  StartDoor(connection.door);
+  CallerReader reader{connection.caller, "", false};
+  platform::testing::AtMs(platform::MonotonicMs() + 10, ReadAsCaller, &reader);
+  DoorFd = connection.door;
+  platform::testing::AtMs(platform::MonotonicMs() + 10000, NoteUnread, nullptr);
+  int code = -1;
+  try {
+    SendText(Letters(200));
+    WaitForTransmitter(1, PacingLimit::kNone, CarrierMessage::kEmptyLine);
+  } catch (const platform::testing::ProgramEnded& ended) {
+    code = ended.code;
+  }
+  reader.stop = true;
+  EXPECT_EQ(code, 0);
+  EXPECT_TRUE(CallerIo.outputGivenUp);
+  EXPECT_GT(UnreadByTheDoor, 0);
+  EXPECT_LT(UnreadByTheDoor, 70002 - 65536 - 2999);
+  close(connection.caller);
+}
+
+}  // namespace

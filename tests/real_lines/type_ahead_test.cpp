@@ -1,0 +1,90 @@
+// Keys typed after the caller's last key, on a socket and a pty: what
+// reaches the line while the door's port is open is the door's (its
+// receive interrupt takes it into the ring, as on a PC), and goes with the
+// door; what arrives once the port is closed stays in the connection for
+// the board. The test clock runs; the lines are real.
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "caller/caller.h"
+#include "host/door_info.h"
+#include "platform/pc/real_line_test_support.h"
+#include "platform/testing.h"
+#include "serial/serial.h"
+#include "util/clock_text.h"
+
+namespace {
+
+struct Ends {
+  int door = -1;
+  int caller = -1;
+};
+
+Ends SocketEnds() {
+  int sockets[2] = {-1, -1};
+  EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sockets), 0);
+  return {sockets[0], sockets[1]};
+}
+
+Ends PtyEnds() {
+  Ends e;
+  e.caller = posix_openpt(O_RDWR | O_NOCTTY);
+  EXPECT_EQ(grantpt(e.caller), 0);
+  EXPECT_EQ(unlockpt(e.caller), 0);
+  e.door = open(ptsname(e.caller), O_RDWR | O_NOCTTY | O_NONBLOCK);
+  termios raw{};
+  tcgetattr(e.door, &raw);
+  cfmakeraw(&raw);
+  tcsetattr(e.door, TCSANOW, &raw);
+  return e;
+}
+
+// What the board reads from its descriptor once the door is done.
+std::string BoardReads(int fd) {
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+  std::string bytes;
+  char buffer[256];
+  for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) bytes.append(buffer, static_cast<size_t>(n));
+  return bytes;
+}
+
+TEST(TypeAhead, KeysAfterQAreTheDoorsWhatComesAfterTheCloseIsTheBoards) {
+  struct Case {
+    const char* what;
+    Ends (*connect)();
+  };
+  for (const Case& c : {Case{"socket", SocketEnds}, Case{"pty", PtyEnds}}) {
+    SCOPED_TRACE(c.what);
+    platform::testing::Reset();
+    const Ends ends = c.connect();
+    ASSERT_EQ(write(ends.caller, "QHELLO BOARD", 12), 12);
+    platform::testing::SetEnv("VORTAN_COM1", "fd:" + std::to_string(ends.door));
+    InitSerial();
+    InitCallerIO();
+    DoorInfo = DoorInfoRecord{};
+    DoorInfo.comPort = 1;
+    DoorInfo.baudRate = 38400;
+    DoorInfo.maxBaud = 38400;
+    DoorInfo.minutesThisCall = 60;
+    DoorInfo.logonSeconds = SecondsSinceMidnight();
+    OpenCallerPort();
+    EXPECT_EQ(WaitKey(), 'Q');
+    for (int i = 0; i < 20; ++i) platform::pc::test::Breathe();
+    EXPECT_TRUE(PortRxReady(1)) << "the keys after Q are in the door's ring";
+    CloseCallerPort();
+    ASSERT_EQ(write(ends.caller, "MORE", 4), 4);
+    for (int i = 0; i < 20; ++i) platform::pc::test::Breathe();
+    EXPECT_EQ(BoardReads(ends.door), "MORE") << "what came after the close";
+    close(ends.door);
+    close(ends.caller);
+  }
+}
+
+}  // namespace
