@@ -1,4 +1,5 @@
-// The retrying open: a busy file is tried again every 500 ms.
+// The retrying open: a busy file is tried again after pauses growing to
+// 500 ms.
 #include "fileio/open_retrying.h"
 
 #include "fileio/dos_handles.h"
@@ -13,20 +14,36 @@ bool IsFileBusy(uint16_t result) {
 
 namespace {
 
+// The pauses before kRetryPauseMs; they add up to kRetryPauseMs.
+constexpr uint32_t kShortPausesMs[] = {5, 10, 20, 40, 80, 160, 185};
+
+constexpr uint32_t SumOfShortPauses() {
+  uint32_t sum = 0;
+  for (const uint32_t pause : kShortPausesMs) sum += pause;
+  return sum;
+}
+static_assert(SumOfShortPauses() == kRetryPauseMs);
+
 // The retry state, shared by every user of the retrying open.
 double RetryStart = 0;
 uint16_t RetryResult = 0;
 
 }  // namespace
 
+uint32_t RetryPauseMs(uint32_t busyTries) {
+  const uint32_t shortPauses = sizeof kShortPausesMs / sizeof kShortPausesMs[0];
+  if (busyTries == 0 || busyTries > shortPauses) return kRetryPauseMs;
+  return kShortPausesMs[busyTries - 1];
+}
+
 uint16_t OpenRetrying(uint8_t selector, RetryLimit limit, const OpenStep& open,
                       BusyTest isBusy) {
   SetShareMode(selector);
   RetryStart = SecondsOfDay();
-  for (;;) {
+  for (uint32_t busyTries = 1;; ++busyTries) {
     RetryResult = open();
     if (!isBusy(RetryResult)) break;
-    platform::DelayMs(kRetryPauseMs);
+    platform::DelayMs(RetryPauseMs(busyTries));
     if (limit == RetryBounded && ElapsedAtLeast(RetryStart, kRetrySeconds)) break;
   }
   SetShareMode(ShareReadWrite);

@@ -9,6 +9,7 @@
 #include "platform/clock.h"
 #include "platform/dos_codes.h"
 #include "platform/testing.h"
+#include "platform/wait.h"
 
 namespace {
 
@@ -28,9 +29,27 @@ struct Attempt {
   uint8_t openMode;
 };
 
+// The times of the tries against a file that stays busy: the short pauses
+// fill the first 500 ms, then a try every 500 ms.
+std::vector<uint64_t> ExpectedTryTimesMs(uint64_t untilMs) {
+  std::vector<uint64_t> times = {0, 5, 15, 35, 75, 155, 315};
+  for (uint64_t at = 500; at < untilMs; at += 500) times.push_back(at);
+  return times;
+}
+
+TEST(OpenRetrying, PausesGrowFromFiveMsToTheCapAndStayThere) {
+  const uint32_t expected[] = {5, 10, 20, 40, 80, 160, 185, 500, 500, 500};
+  for (uint32_t busyTries = 1; busyTries <= 10; ++busyTries) {
+    EXPECT_EQ(RetryPauseMs(busyTries), expected[busyTries - 1]) << busyTries;
+  }
+  EXPECT_EQ(RetryPauseMs(1000000), kRetryPauseMs);
+  EXPECT_EQ(RetryPauseMs(0xFFFFFFFFu), kRetryPauseMs);
+}
+
 TEST(OpenRetrying, BoundedGivesUpTenSecondsLaterAcrossMidnight) {
   pt::SetTime(23, 59, 58);
   std::vector<Attempt> attempts;
+  const uint64_t start = platform::MonotonicMs();
   const uint16_t rc = OpenRetrying(ShareReadDenyWrite, RetryBounded, [&] {
     attempts.push_back({platform::MonotonicMs(), OpenMode});
     return platform::kCriticalSharingViolation;
@@ -38,12 +57,59 @@ TEST(OpenRetrying, BoundedGivesUpTenSecondsLaterAcrossMidnight) {
   EXPECT_EQ(rc, platform::kCriticalSharingViolation);
   const platform::DosTime now = platform::GetTime();
   EXPECT_EQ(now.hour * 3600 + now.minute * 60 + now.second, 8);  // 00:00:08
-  ASSERT_EQ(attempts.size(), 20u);                                // every 500 ms
+  EXPECT_EQ(now.hundredths, 0);
+  EXPECT_EQ(platform::MonotonicMs() - start, 10000u);
+  const std::vector<uint64_t> expected = ExpectedTryTimesMs(10000);
+  ASSERT_EQ(attempts.size(), expected.size());
   for (std::size_t i = 0; i < attempts.size(); ++i) {
-    EXPECT_EQ(attempts[i].atMs, attempts[0].atMs + 500 * i);
+    EXPECT_EQ(attempts[i].atMs - start, expected[i]) << i;
     EXPECT_EQ(attempts[i].openMode, 32);
   }
   EXPECT_EQ(OpenMode, 2);
+}
+
+// The other node lets go of the file at a moment of the test clock; the
+// pauses run in the idle wait, which reaches that moment and serves the
+// line (the service hook) in every pause.
+struct LetGoCase {
+  uint64_t letGoAtMs;
+  uint16_t result;
+  uint64_t endsAtMs;
+  std::size_t tries;
+};
+
+bool FileHeld = true;
+int ServiceRuns = 0;
+void LetGo(void*) { FileHeld = false; }
+void CountService() { ++ServiceRuns; }
+
+TEST(OpenRetrying, OpensAtTheFirstTryAfterTheOtherNodeLetsGo) {
+  const LetGoCase cases[] = {
+      {3, 0, 5, 2},
+      {5, 0, 5, 2},
+      {100, 0, 155, 6},
+      {400, 0, 500, 8},
+      {3000, 0, 3000, 13},
+      {9501, platform::kAccessDenied, 10000, 26},  // the bound comes first
+  };
+  for (const LetGoCase& c : cases) {
+    pt::Reset();
+    FileHeld = true;
+    ServiceRuns = 0;
+    platform::SetServiceHook(CountService);
+    const uint64_t start = platform::MonotonicMs();
+    pt::AtMs(start + c.letGoAtMs, LetGo, nullptr);
+    std::size_t tries = 0;
+    const uint16_t rc = OpenRetrying(ShareReadWrite, RetryBounded, [&] {
+      ++tries;
+      return FileHeld ? platform::kAccessDenied : uint16_t{0};
+    });
+    platform::SetServiceHook(nullptr);
+    EXPECT_EQ(rc, c.result) << c.letGoAtMs;
+    EXPECT_EQ(platform::MonotonicMs() - start, c.endsAtMs) << c.letGoAtMs;
+    EXPECT_EQ(tries, c.tries) << c.letGoAtMs;
+    EXPECT_GE(ServiceRuns, static_cast<int>(tries) - (c.result == 0 ? 1 : 0)) << c.letGoAtMs;
+  }
 }
 
 TEST(OpenRetrying, AResultThatIsNotBusyEndsTheLoopAtOnce) {
@@ -61,11 +127,13 @@ TEST(OpenRetrying, AResultThatIsNotBusyEndsTheLoopAtOnce) {
 
 TEST(OpenRetrying, UnboundedKeepsTryingWhileBusy) {
   int tries = 0;
+  const uint64_t start = platform::MonotonicMs();
   const uint16_t rc = OpenRetrying(ShareReadDenyWrite, RetryForever, [&] {
-    return ++tries < 100 ? platform::kAccessDenied : uint16_t{0};  // busy for 49.5 s
+    return ++tries < 100 ? platform::kAccessDenied : uint16_t{0};
   });
   EXPECT_EQ(rc, 0);
   EXPECT_EQ(tries, 100);
+  EXPECT_EQ(platform::MonotonicMs() - start, 500u + 92 * 500);  // busy for 46.5 s
   EXPECT_EQ(OpenMode, 2);
 }
 
