@@ -14,12 +14,19 @@ bool IsFileBusy(uint16_t result) {
 
 namespace {
 
-// The pauses before kRetryPauseMs; they add up to kRetryPauseMs.
-constexpr uint32_t kShortPausesMs[] = {5, 10, 20, 40, 80, 160, 185};
+// The first hundred pauses are 1 ms: another node holds the file for a
+// scan and a write, well under a millisecond, and every door that waits
+// tries at the same rate, so none waits its turn behind doors that came
+// later. A file still busy after 100 ms is held for longer (a listing);
+// the pauses grow to kRetryPauseMs, adding up to it.
+constexpr uint32_t kQuickPauseMs = 1;
+constexpr uint32_t kQuickPauses = 100;
+constexpr uint32_t kGrowingPausesMs[] = {25, 50, 100, 225};
+constexpr uint32_t kGrowingPauses = sizeof kGrowingPausesMs / sizeof kGrowingPausesMs[0];
 
 constexpr uint32_t SumOfShortPauses() {
-  uint32_t sum = 0;
-  for (const uint32_t pause : kShortPausesMs) sum += pause;
+  uint32_t sum = kQuickPauseMs * kQuickPauses;
+  for (const uint32_t pause : kGrowingPausesMs) sum += pause;
   return sum;
 }
 static_assert(SumOfShortPauses() == kRetryPauseMs);
@@ -31,9 +38,9 @@ uint16_t RetryResult = 0;
 }  // namespace
 
 uint32_t RetryPauseMs(uint32_t busyTries) {
-  const uint32_t shortPauses = sizeof kShortPausesMs / sizeof kShortPausesMs[0];
-  if (busyTries == 0 || busyTries > shortPauses) return kRetryPauseMs;
-  return kShortPausesMs[busyTries - 1];
+  if (busyTries == 0 || busyTries > kQuickPauses + kGrowingPauses) return kRetryPauseMs;
+  if (busyTries <= kQuickPauses) return kQuickPauseMs;
+  return kGrowingPausesMs[busyTries - kQuickPauses - 1];
 }
 
 uint16_t OpenRetrying(uint8_t selector, RetryLimit limit, const OpenStep& open,

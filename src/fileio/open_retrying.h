@@ -34,12 +34,11 @@ constexpr int16_t kRetrySeconds = 10;
 // first 500 ms.
 constexpr uint32_t kRetryPauseMs = 500;
 
-// The pause after the `busyTries`-th busy result (1 for the first): 5, 10,
-// 20, 40, 80, 160 and 185 ms, then kRetryPauseMs for good. Another node
-// holds a file for a few milliseconds, so most waits end at the first short
-// pauses; the short pauses add up to kRetryPauseMs, so every later try
-// falls on the same half-second steps as a fixed 500 ms retry and the
-// bounded open gives up at the same moment.
+// The pause after the `busyTries`-th busy result (1 for the first): 1 ms a
+// hundred times, then 25, 50, 100 and 225 ms, then kRetryPauseMs for good.
+// The short pauses add up to kRetryPauseMs, so every later try falls on
+// the same half-second steps as a fixed 500 ms retry and the bounded open
+// gives up at the same moment.
 uint32_t RetryPauseMs(uint32_t busyTries);
 
 // The open step OpenRetrying repeats: opens the file with the current

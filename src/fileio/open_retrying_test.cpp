@@ -29,21 +29,31 @@ struct Attempt {
   uint8_t openMode;
 };
 
-// The times of the tries against a file that stays busy: the short pauses
-// fill the first 500 ms, then a try every 500 ms.
+// The times of the tries against a file that stays busy: a try every
+// millisecond up to 100 ms, then 125, 175 and 275 ms, then a try every
+// 500 ms.
 std::vector<uint64_t> ExpectedTryTimesMs(uint64_t untilMs) {
-  std::vector<uint64_t> times = {0, 5, 15, 35, 75, 155, 315};
+  std::vector<uint64_t> times;
+  for (uint64_t at = 0; at <= 100; ++at) times.push_back(at);
+  for (uint64_t at : {125, 175, 275}) times.push_back(at);
   for (uint64_t at = 500; at < untilMs; at += 500) times.push_back(at);
   return times;
 }
 
-TEST(OpenRetrying, PausesGrowFromFiveMsToTheCapAndStayThere) {
-  const uint32_t expected[] = {5, 10, 20, 40, 80, 160, 185, 500, 500, 500};
-  for (uint32_t busyTries = 1; busyTries <= 10; ++busyTries) {
-    EXPECT_EQ(RetryPauseMs(busyTries), expected[busyTries - 1]) << busyTries;
+TEST(OpenRetrying, PausesGrowFromOneMsToTheCapAndStayThere) {
+  struct PauseCase {
+    uint32_t busyTries;
+    uint32_t pauseMs;
+  };
+  const PauseCase cases[] = {{1, 1},     {2, 1},     {50, 1},       {100, 1},
+                             {101, 25},  {102, 50},  {103, 100},    {104, 225},
+                             {105, 500}, {106, 500}, {1000000, 500}, {0xFFFFFFFFu, 500}};
+  for (const PauseCase& c : cases) EXPECT_EQ(RetryPauseMs(c.busyTries), c.pauseMs) << c.busyTries;
+  uint32_t sum = 0;
+  for (uint32_t busyTries = 1; RetryPauseMs(busyTries) < kRetryPauseMs; ++busyTries) {
+    sum += RetryPauseMs(busyTries);
   }
-  EXPECT_EQ(RetryPauseMs(1000000), kRetryPauseMs);
-  EXPECT_EQ(RetryPauseMs(0xFFFFFFFFu), kRetryPauseMs);
+  EXPECT_EQ(sum, kRetryPauseMs);  // the later tries keep to the 500 ms steps
 }
 
 TEST(OpenRetrying, BoundedGivesUpTenSecondsLaterAcrossMidnight) {
@@ -85,12 +95,13 @@ void CountService() { ++ServiceRuns; }
 
 TEST(OpenRetrying, OpensAtTheFirstTryAfterTheOtherNodeLetsGo) {
   const LetGoCase cases[] = {
-      {3, 0, 5, 2},
-      {5, 0, 5, 2},
-      {100, 0, 155, 6},
-      {400, 0, 500, 8},
-      {3000, 0, 3000, 13},
-      {9501, platform::kAccessDenied, 10000, 26},  // the bound comes first
+      {1, 0, 1, 2},
+      {3, 0, 3, 4},
+      {100, 0, 100, 101},
+      {101, 0, 125, 102},
+      {300, 0, 500, 105},
+      {3000, 0, 3000, 110},
+      {9501, platform::kAccessDenied, 10000, 123},  // the bound comes first
   };
   for (const LetGoCase& c : cases) {
     pt::Reset();
@@ -129,11 +140,11 @@ TEST(OpenRetrying, UnboundedKeepsTryingWhileBusy) {
   int tries = 0;
   const uint64_t start = platform::MonotonicMs();
   const uint16_t rc = OpenRetrying(ShareReadDenyWrite, RetryForever, [&] {
-    return ++tries < 100 ? platform::kAccessDenied : uint16_t{0};
+    return ++tries < 200 ? platform::kAccessDenied : uint16_t{0};
   });
   EXPECT_EQ(rc, 0);
-  EXPECT_EQ(tries, 100);
-  EXPECT_EQ(platform::MonotonicMs() - start, 500u + 92 * 500);  // busy for 46.5 s
+  EXPECT_EQ(tries, 200);
+  EXPECT_EQ(platform::MonotonicMs() - start, 500u + 95 * 500);  // busy for 48 s
   EXPECT_EQ(OpenMode, 2);
 }
 
