@@ -15,6 +15,7 @@
 #include <set>
 #include <string>
 
+#include "board/board_layout.h"
 #include "board/signal_pipe.h"
 #include "board/telnet_login.h"
 
@@ -40,6 +41,7 @@ void ReportError(const std::string& text) {
   (void)ignored;
 }
 
+// Every node's caller may call at the same moment: the backlog holds them all.
 int OpenListener(int port, int& boundPort) {
   int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return -1;
@@ -50,7 +52,7 @@ int OpenListener(int port, int& boundPort) {
   address.sin_port = htons(static_cast<uint16_t>(port));
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   socklen_t size = sizeof address;
-  if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(fd, 16) != 0 ||
+  if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(fd, kMaxNodes) != 0 ||
       getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
     close(fd);
     return -1;
