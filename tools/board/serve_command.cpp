@@ -4,6 +4,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -194,7 +195,13 @@ int RunServe(const BoardOptions& options) {
     ReapSessions(sessions);
     if (!stopping && (fds[1].revents & POLLIN)) {
       int connection = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
-      if (connection >= 0) StartSession(connection, listener, options, nodes, sessions);
+      if (connection >= 0) {
+        // A caller's keys and the door's answers are small pieces that must
+        // not wait for the caller's acknowledgement of the last one.
+        int yes = 1;
+        setsockopt(connection, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
+        StartSession(connection, listener, options, nodes, sessions);
+      }
     }
   }
   close(listener);
