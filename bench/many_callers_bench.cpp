@@ -216,7 +216,7 @@ void RunCaller(int port, int index, int callers, Schedule& schedule, CallerTally
 // vortan-board serve on the board; its output is drained into `report`.
 struct Service {
   pid_t pid = -1;
-  int port = 0;
+  std::atomic<int> port{-1};  // -1 until the first line came; 0 for none
   std::thread drain;
   std::string report;
 };
@@ -236,7 +236,7 @@ void StartService(Service& service, const std::string& root) {
     _exit(127);
   }
   close(out[1]);
-  std::atomic<int> port{-1};
+  std::atomic<int>& port = service.port;
   service.drain = std::thread([&service, &port, fd = out[0]] {
     char buffer[4096];
     for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) {
@@ -252,7 +252,6 @@ void StartService(Service& service, const std::string& root) {
   });
   while (port < 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   if (port == 0) bench::Fail("vortan-board serve did not start");
-  service.port = port;
 }
 
 void StopService(Service& service) {
@@ -328,7 +327,7 @@ int main(int argc, char** argv) {
   std::vector<CallerTally> tallies(static_cast<std::size_t>(callers));
   std::vector<std::thread> threads;
   for (int i = 0; i < callers; ++i) {
-    threads.emplace_back(RunCaller, service.port, i, callers, std::ref(schedule), std::ref(tallies[i]));
+    threads.emplace_back(RunCaller, service.port.load(), i, callers, std::ref(schedule), std::ref(tallies[i]));
   }
   const double logOnDeadline = bench::Now() + 120;
   while (schedule.atMenu < callers && bench::Now() < logOnDeadline) {
