@@ -3,6 +3,8 @@
 // deposits 2 minutes, withdraws 1, deposits 1 and withdraws 2, again and
 // again, for a window (5 seconds unless the first argument says
 // otherwise), then quits. Three runs of each; the figure is the median.
+// With 16 doors on one account, a move's 99th percentile and its slowest
+// are set beside the median move of one door alone.
 //
 // Checks after every run: the stored balance of each account is its
 // starting balance plus every move the door accepted (a difference is a
@@ -26,6 +28,7 @@ constexpr int kRuns = 3;
 constexpr int kOtherAccounts = 1000;
 constexpr int32_t kStartBalance = 100;
 constexpr std::string_view kBusy = "The bank is busy";
+constexpr double kSlowestMoveSeconds = 0.2;
 
 struct CallerTally {
   int moves = 0;         // moves the door accepted
@@ -168,6 +171,7 @@ int main(int argc, char** argv) {
   RunOnce(1, true, 0.5);  // warms the page cache and the program
 
   double singleRate = 0;
+  double singleMedian = 0;  // seconds a move takes with one door alone
   for (bool oneAccount : {true, false}) {
     for (int doors : {1, 4, 16}) {
       if (doors == 1 && !oneAccount) continue;  // one door: one account either way
@@ -197,9 +201,24 @@ int main(int argc, char** argv) {
       std::sort(latencies.begin(), latencies.end());
       const double slowest = latencies.empty() ? 0 : latencies.back();
       const double p95 = latencies.empty() ? 0 : latencies[latencies.size() * 95 / 100];
+      const double p99 = latencies.empty() ? 0 : latencies[latencies.size() * 99 / 100];
+      const double median = bench::Median(latencies);
+      if (doors == 1) singleMedian = median;
+      if (doors == 16 && oneAccount) {
+        const bool met = p99 <= 5 * singleMedian && slowest <= kSlowestMoveSeconds && lost == 0 &&
+                         refused == 0 && filesCheck;
+        bench::PrintRow({"moves, 16 doors on one account: a move's 99th percentile and slowest",
+                         bench::Duration(p99) + ", slowest " + bench::Duration(slowest) + "; lost " +
+                             std::to_string(lost) + ", refused " + std::to_string(refused) + " (" +
+                             std::to_string(std::thread::hardware_concurrency()) + " CPUs)",
+                         "1 door: median move " + bench::Duration(singleMedian),
+                         bench::Number(singleMedian > 0 ? p99 / singleMedian : 0, 2) + " x",
+                         "<= 5 x, slowest <= 200 ms, 0 lost, 0 refused", bench::Verdict(met)});
+      }
       const auto slow = std::count_if(latencies.begin(), latencies.end(), [](double l) { return l > 0.1; });
-      bench::PrintNote("moves, " + what + ": a move takes " + bench::Duration(bench::Median(latencies)) +
+      bench::PrintNote("moves, " + what + ": a move takes " + bench::Duration(median) +
                        " (median), " + bench::Duration(p95) + " (95th percentile), " +
+                       bench::Duration(p99) + " (99th percentile), " +
                        bench::Duration(slowest) + " (slowest); " + std::to_string(slow) + " of " +
                        std::to_string(latencies.size()) + " moves over 100 ms");
     }

@@ -1,4 +1,5 @@
-// The retrying open: a busy file is tried again every 500 ms.
+// The retrying open: a busy file is tried again after pauses growing to
+// 500 ms.
 #include "fileio/open_retrying.h"
 
 #include "fileio/dos_handles.h"
@@ -13,6 +14,23 @@ bool IsFileBusy(uint16_t result) {
 
 namespace {
 
+// The first hundred pauses are 1 ms: another node holds the file for a
+// scan and a write, well under a millisecond, and every door that waits
+// tries at the same rate, so none waits its turn behind doors that came
+// later. A file still busy after 100 ms is held for longer (a listing);
+// the pauses grow to kRetryPauseMs, adding up to it.
+constexpr uint32_t kQuickPauseMs = 1;
+constexpr uint32_t kQuickPauses = 100;
+constexpr uint32_t kGrowingPausesMs[] = {25, 50, 100, 225};
+constexpr uint32_t kGrowingPauses = sizeof kGrowingPausesMs / sizeof kGrowingPausesMs[0];
+
+constexpr uint32_t SumOfShortPauses() {
+  uint32_t sum = kQuickPauseMs * kQuickPauses;
+  for (const uint32_t pause : kGrowingPausesMs) sum += pause;
+  return sum;
+}
+static_assert(SumOfShortPauses() == kRetryPauseMs);
+
 // The retry state, shared by every user of the retrying open.
 uint64_t RetryStart = 0;
 uint16_t RetryResult = 0;
@@ -22,16 +40,22 @@ RetryCutShort CutShort = nullptr;
 
 void SetRetryCutShort(RetryCutShort test) { CutShort = test; }
 
+uint32_t RetryPauseMs(uint32_t busyTries) {
+  if (busyTries == 0 || busyTries > kQuickPauses + kGrowingPauses) return kRetryPauseMs;
+  if (busyTries <= kQuickPauses) return kQuickPauseMs;
+  return kGrowingPausesMs[busyTries - kQuickPauses - 1];
+}
+
 uint16_t OpenRetrying(uint8_t selector, RetryLimit limit, const OpenStep& open,
                       BusyTest isBusy) {
   SetShareMode(selector);
   RetryStart = RetryStamp();
-  for (;;) {
+  for (uint32_t busyTries = 1;; ++busyTries) {
     LastOpenRefusedForGood = false;
     RetryResult = open();
     if (!isBusy(RetryResult) || LastOpenRefusedForGood) break;
     if (CutShort != nullptr && CutShort()) break;
-    platform::DelayMs(kRetryPauseMs);
+    platform::DelayMs(RetryPauseMs(busyTries));
     if (limit == RetryBounded && ElapsedAtLeast(RetryStart, kRetrySeconds)) break;
   }
   SetShareMode(ShareReadWrite);

@@ -1,6 +1,7 @@
 // The retrying open: an open that meets another node's open (a busy
-// result) is tried again every 500 ms, for ten seconds or, unbounded, for as
-// long as the file stays busy.
+// result) is tried again after short pauses that grow to 500 ms, then
+// every 500 ms, for ten seconds or, unbounded, for as long as the file
+// stays busy.
 //
 // The retry state is process-wide and not guarded: one open at a time
 // within the program.
@@ -29,7 +30,16 @@ enum RetryLimit : uint8_t {
 };
 
 constexpr int16_t kRetrySeconds = 10;
+// The longest pause between two tries, and the step of every try after the
+// first 500 ms.
 constexpr uint32_t kRetryPauseMs = 500;
+
+// The pause after the `busyTries`-th busy result (1 for the first): 1 ms a
+// hundred times, then 25, 50, 100 and 225 ms, then kRetryPauseMs for good.
+// The short pauses add up to kRetryPauseMs, so every later try falls on
+// the same half-second steps as a fixed 500 ms retry and the bounded open
+// gives up at the same moment.
+uint32_t RetryPauseMs(uint32_t busyTries);
 
 // The open step OpenRetrying repeats: opens the file with the current
 // OpenMode and returns the open result (0 = opened, else the DOS code).
@@ -45,12 +55,14 @@ using RetryCutShort = bool (*)();
 void SetRetryCutShort(RetryCutShort test);
 
 // The retrying open: SetShareMode(selector); then repeats `open`, pausing
-// 500 ms after each busy result, until a result is not busy, or the open
+// RetryPauseMs after each busy result (in the idle wait, so lines, keys and
+// signals are served meanwhile), until a result is not busy, or the open
 // was refused for good (LastOpenRefusedForGood), or the retry is cut short
 // (SetRetryCutShort), or, for RetryBounded, a busy try finds ten whole
-// seconds gone since the first; then SetShareMode(ShareReadWrite). Returns the last open result: 0 means
-// open; anything else means missing, unreadable or still busy. `isBusy`
-// chooses which results count as busy (IsFileBusy unless told otherwise).
+// seconds gone since the first; then SetShareMode(ShareReadWrite). Returns
+// the last open result: 0 means open; anything else means missing,
+// unreadable or still busy. `isBusy` chooses which results count as busy
+// (IsFileBusy unless told otherwise).
 uint16_t OpenRetrying(uint8_t selector, RetryLimit limit, const OpenStep& open,
                       BusyTest isBusy = IsFileBusy);
 

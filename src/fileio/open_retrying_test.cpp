@@ -9,6 +9,7 @@
 #include "platform/clock.h"
 #include "platform/dos_codes.h"
 #include "platform/testing.h"
+#include "platform/wait.h"
 
 namespace {
 
@@ -28,9 +29,37 @@ struct Attempt {
   uint8_t openMode;
 };
 
+// The times of the tries against a file that stays busy: a try every
+// millisecond up to 100 ms, then 125, 175 and 275 ms, then a try every
+// 500 ms.
+std::vector<uint64_t> ExpectedTryTimesMs(uint64_t untilMs) {
+  std::vector<uint64_t> times;
+  for (uint64_t at = 0; at <= 100; ++at) times.push_back(at);
+  for (uint64_t at : {125, 175, 275}) times.push_back(at);
+  for (uint64_t at = 500; at < untilMs; at += 500) times.push_back(at);
+  return times;
+}
+
+TEST(OpenRetrying, PausesGrowFromOneMsToTheCapAndStayThere) {
+  struct PauseCase {
+    uint32_t busyTries;
+    uint32_t pauseMs;
+  };
+  const PauseCase cases[] = {{1, 1},     {2, 1},     {50, 1},       {100, 1},
+                             {101, 25},  {102, 50},  {103, 100},    {104, 225},
+                             {105, 500}, {106, 500}, {1000000, 500}, {0xFFFFFFFFu, 500}};
+  for (const PauseCase& c : cases) EXPECT_EQ(RetryPauseMs(c.busyTries), c.pauseMs) << c.busyTries;
+  uint32_t sum = 0;
+  for (uint32_t busyTries = 1; RetryPauseMs(busyTries) < kRetryPauseMs; ++busyTries) {
+    sum += RetryPauseMs(busyTries);
+  }
+  EXPECT_EQ(sum, kRetryPauseMs);  // the later tries keep to the 500 ms steps
+}
+
 TEST(OpenRetrying, BoundedGivesUpTenSecondsLaterAcrossMidnight) {
   pt::SetTime(23, 59, 58);
   std::vector<Attempt> attempts;
+  const uint64_t start = platform::MonotonicMs();
   const uint16_t rc = OpenRetrying(ShareReadDenyWrite, RetryBounded, [&] {
     attempts.push_back({platform::MonotonicMs(), OpenMode});
     return platform::kCriticalSharingViolation;
@@ -38,9 +67,12 @@ TEST(OpenRetrying, BoundedGivesUpTenSecondsLaterAcrossMidnight) {
   EXPECT_EQ(rc, platform::kCriticalSharingViolation);
   const platform::DosTime now = platform::GetTime();
   EXPECT_EQ(now.hour * 3600 + now.minute * 60 + now.second, 8);  // 00:00:08
-  ASSERT_EQ(attempts.size(), 20u);                                // every 500 ms
+  EXPECT_EQ(now.hundredths, 0);
+  EXPECT_EQ(platform::MonotonicMs() - start, 10000u);
+  const std::vector<uint64_t> expected = ExpectedTryTimesMs(10000);
+  ASSERT_EQ(attempts.size(), expected.size());
   for (std::size_t i = 0; i < attempts.size(); ++i) {
-    EXPECT_EQ(attempts[i].atMs, attempts[0].atMs + 500 * i);
+    EXPECT_EQ(attempts[i].atMs - start, expected[i]) << i;
     EXPECT_EQ(attempts[i].openMode, 32);
   }
   EXPECT_EQ(OpenMode, 2);
@@ -75,6 +107,51 @@ TEST(OpenRetrying, BoundedGivesUpTenSecondsLaterWhateverTheTimeOfDayDoes) {
   }
 }
 
+// The other node lets go of the file at a moment of the test clock; the
+// pauses run in the idle wait, which reaches that moment and serves the
+// line (the service hook) in every pause.
+struct LetGoCase {
+  uint64_t letGoAtMs;
+  uint16_t result;
+  uint64_t endsAtMs;
+  std::size_t tries;
+};
+
+bool FileHeld = true;
+int ServiceRuns = 0;
+void LetGo(void*) { FileHeld = false; }
+void CountService() { ++ServiceRuns; }
+
+TEST(OpenRetrying, OpensAtTheFirstTryAfterTheOtherNodeLetsGo) {
+  const LetGoCase cases[] = {
+      {1, 0, 1, 2},
+      {3, 0, 3, 4},
+      {100, 0, 100, 101},
+      {101, 0, 125, 102},
+      {300, 0, 500, 105},
+      {3000, 0, 3000, 110},
+      {9501, platform::kAccessDenied, 10000, 123},  // the bound comes first
+  };
+  for (const LetGoCase& c : cases) {
+    pt::Reset();
+    FileHeld = true;
+    ServiceRuns = 0;
+    platform::SetServiceHook(CountService);
+    const uint64_t start = platform::MonotonicMs();
+    pt::AtMs(start + c.letGoAtMs, LetGo, nullptr);
+    std::size_t tries = 0;
+    const uint16_t rc = OpenRetrying(ShareReadWrite, RetryBounded, [&] {
+      ++tries;
+      return FileHeld ? platform::kAccessDenied : uint16_t{0};
+    });
+    platform::SetServiceHook(nullptr);
+    EXPECT_EQ(rc, c.result) << c.letGoAtMs;
+    EXPECT_EQ(platform::MonotonicMs() - start, c.endsAtMs) << c.letGoAtMs;
+    EXPECT_EQ(tries, c.tries) << c.letGoAtMs;
+    EXPECT_GE(ServiceRuns, static_cast<int>(tries) - (c.result == 0 ? 1 : 0)) << c.letGoAtMs;
+  }
+}
+
 TEST(OpenRetrying, AResultThatIsNotBusyEndsTheLoopAtOnce) {
   const uint16_t results[] = {0, platform::kFileNotFound, platform::kPathNotFound,
                               platform::kTooManyOpenFiles, platform::kNetworkRequestUnsupported};
@@ -90,11 +167,13 @@ TEST(OpenRetrying, AResultThatIsNotBusyEndsTheLoopAtOnce) {
 
 TEST(OpenRetrying, UnboundedKeepsTryingWhileBusy) {
   int tries = 0;
+  const uint64_t start = platform::MonotonicMs();
   const uint16_t rc = OpenRetrying(ShareReadDenyWrite, RetryForever, [&] {
-    return ++tries < 100 ? platform::kAccessDenied : uint16_t{0};  // busy for 49.5 s
+    return ++tries < 200 ? platform::kAccessDenied : uint16_t{0};
   });
   EXPECT_EQ(rc, 0);
-  EXPECT_EQ(tries, 100);
+  EXPECT_EQ(tries, 200);
+  EXPECT_EQ(platform::MonotonicMs() - start, 500u + 95 * 500);  // busy for 48 s
   EXPECT_EQ(OpenMode, 2);
 }
 

@@ -1,4 +1,4 @@
-// Thirty-two callers at once through the board simulator's telnet service,
+// Many callers at once through the board simulator's telnet service,
 // each on a node of its own, all against one VORTAN.DAT that none of them
 // finds at first, each depositing and withdrawing many times. Every caller
 // is served to the end and told what the board grants; every balance is
@@ -32,7 +32,6 @@
 namespace faults {
 namespace {
 
-constexpr int kCallers = 32;
 constexpr int kMinutes = 300;
 constexpr int kLostAfterMs = 60000;
 
@@ -257,21 +256,21 @@ struct TempDirectory {
   ~TempDirectory() { boardfiles::RemoveTree(path); }
 };
 
-void ManyCallersAtOnce(int moves) {
+void ManyCallersAtOnce(int callers, int moves) {
   const TempDirectory dir;
   const std::string root = dir.path + "/board";
   const std::string init = std::string(e2e::kBoardProgram) + " init " + root + " --nodes " +
-                           std::to_string(kCallers) + " --switches /M=100000 >/dev/null";
+                           std::to_string(callers) + " --switches /M=100000 >/dev/null";
   ASSERT_EQ(std::system(init.c_str()), 0);
   Served board(root);
   ASSERT_TRUE(board.Start());
 
-  std::vector<CallerResult> results(kCallers);
-  std::vector<std::thread> callers;
-  for (int i = 0; i < kCallers; ++i) {
-    callers.emplace_back(Call, board.port(), i, moves, std::ref(results[i]));
+  std::vector<CallerResult> results(static_cast<std::size_t>(callers));
+  std::vector<std::thread> threads;
+  for (int i = 0; i < callers; ++i) {
+    threads.emplace_back(Call, board.port(), i, moves, std::ref(results[i]));
   }
-  for (std::thread& caller : callers) caller.join();
+  for (std::thread& thread : threads) thread.join();
   EXPECT_TRUE(board.Stop());
 
   const std::string accounts = boardfiles::ReadHostFile(board::AccountFile(root));
@@ -281,7 +280,7 @@ void ManyCallersAtOnce(int moves) {
     EXPECT_EQ(stored.count(account.name), 0u) << account.name << " has two records";
     stored[account.name] = account.balance;
   }
-  EXPECT_EQ(stored.size(), static_cast<std::size_t>(kCallers));
+  EXPECT_EQ(stored.size(), static_cast<std::size_t>(callers));
   int deposits = 0;
   int withdrawals = 0;
   for (const CallerResult& result : results) {
@@ -297,7 +296,7 @@ void ManyCallersAtOnce(int moves) {
   // Every line whole, each caller's two start lines and last line there,
   // one line for each move; none sent to the fallback.
   const std::regex whole(
-      "        (CALLER 1[0-9][0-9] began VORTAN with [0-9]+ minutes left at "
+      "        (CALLER [1-3][0-9][0-9] began VORTAN with [0-9]+ minutes left at "
       "[0-2][0-9]:[0-5][0-9]:[0-5][0-9]|"
       "\\.   [0-9]+ minutes stored on database|\\.   Deposit Requested|\\.   Deposited [0-9]+ "
       "minutes|"
@@ -316,15 +315,18 @@ void ManyCallersAtOnce(int moves) {
   EXPECT_EQ(kinds[".   Deposited "], deposits);
   EXPECT_EQ(kinds[".   Withdrawl Requested"], withdrawals);
   EXPECT_EQ(kinds[".   Withdrew "], withdrawals);
-  EXPECT_EQ(kinds[".   Option Q selected with "], kCallers);
+  EXPECT_EQ(kinds[".   Option Q selected with "], callers);
   EXPECT_GE(kinds[".   Creating a user file"], 1);  // by every door that found none
-  EXPECT_LE(kinds[".   Creating a user file"], kCallers);
+  EXPECT_LE(kinds[".   Creating a user file"], callers);
   EXPECT_FALSE(WaitForFile(root + "/PRIVATE.LOG", 0));
 }
 
-TEST(ManyCallers, ThirtyTwoAtOnceEachServedWithTrueBalances) { ManyCallersAtOnce(10); }
+TEST(ManyCallers, ThirtyTwoAtOnceEachServedWithTrueBalances) { ManyCallersAtOnce(32, 10); }
 
-TEST(SoakManyCallers, ThirtyTwoAtOnceTwoHundredMovesEach) { ManyCallersAtOnce(200); }
+TEST(SoakManyCallers, ThirtyTwoAtOnceTwoHundredMovesEach) { ManyCallersAtOnce(32, 200); }
+
+// Every node number a door file can hold, each node's caller at once.
+TEST(SoakManyCallers, TwoHundredFiftyFiveAtOnceTenMovesEach) { ManyCallersAtOnce(255, 10); }
 
 }  // namespace
 }  // namespace faults

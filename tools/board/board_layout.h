@@ -18,7 +18,8 @@
 
 namespace board {
 
-constexpr int kMaxNodes = 99;
+// Every node number that line 24 of the door file (one byte) can hold.
+constexpr int kMaxNodes = 255;
 
 // One scheduled event of kind 2, written into every node's SFEVENTS.DAT.
 struct BoardEvent {

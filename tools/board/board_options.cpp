@@ -228,7 +228,7 @@ init DIR lays out a board in DIR, as a multi-node board is laid out:
                            VORTAN.CMD (the door's switches), VORTAN.LOG
   The door sees DIR as drive C: (VORTAN_DRIVE_C=DIR), so the board's files
   hold drive paths such as C:\NODE1\.
-  --nodes N         the number of nodes, 1 to 99 (4)
+  --nodes N         the number of nodes, 1 to 255 (4)
   --event WHEN      an event of the board, HH:MM[:SS][,DAY][,done]: DAY is
                     sun, mon, tue, wed, thu, fri, sat or daily (daily); done
                     marks it as already run today. Withdrawals never reach

@@ -36,15 +36,16 @@ TEST(BoardOptionsTest, RefusesWhatMakesNoSenseWithItsReason) {
       {{"serve", "B", "--port", "23", "--name", "ANN"},
        "serve takes no --name (see vortan-board --help)"},
       {{"call", "B", "--nodes", "2"}, "call takes no --nodes (see vortan-board --help)"},
-      {{"init", "B", "--nodes", "0"}, "--nodes takes 1 to 99"},
-      {{"init", "B", "--nodes", "100"}, "--nodes takes 1 to 99"},
+      {{"init", "B", "--nodes", "0"}, "--nodes takes 1 to 255"},
+      {{"init", "B", "--nodes", "256"}, "--nodes takes 1 to 255"},
       {{"init", "B", "--event", "25:00"},
        "--event takes HH:MM[:SS][,DAY][,done], not \"25:00\""},
       {{"call", "B", "--level", "2147483648"}, "--level takes a whole number"},
       {{"call", "B", "--level", "12a"}, "--level takes a whole number"},
       {{"call", "B", "--level", "-"}, "--level takes a whole number"},
       {{"call", "B", "--minutes", "1441"}, "--minutes takes 0 to 1440"},
-      {{"call", "B", "--node", "0"}, "--node takes 1 to 99"},
+      {{"call", "B", "--node", "0"}, "--node takes 1 to 255"},
+      {{"call", "B", "--node", "256"}, "--node takes 1 to 255"},
       {{"call", "B", "--line", "modem"}, "--line takes local, pty or socket"},
       {{"serve", "B"}, "serve needs --port N"},
       {{"serve", "B", "--port", "65536"}, "--port takes 0 to 65535"},
@@ -82,6 +83,8 @@ TEST(BoardOptionsTest, InitTakesTheLayout) {
   EXPECT_EQ(options.layout.events[1].seconds, 3600 + 30 * 60 + 15);
   EXPECT_EQ(options.layout.doorSwitches, "/M=120 /F=23 /T=2");
   EXPECT_EQ(options.switches, "");
+  ASSERT_TRUE(Parse({"init", "BBS", "--nodes", "255"}, options, error)) << error;
+  EXPECT_EQ(options.layout.nodes, 255);
 }
 
 TEST(BoardOptionsTest, CallAndServeTakeTheCaller) {

@@ -4,6 +4,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -15,6 +16,7 @@
 #include <set>
 #include <string>
 
+#include "board/board_layout.h"
 #include "board/signal_pipe.h"
 #include "board/telnet_login.h"
 
@@ -40,6 +42,7 @@ void ReportError(const std::string& text) {
   (void)ignored;
 }
 
+// Every node's caller may call at the same moment: the backlog holds them all.
 int OpenListener(int port, int& boundPort) {
   int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return -1;
@@ -50,7 +53,7 @@ int OpenListener(int port, int& boundPort) {
   address.sin_port = htons(static_cast<uint16_t>(port));
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   socklen_t size = sizeof address;
-  if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(fd, 16) != 0 ||
+  if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(fd, kMaxNodes) != 0 ||
       getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
     close(fd);
     return -1;
@@ -192,7 +195,13 @@ int RunServe(const BoardOptions& options) {
     ReapSessions(sessions);
     if (!stopping && (fds[1].revents & POLLIN)) {
       int connection = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
-      if (connection >= 0) StartSession(connection, listener, options, nodes, sessions);
+      if (connection >= 0) {
+        // A caller's keys and the door's answers are small pieces that must
+        // not wait for the caller's acknowledgement of the last one.
+        int yes = 1;
+        setsockopt(connection, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
+        StartSession(connection, listener, options, nodes, sessions);
+      }
     }
   }
   close(listener);
