@@ -233,11 +233,13 @@ TEST_F(CallerPortTest, ARetryForABusyFileEndsOnceTheCallerHasGone) {
       At(start + 2000, c.drop);
       int tries = 0;
       const uint16_t rc = OpenRetrying(ShareReadDenyWrite, limit, [&] {
-        // busy for 49.5 s at most, so that a retry the drop does not end ends
-        return ++tries < 100 ? platform::kCriticalSharingViolation : uint16_t{0};
+        // busy for over an hour, so that a retry the drop does not end ends
+        return ++tries < 10000 ? platform::kCriticalSharingViolation : uint16_t{0};
       });
       EXPECT_EQ(rc, platform::kCriticalSharingViolation);
-      EXPECT_EQ(tries, 5);  // 0, 0.5 .. 2 s
+      // 0 to 100 ms a try a millisecond, then 125, 175, 275, 500 ms, then
+      // every 500 ms: the try at 2 s is the first after the drop.
+      EXPECT_EQ(tries, 108);
       EXPECT_EQ(platform::MonotonicMs() - start, 2000u);
     }
   }

@@ -111,7 +111,7 @@ TEST_F(HeldFile, BoundedOpenGivesUpAfterTenSecondsOfAProcessStoppedInItsClaim) {
     WriteAll(out, std::to_string(rc) + " after " + std::to_string(tries) + " tries, " +
                       std::to_string(platform::MonotonicMs() - start) + " ms");
   });
-  EXPECT_EQ(end.output, "5 after 20 tries, 10000 ms");
+  EXPECT_EQ(end.output, "5 after 123 tries, 10000 ms");
   EXPECT_TRUE(end.exited) << "ended by signal " << end.signal;
 }
 

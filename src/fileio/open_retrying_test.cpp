@@ -102,7 +102,7 @@ TEST(OpenRetrying, BoundedGivesUpTenSecondsLaterWhateverTheTimeOfDayDoes) {
       return platform::kCriticalSharingViolation;
     });
     EXPECT_EQ(rc, platform::kCriticalSharingViolation);
-    ASSERT_EQ(attempts.size(), 20u);
+    ASSERT_EQ(attempts.size(), 123u);
     EXPECT_EQ(attempts.back().atMs - attempts.front().atMs, 9500u);
   }
 }
