@@ -268,6 +268,7 @@ uint16_t WriteFile(int16_t handle, const void* buffer, uint32_t count, uint32_t&
     internal::FileStepDone(internal::FileStep::kWrite, entry->name);
     return 0;
   }
+  internal::HoldBeforeWrite(entry->name);
   if (uint16_t code = WriteAllOrNothing(entry->fd, static_cast<const uint8_t*>(buffer), count)) {
     return code;
   }
