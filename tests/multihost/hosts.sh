@@ -15,6 +15,7 @@
 MH_SWITCH="${MH_TAG}-sw"
 MH_SUBNET="10.213.$(( RANDOM % 200 + 20 ))"
 declare -a MH_KEEPER=()   # MH_KEEPER[n]: the keeper's pid of host n
+declare -a MH_MNTNS=()    # MH_MNTNS[n]: host n's mount namespace, which outlives the keeper
 declare -a MH_HOSTS=()    # the hosts made, in order
 
 mh_ns() { echo "${MH_TAG}-h$1"; }
@@ -69,7 +70,9 @@ mh_make_host() {
     mount -t tmpfs -o size=64m tmpfs "$dir/brick" &&
     touch "$dir/ready" && exec sleep infinity' _ "$dir" >"$dir/keeper.log" 2>&1 &
   MH_KEEPER[$n]=$!
+  disown "$!"  # ended with its host, by mh_kill_host
   mh_wait_for 100 test -e "$dir/ready" || mh_fail "host $n did not come up: $(cat "$dir/keeper.log")"
+  MH_MNTNS[$n]=$(readlink "/proc/${MH_KEEPER[$n]}/ns/mnt")
 }
 
 # Runs a command in host n.
@@ -80,24 +83,29 @@ mh_in() {
 
 # The pids of every process in host n (its mount namespace).
 mh_host_pids() {
-  local n=$1 want p
-  want=$(readlink "/proc/${MH_KEEPER[$n]}/ns/mnt" 2>/dev/null) || return 0
+  local n=$1 want=${MH_MNTNS[$1]:-} p
+  [ -n "$want" ] || return 0
   for p in /proc/[0-9]*; do
     [ "$(readlink "$p/ns/mnt" 2>/dev/null)" = "$want" ] && echo "${p#/proc/}"
   done
 }
 
 # Kills every process of host n at once, as a host that loses its power,
-# and waits until they are gone (its mounts go with the namespace).
+# and waits until they are gone, reaped too (its mounts go with the
+# namespace).
 mh_kill_host() {
-  local n=$1 pids i
+  local n=$1 pids killed="" i p
   for (( i = 0; i < 50; i++ )); do
     pids=$(mh_host_pids "$n")
-    [ -z "$pids" ] && return 0
+    [ -z "$pids" ] && break
     kill -KILL $pids 2>/dev/null
+    killed="$killed $pids"
     sleep 0.1
   done
-  return 1
+  [ -z "$pids" ] || return 1
+  for p in $killed; do
+    mh_wait_for 100 test ! -e "/proc/$p" || return 1
+  done
 }
 
 # Pulls host n's cable out of the bridge, and puts it back.

@@ -47,11 +47,14 @@ source "$here/doors.sh"
 teardown() {
   local status=$?
   trap - EXIT INT TERM
-  # Holders and callers of this script that may still be waiting.
+  local left=0
+  mh_remove_hosts || left=1
+  # What is left of this script's own background jobs (holders waiting at
+  # a pipe) once the hosts are gone.
   local jobs_left
   jobs_left=$(jobs -p)
   [ -n "$jobs_left" ] && kill $jobs_left 2>/dev/null
-  if mh_remove_hosts; then
+  if [ $left -eq 0 ]; then
     rm -rf "$MH_WORK"
     mh_say "teardown: no process, namespace or mount left"
   else

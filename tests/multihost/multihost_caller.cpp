@@ -10,10 +10,12 @@
 //   move +5 unreachable    "The bank cannot be reached - nothing was changed."
 //   move +5 refused        any other answer that changed nothing
 //   move +5 ended          the door ended before the move's menu came back
+//                          (with --retry-busy N a busy move is asked for
+//                          again, up to N more times, each try a line)
 //   exit N                 the door's exit code
 //
 // usage: multihost_caller ROOT NODE NAME MOVES [--minutes N] [--console FILE]
-//                         [--env NAME=VALUE]... [--door PATH]
+//                         [--env NAME=VALUE]... [--door PATH] [--retry-busy N]
 //   MOVES  +N deposits N minutes, -N withdraws them, comma separated
 //          ("+3,+5,-2"); "" makes none
 #include <poll.h>
@@ -127,7 +129,7 @@ std::string Move(Call& call, int minutes) {
 int Usage() {
   std::fprintf(stderr,
                "usage: multihost_caller ROOT NODE NAME MOVES [--minutes N] [--console FILE]\n"
-               "                        [--env NAME=VALUE]... [--door PATH]\n");
+               "                        [--env NAME=VALUE]... [--door PATH] [--retry-busy N]\n");
   return 2;
 }
 
@@ -149,6 +151,7 @@ int main(int argc, char** argv) {
   }
   board::DoorStart start;
   std::string console = "/dev/null";
+  int retries = 0;
   start.program = board::DefaultDoorProgram();
   for (int i = 5; i < argc; ++i) {
     const std::string option = argv[i];
@@ -160,6 +163,8 @@ int main(int argc, char** argv) {
       console = value;
     } else if (option == "--env") {
       start.environment.push_back(value);
+    } else if (option == "--retry-busy") {
+      retries = std::atoi(value.c_str());
     } else if (option == "--door") {
       start.program = value;
     } else {
@@ -198,11 +203,13 @@ int main(int argc, char** argv) {
   call.line = pair[0];
   bool atMenu = ReadUntil(call, "Enter Option: ");
   for (int minutes : moves) {
-    if (!atMenu) break;
-    const std::string outcome = Move(call, minutes);
-    std::printf("move %+d %s\n", minutes, outcome.c_str());
-    std::fflush(stdout);
-    atMenu = outcome != "ended";
+    for (int tries = 0; atMenu && tries <= retries; ++tries) {
+      const std::string outcome = Move(call, minutes);
+      std::printf("move %+d %s\n", minutes, outcome.c_str());
+      std::fflush(stdout);
+      atMenu = outcome != "ended";
+      if (outcome != "busy") break;
+    }
   }
   if (atMenu) Type(call, "Q");
   // The door leaves the line up for the board: the board hangs up after
