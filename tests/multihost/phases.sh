@@ -65,8 +65,8 @@ mh_check_door "$MH_WORK/other-h3.out" 3 0
 [ "$(mh_accepted_count "$MH_WORK/other-h3.out")" = 2 ] ||
   mh_fail "host 3's moves did not go through while host 5 was cut off: $(cat "$MH_WORK/other-h3.out")"
 mh_heal 5
-mh_wait_for 600 mh_in 5 "$build/multihost_accounts" "$MH_BBS/DOOR/VORTAN.DAT" ||
-  mh_fail "host 5's mount did not come back"
+mh_wait_for 600 mh_client_on_every_brick 5 1 || mh_fail "host 5's mount did not come back"
+mh_wait_for 100 mh_in 5 stat "$MH_BBS/DOOR/." || mh_fail "host 5's mount does not answer"
 mh_release "$pipe"
 wait "$cut"
 cut_exit=$(mh_exit_of "$MH_WORK/cut-h5.out")

@@ -67,3 +67,10 @@ mh_mount_volume() {
     "$(mh_addr "$server"):/$MH_VOLUME" "$MH_MOUNT" || mh_fail "mount on host $n"
   mh_wait_for 100 mh_in "$n" stat "$MH_MOUNT/." || mh_fail "the mount on host $n does not answer"
 }
+
+# True when host n's mount is connected to every brick again, as the
+# servers see it.
+mh_client_on_every_brick() {
+  local n=$1 server=$2
+  [ "$(mh_gluster "$server" volume status "$MH_VOLUME" clients | grep -c "^$(mh_addr "$n"):")" -ge 3 ]
+}
