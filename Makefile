@@ -6,7 +6,7 @@ ASAN_BUILD := build/asan
 FUZZ_BUILD := build/fuzz
 JOBS       ?= $(shell nproc)
 
-.PHONY: all setup configure test asan-test fuzz-short fuzz demo bench soak clean
+.PHONY: all setup configure test asan-test fuzz-short fuzz demo bench soak multihost clean
 
 all: setup configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -55,6 +55,11 @@ demo: all
 # seconds, thirty-two callers moving minutes for minutes on end.
 soak: all
 	cd $(BUILD) && ctest -C soak -L soak --output-on-failure -j $(JOBS) --timeout 3600
+
+# The door on five hosts sharing a GlusterFS volume, the long form (root,
+# FUSE and network namespaces; `make test` runs the short form).
+multihost: all
+	bash tests/multihost/multihost.sh $(BUILD)
 
 clean:
 	rm -rf $(BUILD)
