@@ -64,6 +64,15 @@ int OpenRetryingInterrupts(const std::string& path, int flags) {
 
 enum class Creation { kNone, kCreate, kCreateNew };
 
+// Removes the file a create-new has just made (`made` is its fstat) when
+// the name still leads to it.
+void RemoveMadeFile(const std::string& path, const struct stat& made) {
+  struct stat now;
+  if (lstat(path.c_str(), &now) == 0 && now.st_dev == made.st_dev && now.st_ino == made.st_ino) {
+    unlink(path.c_str());
+  }
+}
+
 // Opens the host file for a handle of `mode` and claims its sharing
 // markers. A create empties the file only once the claim is granted, so a
 // refused create leaves it as it was.
@@ -108,7 +117,10 @@ uint16_t OpenHostFile(const std::string& path, std::string_view leaf, uint8_t mo
         const bool compatibility = ((mode >> 4) & 7) == 0 || creation != Creation::kNone;
         return internal::SharingRefused(compatibility ? kCriticalSharingViolation : kAccessDenied);
       }
-      case ShareOutcome::kNoLocks: return Failed(kNetworkRequestUnsupported);
+      case ShareOutcome::kNoLocks:
+        // A mount without locks changes nothing: not even a new empty file.
+        if (creation == Creation::kCreateNew) RemoveMadeFile(path, st);
+        return Failed(kNetworkRequestUnsupported);
       default: return Failed(internal::DosErrorFromErrno(claim.error));
     }
   }
