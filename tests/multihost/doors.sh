@@ -3,7 +3,7 @@
 # the callers were told were accepted.
 #
 # Each caller (multihost_caller) writes its outcomes to a file:
-# "move +N accepted MS", "move +N busy", ..., and "exit N".
+# "move +N accepted MICROSECONDS", "move +N busy", ..., and "exit N".
 
 MH_BBS="$MH_MOUNT/BBS"
 MH_NAME="SHARED CALLER"

@@ -4,7 +4,7 @@
 // quits. What happened goes to the standard output, a line each, for the
 // run's script to read:
 //
-//   move +5 accepted 812   a move the door took; milliseconds from the
+//   move +5 accepted 812   a move the door took; microseconds from the
 //                          Enter to the next menu
 //   move -2 busy           "The bank is busy - nothing was changed."
 //   move +5 unreachable    "The bank cannot be reached - nothing was changed."
@@ -97,7 +97,7 @@ void Type(Call& call, const std::string& text) {
   if (call.line >= 0) (void)!send(call.line, text.data(), text.size(), MSG_NOSIGNAL);
 }
 
-// One move: its outcome word, and the milliseconds it took when accepted.
+// One move: its outcome word, and the microseconds it took when accepted.
 std::string Move(Call& call, int minutes) {
   const std::string menu = "Enter Option: ";
   Type(call, minutes > 0 ? "1" : "2");
@@ -112,7 +112,7 @@ std::string Move(Call& call, int minutes) {
     Type(call, "0\r");
     return ReadUntil(call, menu) ? "refused" : "ended";
   }
-  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+  const auto us = std::chrono::duration_cast<std::chrono::microseconds>(
                       std::chrono::steady_clock::now() - typed).count();
   const std::string answer = call.seen.substr(from, call.taken - from);
   if (answer.find("The bank is busy - nothing was changed.") != std::string::npos) return "busy";
@@ -123,7 +123,7 @@ std::string Move(Call& call, int minutes) {
       answer.find("differ by") != std::string::npos) {
     return "refused";
   }
-  return "accepted " + std::to_string(ms);
+  return "accepted " + std::to_string(us);
 }
 
 int Usage() {
