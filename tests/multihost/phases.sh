@@ -24,6 +24,26 @@ done
 
 (( short )) || source "$here/measure.sh"
 
+# The sharing check, once on host 4 and once on host 5, meeting on the
+# volume: both find that the locks reach across and that writes under the
+# lock are seen.
+mh_in 1 mkdir -p "$MH_MOUNT/CHECK"
+for n in 4 5; do
+  mh_in "$n" "$build/multihost_check_sharing" "$MH_MOUNT/CHECK" --meet-seconds 60 \
+    >"$MH_WORK/check-h$n.out" 2>&1 &
+  eval "check$n=\$!"
+done
+wait "$check4"; status4=$?
+wait "$check5"; status5=$?
+for n in 4 5; do
+  status_var="status$n"
+  [ "${!status_var}" = 0 ] && grep -q '^Locks reach across' "$MH_WORK/check-h$n.out" &&
+    grep -q '^Writes under the lock are seen across' "$MH_WORK/check-h$n.out" ||
+    mh_fail "the sharing check on host $n (exit ${!status_var}): $(cat "$MH_WORK/check-h$n.out")"
+done
+mh_in 1 test ! -e "$MH_MOUNT/CHECK/VSHARE.CHK" || mh_fail "the sharing check left VSHARE.CHK"
+mh_say "the sharing check on hosts 4 and 5: the locks reach across, writes under the lock are seen"
+
 # A host killed while its door holds the account file: host 4's door is
 # held at its write, inside its exclusive open; host 2's door asks for a
 # move meanwhile and is kept waiting; host 4 loses every process at once.
