@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <optional>
 #include <string>
 
 #include "platform/environment.h"
@@ -19,13 +20,15 @@ namespace platform::internal {
 
 namespace {
 
-bool HoldUsed = false;  // the hold stops one write only
+bool HoldUsed = false;               // the hold stops one write only
+std::optional<std::string> Setting;  // read at the first write
 
 }  // namespace
 
 void HoldBeforeWrite(std::string_view name) {
   if (HoldUsed || name.empty()) return;
-  const std::string setting = GetEnv("VORTAN_TEST_HOLD_WRITE");
+  if (!Setting) Setting = GetEnv("VORTAN_TEST_HOLD_WRITE");
+  const std::string& setting = *Setting;
   const std::size_t comma = setting.find(',');
   if (comma == std::string::npos || comma + 1 == setting.size()) return;
   if (!SameNameIgnoringCase(std::string_view(setting).substr(0, comma), name)) return;
@@ -44,6 +47,9 @@ void HoldBeforeWrite(std::string_view name) {
   close(fd);
 }
 
-void ResetHeldWrite() { HoldUsed = false; }
+void ResetHeldWrite() {
+  HoldUsed = false;
+  Setting.reset();
+}
 
 }  // namespace platform::internal
