@@ -134,3 +134,24 @@ mh_remove_hosts() {
   fi
   return $left
 }
+
+# Removes the hosts, bridges and directories of earlier runs whose script
+# is no longer running: namespaces vmPID-..., directories
+# vortan-multihost.PID.* under `tmp`.
+mh_sweep_stale() {
+  local tmp=$1 ns pid dir
+  for ns in $(ip netns list | awk '{ print $1 }' | grep -E '^vm[0-9]+-(h[0-9]+|sw)$'); do
+    pid=${ns#vm}; pid=${pid%%-*}
+    kill -0 "$pid" 2>/dev/null && continue
+    echo "multihost: removing $ns, left by an earlier run"
+    ip netns pids "$ns" | xargs -r kill -KILL 2>/dev/null
+    mh_wait_for 100 test -z "$(ip netns pids "$ns")"
+    ip netns del "$ns"
+  done
+  for dir in "$tmp"/vortan-multihost.[0-9]*.*; do
+    [ -d "$dir" ] || continue
+    pid=${dir#"$tmp"/vortan-multihost.}; pid=${pid%%.*}
+    kill -0 "$pid" 2>/dev/null && continue
+    grep -q " $dir" /proc/mounts || rm -rf "$dir"
+  done
+}

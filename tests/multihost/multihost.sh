@@ -38,9 +38,13 @@ ip netns add "$probe" 2>/dev/null || skip "cannot make network namespaces here"
 ip netns del "$probe"
 unshare --mount true 2>/dev/null || skip "cannot make mount namespaces here"
 
-MH_WORK=$(mktemp -d "${TMPDIR:-/tmp}/vortan-multihost.XXXXXX")
+MH_WORK=$(mktemp -d "${TMPDIR:-/tmp}/vortan-multihost.$$.XXXXXX")
 MH_TAG="vm$$"
 source "$here/hosts.sh"
+# What an earlier run left when it was killed before its teardown could run
+# (SIGKILL, a ctest timeout): its hosts, named after its process, and its
+# directory.
+mh_sweep_stale "${TMPDIR:-/tmp}"
 source "$here/volume.sh"
 source "$here/doors.sh"
 
