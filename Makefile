@@ -9,7 +9,7 @@ JOBS       ?= $(shell nproc)
 PREFIX     ?= /usr/local
 DESTDIR    ?=
 
-.PHONY: all setup configure test asan-test fuzz-short fuzz demo bench soak clean install install-files deb
+.PHONY: all setup configure test asan-test fuzz-short fuzz demo bench soak multihost clean install install-files deb
 
 all: setup configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -74,6 +74,11 @@ deb: all
 	rm -f $(BUILD)/package/*.deb
 	cd $(BUILD) && cpack -G DEB -B package
 	lintian --fail-on error,warning $(BUILD)/package/*.deb
+
+# The door on five hosts sharing a GlusterFS volume, the long form (root,
+# FUSE and network namespaces; `make test` runs the short form).
+multihost: all
+	bash tests/multihost/multihost.sh $(BUILD)
 
 clean:
 	rm -rf $(BUILD)

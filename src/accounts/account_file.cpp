@@ -74,6 +74,8 @@ uint16_t CreateAccountFile(SharedRecordFile& f) {
   f.handle = HandleCreateNew(ToAsciiz(f.name).c_str());
   if (f.handle != -1) return 0;
   if (LastDosError == platform::kFileExists) return OpenAccountFile(f, ShareReadWrite);
+  // As every open there: the bank cannot be reached, nothing was changed.
+  if (LastDosError == platform::kNetworkRequestUnsupported) return LastDosError;
   platform::RuntimeErrorExit(LastDosError, "CreateRecordFile " + f.name);
 }
 

@@ -316,6 +316,19 @@ TEST_F(AccountFileTest, AFileThatCannotBeOpenedIsNeitherCreatedNorEmptied) {
   EXPECT_TRUE(LogLines().empty());
 }
 
+// The first move on a mount without locks gives 50 as every later one does
+// (the bank cannot be reached), and makes no VORTAN.DAT, not even an empty one.
+TEST_F(AccountFileTest, TheFirstMoveOnAMountWithoutLocksMakesNoFile) {
+  // The log is elsewhere, on a mount that holds locks: its line about the
+  // new file is written, and then VORTAN.DAT's mount is the one without.
+  pt::AfterWrite("VORTAN.LOG", [] { pt::MountWithoutLocks(true); });
+  const uint16_t result = AdjustAccount(10, "ANN");
+  pt::MountWithoutLocks(false);
+  EXPECT_EQ(result, platform::kNetworkRequestUnsupported);
+  EXPECT_FALSE(AccountFileBusy(result));
+  EXPECT_FALSE(Exists("VORTAN.DAT"));
+}
+
 TEST_F(AccountFileTest, ABalanceNeverLeavesTheSignedRange) {
   const int32_t top = std::numeric_limits<int32_t>::max();
   const int32_t bottom = std::numeric_limits<int32_t>::min();

@@ -31,4 +31,10 @@ void FileStepDone(FileStep step, std::string_view name, std::string_view newName
 // Every switch off, no trigger (ResetFiles).
 void ClearFileFaults();
 
+// The held write of VORTAN_TEST_HOLD_WRITE (files/held_write.cpp): called
+// before each host write to a file with last component `name`; waits there
+// once, at the first such write to the file the setting names.
+void HoldBeforeWrite(std::string_view name);
+void ResetHeldWrite();
+
 }  // namespace platform::internal

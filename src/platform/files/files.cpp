@@ -58,6 +58,15 @@ uint16_t OpenDevice(internal::Device device, uint8_t mode, int16_t& handle) {
 
 enum class Creation { kNone, kCreate, kCreateNew };
 
+// Removes the file a create-new has just made (`made` is its fstat) when
+// the name still leads to it.
+void RemoveMadeFile(const std::string& path, const struct stat& made) {
+  struct stat now;
+  if (lstat(path.c_str(), &now) == 0 && now.st_dev == made.st_dev && now.st_ino == made.st_ino) {
+    unlink(path.c_str());
+  }
+}
+
 // Opens the host file for a handle of `mode` and claims its sharing
 // markers. A create empties the file only once the claim is granted, so a
 // refused create leaves it as it was.
@@ -109,7 +118,10 @@ uint16_t OpenHostFile(const internal::HostName& host, uint8_t mode, Creation cre
         const bool compatibility = ((mode >> 4) & 7) == 0 || creation != Creation::kNone;
         return internal::SharingRefused(compatibility ? kCriticalSharingViolation : kAccessDenied);
       }
-      case ShareOutcome::kNoLocks: return Failed(kNetworkRequestUnsupported);
+      case ShareOutcome::kNoLocks:
+        // A mount without locks changes nothing: not even a new empty file.
+        if (creation == Creation::kCreateNew) RemoveMadeFile(path, st);
+        return Failed(kNetworkRequestUnsupported);
       default: return Failed(internal::DosErrorFromErrno(claim.error));
     }
   }
@@ -270,6 +282,7 @@ uint16_t WriteFile(int16_t handle, const void* buffer, uint32_t count, uint32_t&
     internal::FileStepDone(internal::FileStep::kWrite, entry->name);
     return 0;
   }
+  internal::HoldBeforeWrite(entry->name);
   if (uint16_t code = WriteAllOrNothing(entry->fd, static_cast<const uint8_t*>(buffer), count)) {
     return code;
   }

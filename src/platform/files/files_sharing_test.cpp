@@ -314,6 +314,10 @@ TEST_F(Sharing, AMountWithoutLockSupportGives50AndIsNotUsed) {
   EXPECT_EQ(Read("shared.dat"), "account records");
   EXPECT_EQ(RenameFile("SHARED.DAT", "OTHER.DAT"), kNetworkRequestUnsupported);
   EXPECT_TRUE(Exists("shared.dat"));
+  // A create-new there leaves no new file behind.
+  EXPECT_EQ(CreateNewFile("NEW.DAT", handle), kNetworkRequestUnsupported);
+  EXPECT_EQ(handle, kNoHandle);
+  EXPECT_FALSE(Exists("NEW.DAT"));
 }
 
 }  // namespace

@@ -55,6 +55,7 @@ void FileStepDone(FileStep step, std::string_view name, std::string_view newName
 void ClearFileFaults() {
   Faults = FileFaults{};
   Triggers.clear();
+  ResetHeldWrite();
 }
 
 }  // namespace internal

@@ -1,0 +1,101 @@
+# The phases of the multi-host run, sourced by multihost.sh once the volume
+# is mounted on every host: doors on every host at once, then a host killed
+# while its door holds the account file, then a host cut off while its door
+# is in a move. After each phase the board is read back (doors.sh).
+
+mh_in 1 "$build/vortan-board" init "$MH_BBS" --nodes 5 --switches "/M=1000000" >/dev/null ||
+  mh_fail "vortan-board init on the volume"
+mh_in 1 test ! -e "$MH_BBS/DOOR/VORTAN.DAT" || mh_fail "the board starts with a VORTAN.DAT"
+
+# Doors on every host at once, one node each, one account.
+if (( short )); then rounds=1; count=6; else rounds=3; count=20; fi
+for (( round = 1; round <= rounds; round++ )); do
+  pids=()
+  for n in 1 2 3 4 5; do
+    mh_start_caller "$n" "$n" "$(mh_moves "$count")" "$MH_WORK/round$round-h$n.out"
+    pids+=("$MH_CALLER_PID")
+  done
+  wait "${pids[@]}"
+  for n in 1 2 3 4 5; do mh_check_door "$MH_WORK/round$round-h$n.out" "$n" 0; done
+  mh_check_board
+  busy=$(cat "$MH_WORK"/round$round-h*.out | grep -c ' busy$')
+  mh_say "round $round: 5 doors on 5 hosts, $MH_EXPECTED_MOVES moves accepted so far ($busy busy), balance $MH_EXPECTED: in VORTAN.DAT, line 16 and the log"
+done
+
+(( short )) || source "$here/measure.sh"
+
+# The sharing check, once on host 4 and once on host 5, meeting on the
+# volume: both find that the locks reach across and that writes under the
+# lock are seen.
+mh_in 1 mkdir -p "$MH_MOUNT/CHECK"
+for n in 4 5; do
+  mh_in "$n" "$build/multihost_check_sharing" "$MH_MOUNT/CHECK" --meet-seconds 60 \
+    >"$MH_WORK/check-h$n.out" 2>&1 &
+  eval "check$n=\$!"
+done
+wait "$check4"; status4=$?
+wait "$check5"; status5=$?
+for n in 4 5; do
+  status_var="status$n"
+  [ "${!status_var}" = 0 ] && grep -q '^Locks reach across' "$MH_WORK/check-h$n.out" &&
+    grep -q '^Writes under the lock are seen across' "$MH_WORK/check-h$n.out" ||
+    mh_fail "the sharing check on host $n (exit ${!status_var}): $(cat "$MH_WORK/check-h$n.out")"
+done
+mh_in 1 test ! -e "$MH_MOUNT/CHECK/VSHARE.CHK" || mh_fail "the sharing check left VSHARE.CHK"
+mh_say "the sharing check on hosts 4 and 5: the locks reach across, writes under the lock are seen"
+
+# A host killed while its door holds the account file: host 4's door is
+# held at its write, inside its exclusive open; host 2's door asks for a
+# move meanwhile and is kept waiting; host 4 loses every process at once.
+# Host 2's move goes through within its ten seconds once the locks go.
+pipe="$(mh_dir 4)/hold"
+mh_hold "$pipe"
+mh_start_caller 4 4 "+7" "$MH_WORK/killed-h4.out" --env "$(mh_hold_setting "$pipe")"
+mh_wait_held "$pipe" || mh_fail "host 4's door did not reach its write: $(cat "$MH_WORK/killed-h4.out")"
+mh_start_caller 2 2 "+6" "$MH_WORK/waiting-h2.out"
+waiting=$MH_CALLER_PID
+sleep 1  # host 2's door is retrying now (nothing below depends on it)
+mh_reported "$MH_WORK/waiting-h2.out" &&
+  mh_fail "host 2's door moved while host 4's door held the account file: $(cat "$MH_WORK/waiting-h2.out")"
+mh_kill_host 4 || mh_fail "host 4's processes did not die"
+wait "$waiting"
+mh_release "$pipe"
+grep -q '^move +6 accepted' "$MH_WORK/waiting-h2.out" ||
+  mh_fail "host 2's door did not go on once host 4 was gone: $(cat "$MH_WORK/waiting-h2.out")"
+mh_check_door "$MH_WORK/waiting-h2.out" 2 0
+[ "$(mh_line16 4)" = "0" ] || mh_fail "line 16 of the killed door's node is $(mh_line16 4)"
+mh_check_board
+mh_say "host 4 killed while its door held VORTAN.DAT: host 2's door waited, then moved; balance $MH_EXPECTED"
+
+# A host cut off while its door is in a move: host 5's door is held at its
+# write, inside its exclusive open, and host 5's cable is pulled. The
+# servers let its locks go; host 3's door moves (a busy answer is asked
+# again). The cable goes back, host 5's mount reconnects, and only then is
+# its door let go: it wrote under locks it no longer holds, so its write
+# must fail with the run-time error and leave host 3's moves alone.
+pipe="$(mh_dir 5)/hold"
+mh_hold "$pipe"
+mh_start_caller 5 5 "+9" "$MH_WORK/cut-h5.out" --env "$(mh_hold_setting "$pipe")"
+cut=$MH_CALLER_PID
+mh_wait_held "$pipe" || mh_fail "host 5's door did not reach its write: $(cat "$MH_WORK/cut-h5.out")"
+mh_cut 5
+mh_start_caller 3 3 "+4,+5" "$MH_WORK/other-h3.out" --retry-busy 6
+wait "$MH_CALLER_PID"
+mh_check_door "$MH_WORK/other-h3.out" 3 0
+[ "$(mh_accepted_count "$MH_WORK/other-h3.out")" = 2 ] ||
+  mh_fail "host 3's moves did not go through while host 5 was cut off: $(cat "$MH_WORK/other-h3.out")"
+mh_heal 5
+mh_wait_for 600 mh_client_on_every_brick 5 1 || mh_fail "host 5's mount did not come back"
+mh_wait_for 100 mh_in 5 stat "$MH_BBS/DOOR/." || mh_fail "host 5's mount does not answer"
+mh_release "$pipe"
+wait "$cut"
+cut_exit=$(mh_exit_of "$MH_WORK/cut-h5.out")
+grep -q 'accepted' "$MH_WORK/cut-h5.out" &&
+  mh_fail "host 5's door reported a move it could not write: $(cat "$MH_WORK/cut-h5.out")"
+grep -q 'Runtime error' "$(mh_dir 5)/console-5.txt" ||
+  mh_fail "host 5's door did not end with the run-time error (exit $cut_exit): $(tail -c 400 "$(mh_dir 5)/console-5.txt")"
+[ "$(mh_line16 5)" = "0" ] || mh_fail "line 16 of the cut-off door's node is $(mh_line16 5)"
+mh_check_board
+mh_say "host 5 cut off inside its move: its write failed ($(grep -o 'Runtime error [0-9]*' "$(mh_dir 5)/console-5.txt" | head -1), exit $cut_exit), host 3's moves stand; balance $MH_EXPECTED"
+
+mh_say "PASSED: $MH_EXPECTED_MOVES moves accepted on 5 hosts, every one in the balance ($MH_EXPECTED), in line 16 and in the log"
