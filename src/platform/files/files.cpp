@@ -59,12 +59,16 @@ uint16_t OpenDevice(internal::Device device, uint8_t mode, int16_t& handle) {
 enum class Creation { kNone, kCreate, kCreateNew };
 
 // Removes the file a create-new has just made (`made` is its fstat) when
-// the name still leads to it.
-void RemoveMadeFile(const std::string& path, const struct stat& made) {
+// the directory's entry `leaf` still is that file.
+void RemoveMadeFile(const internal::HostName& host, const struct stat& made) {
+  const int dir = open(host.directory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) return;
   struct stat now;
-  if (lstat(path.c_str(), &now) == 0 && now.st_dev == made.st_dev && now.st_ino == made.st_ino) {
-    unlink(path.c_str());
+  if (fstatat(dir, host.leaf.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
+      now.st_dev == made.st_dev && now.st_ino == made.st_ino) {
+    unlinkat(dir, host.leaf.c_str(), 0);
   }
+  close(dir);
 }
 
 // Opens the host file for a handle of `mode` and claims its sharing
@@ -120,7 +124,7 @@ uint16_t OpenHostFile(const internal::HostName& host, uint8_t mode, Creation cre
       }
       case ShareOutcome::kNoLocks:
         // A mount without locks changes nothing: not even a new empty file.
-        if (creation == Creation::kCreateNew) RemoveMadeFile(path, st);
+        if (creation == Creation::kCreateNew) RemoveMadeFile(host, st);
         return Failed(kNetworkRequestUnsupported);
       default: return Failed(internal::DosErrorFromErrno(claim.error));
     }
