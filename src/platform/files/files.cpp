@@ -120,7 +120,7 @@ uint16_t OpenHostFile(const internal::HostName& host, uint8_t mode, Creation cre
       }
       case ShareOutcome::kNoLocks:
         // A mount without locks changes nothing: not even a new empty file.
-        if (creation == Creation::kCreateNew) RemoveMadeFile(path, st);
+        if (creation == Creation::kCreateNew) RemoveMadeFile(host.path, st);
         return Failed(kNetworkRequestUnsupported);
       default: return Failed(internal::DosErrorFromErrno(claim.error));
     }
