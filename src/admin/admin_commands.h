@@ -15,3 +15,4 @@ int RunDelete(const AdminRequest& request);   // delete NAME
 int RunPurge(const AdminRequest& request);    // purge --unused-days N [--dry-run]
 int RunCheck(const AdminRequest& request);    // check [--repair]
 int RunImport(const AdminRequest& request);   // import FILE [--replace]
+int RunCheckSharing(const AdminRequest& request);  // check-sharing [DIR] [--meet-seconds N]

@@ -24,6 +24,9 @@ constexpr const char* kProgramHelp =
     "  import FILE [--replace]\n"
     "                        adds the accounts of a csv file (as export writes it)\n"
     "  export                writes every account in the csv form\n"
+    "  check-sharing [DIR] [--meet-seconds N]\n"
+    "                        whether the door's sharing holds between two hosts\n"
+    "                        (or mounts) of DIR; run at once on both\n"
     "  help [COMMAND]        this help, or a command's\n"
     "\n"
     "Options of every command:\n"
@@ -46,16 +49,18 @@ constexpr const char* kProgramHelp =
     "ten seconds, as the door does, and then gives up with exit code 3.\n"
     "\n"
     "Exit codes:\n"
-    "  0    done (check: no faults found)\n"
+    "  0    done (check: no faults found; check-sharing: the sharing holds)\n"
     "  1    refused: an unknown name, a name in use, a balance out of range,\n"
     "       a file that is not an account file or cannot be opened, a bad\n"
-    "       import file; nothing was changed\n"
+    "       import file; nothing was changed (check-sharing: the check\n"
+    "       could not be made)\n"
     "  2    usage: an unknown command or option, a missing or extra operand,\n"
     "       a value that is not a number or not one of the choices; nothing\n"
     "       was changed\n"
     "  3    busy: VORTAN.DAT stayed in use by other nodes for ten seconds;\n"
     "       nothing was changed\n"
-    "  4    check found faults (after --repair: faults that remain)\n"
+    "  4    check found faults (after --repair: faults that remain);\n"
+    "       check-sharing found that the sharing does not hold\n"
     "  5    stopped by a signal (SIGINT, SIGTERM, SIGHUP) before any change\n"
     "  100  a read of VORTAN.DAT failed after it was opened; 101 a write;\n"
     "       other codes of 100 and up are the DOS error of the failing step\n"
@@ -166,6 +171,28 @@ constexpr const char* kExportHelp =
     "  vortan-admin --bank OLD export > bank.csv\n"
     "  vortan-admin --bank NEW --log NEW/VORTAN.LOG import bank.csv\n";
 
+constexpr const char* kCheckSharingHelp =
+    "Usage: vortan-admin check-sharing [DIR] [--meet-seconds N]\n"
+    "\n"
+    "Checks, before callers arrive, that the door's file sharing holds in\n"
+    "DIR (default: the --bank directory) between two hosts, or two mounts,\n"
+    "that share it. Run it on both at about the same time; the two meet in\n"
+    "DIR's file VSHARE.CHK, which they open only as the door opens\n"
+    "VORTAN.DAT. It says, line by line, whether the locks reach across (one\n"
+    "side's open is refused while the other holds the file) and whether a\n"
+    "write under the lock on one side is seen under the lock on the other\n"
+    "(each side makes 20 updates, each reading the other's back first). The\n"
+    "last side to finish removes VSHARE.CHK; VORTAN.DAT is not touched.\n"
+    "\n"
+    "  --meet-seconds N   how long the first side waits for the second\n"
+    "                     (1 to 3600 seconds; default 120)\n"
+    "\n"
+    "DIR is a DOS name or a host path, as with --bank. Exit code 0 when both\n"
+    "hold, 4 when a fault was found (lines beginning \"FAULT:\"; a file system\n"
+    "that cannot hold the locks at all is one), 1 when the check could not\n"
+    "be made (no second side came, a check left behind, DIR cannot be\n"
+    "opened).\n";
+
 }  // namespace
 
 std::string AdminHelp(AdminCommand command) {
@@ -190,6 +217,8 @@ std::string AdminHelp(AdminCommand command) {
       return kImportHelp;
     case CommandExport:
       return kExportHelp;
+    case CommandCheckSharing:
+      return kCheckSharingHelp;
     case CommandNone:
     case CommandHelp:
       break;

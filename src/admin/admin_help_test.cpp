@@ -12,7 +12,7 @@ namespace {
 constexpr AdminCommand kCommands[] = {CommandList,   CommandShow,   CommandSet,
                                       CommandAdd,    CommandRename, CommandDelete,
                                       CommandPurge,  CommandCheck,  CommandImport,
-                                      CommandExport};
+                                      CommandExport, CommandCheckSharing};
 
 TEST(AdminHelp, EachCommandHasItsOwnAndTheProgramsNamesThemAll) {
   const std::string program = AdminHelp(CommandNone);

@@ -42,6 +42,8 @@ int RunCommand(const AdminRequest& request) {
       return RunImport(request);
     case CommandExport:
       return RunExport(request);
+    case CommandCheckSharing:
+      return RunCheckSharing(request);
     case CommandNone:
     case CommandHelp:
       break;

@@ -15,12 +15,13 @@ enum OptionBit : uint8_t {
   kDryRunOption = 8,
   kRepairOption = 16,
   kReplaceOption = 32,
+  kMeetSecondsOption = 64,
 };
 
 struct CommandForm {
   AdminCommand command;
   const char* name;
-  std::size_t operands;  // how many, except help, which takes 0 or 1
+  std::size_t operands;  // how many, except help and check-sharing, which take 0 or 1
   const char* operandNames;
   uint8_t options;
 };
@@ -36,10 +37,12 @@ constexpr CommandForm kForms[] = {
     {CommandCheck, "check", 0, "", kRepairOption},
     {CommandImport, "import", 1, "FILE", kReplaceOption},
     {CommandExport, "export", 0, "", 0},
+    {CommandCheckSharing, "check-sharing", 1, "[DIR]", kMeetSecondsOption},
     {CommandHelp, "help", 1, "[COMMAND]", 0},
 };
 
 constexpr int32_t kMostUnusedDays = 36500;
+constexpr int32_t kMostMeetSeconds = 3600;
 
 const CommandForm* FormOf(AdminCommand command) {
   for (const CommandForm& form : kForms) {
@@ -70,7 +73,7 @@ constexpr OptionForm kOptions[] = {
     {"--help", 0, false},         {"--sort", kSortOption, true},
     {"--format", kFormatOption, true}, {"--unused-days", kUnusedDaysOption, true},
     {"--dry-run", kDryRunOption, false}, {"--repair", kRepairOption, false},
-    {"--replace", kReplaceOption, false},
+    {"--replace", kReplaceOption, false}, {"--meet-seconds", kMeetSecondsOption, true},
 };
 
 bool ApplyOption(std::string_view name, const std::string& value, AdminRequest& request,
@@ -116,6 +119,13 @@ bool ApplyOption(std::string_view name, const std::string& value, AdminRequest& 
     request.repair = true;
   } else if (name == "--replace") {
     request.replace = true;
+  } else if (name == "--meet-seconds") {
+    int32_t seconds = 0;
+    if (!ParseMinutes(value, seconds) || seconds < 1 || seconds > kMostMeetSeconds) {
+      error = "--meet-seconds takes a number of seconds from 1 to " +
+              std::to_string(kMostMeetSeconds) + ", not \"" + value + "\"";
+    }
+    request.meetSeconds = static_cast<uint32_t>(seconds);
   }
   return error.empty();
 }
@@ -135,7 +145,8 @@ bool FitsCommand(const AdminRequest& request, uint8_t optionsSeen, std::string& 
     }
   }
   const std::size_t count = request.operands.size();
-  const bool fits = request.command == CommandHelp ? count <= 1 : count == form.operands;
+  const bool atMostOne = request.command == CommandHelp || request.command == CommandCheckSharing;
+  const bool fits = atMostOne ? count <= 1 : count == form.operands;
   if (!fits) {
     const std::string takes = form.operands == 0 ? std::string("no operands")
                                                  : std::string(form.operandNames);
@@ -149,6 +160,10 @@ bool FitsCommand(const AdminRequest& request, uint8_t optionsSeen, std::string& 
   }
   if (request.command == CommandPurge && request.unusedDays < 0) {
     error = "purge needs --unused-days N";
+    return false;
+  }
+  if (request.command == CommandCheckSharing && count == 1 && request.operands[0].empty()) {
+    error = "check-sharing needs a directory";
     return false;
   }
   if (request.command == CommandHelp && count == 1 &&

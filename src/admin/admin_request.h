@@ -18,6 +18,7 @@ enum AdminCommand : uint8_t {
   CommandCheck,
   CommandImport,
   CommandExport,
+  CommandCheckSharing,
   CommandHelp,  // help [COMMAND]
 };
 
@@ -36,6 +37,7 @@ struct AdminRequest {
   bool dryRun = false;                // purge --dry-run
   bool repair = false;                // check --repair
   bool replace = false;               // import --replace
+  uint32_t meetSeconds = 0;           // check-sharing --meet-seconds; 0 when not given
 };
 
 // The command's name as typed ("list"); "" for CommandNone.

@@ -32,6 +32,17 @@ TEST(AdminRequest, CommandsOperandsAndOptionsAnywhere) {
   EXPECT_EQ(r.unusedDays, 365);
   EXPECT_TRUE(r.dryRun);
 
+  ASSERT_TRUE(ParseAdminRequest({"check-sharing", "/srv/shared", "--meet-seconds=60"}, r, error))
+      << error;
+  EXPECT_EQ(r.command, CommandCheckSharing);
+  EXPECT_EQ(r.operands, std::vector<std::string>{"/srv/shared"});
+  EXPECT_EQ(r.meetSeconds, 60u);
+
+  ASSERT_TRUE(ParseAdminRequest({"--bank", "C:\\DOOR", "check-sharing"}, r, error)) << error;
+  EXPECT_EQ(r.command, CommandCheckSharing);
+  EXPECT_TRUE(r.operands.empty());
+  EXPECT_EQ(r.meetSeconds, 0u) << "not given";
+
   ASSERT_TRUE(ParseAdminRequest({"set", "--help"}, r, error));
   EXPECT_TRUE(r.help);
   EXPECT_EQ(r.command, CommandSet);
@@ -63,6 +74,17 @@ TEST(AdminRequest, UsageErrorsNameWhatIsWrong) {
       {{"check", "--repair=yes"}, "--repair takes no value"},
       {{"--bank=", "list"}, "--bank needs a directory"},
       {{"help", "frobnicate"}, "no command \"frobnicate\" (try --help)"},
+      {{"check-sharing", "A", "B"}, "check-sharing takes [DIR], not also \"B\""},
+      {{"check-sharing", ""}, "check-sharing needs a directory"},
+      {{"check-sharing", "--meet-seconds", "0"},
+       "--meet-seconds takes a number of seconds from 1 to 3600, not \"0\""},
+      {{"check-sharing", "--meet-seconds=3601"},
+       "--meet-seconds takes a number of seconds from 1 to 3600, not \"3601\""},
+      {{"check-sharing", "--meet-seconds", "1m"},
+       "--meet-seconds takes a number of seconds from 1 to 3600, not \"1m\""},
+      {{"check-sharing", "--meet-seconds"}, "--meet-seconds needs a value"},
+      {{"check-sharing", "--repair"}, "check-sharing does not take --repair"},
+      {{"check", "--meet-seconds", "60"}, "check does not take --meet-seconds"},
   };
   for (const Case& c : cases) {
     AdminRequest r;

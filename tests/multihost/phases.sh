@@ -29,7 +29,7 @@ done
 # lock are seen.
 mh_in 1 mkdir -p "$MH_MOUNT/CHECK"
 for n in 4 5; do
-  mh_in "$n" "$build/multihost_check_sharing" "$MH_MOUNT/CHECK" --meet-seconds 60 \
+  mh_in "$n" "$build/vortan-admin" check-sharing "$MH_MOUNT/CHECK" --meet-seconds 60 \
     >"$MH_WORK/check-h$n.out" 2>&1 &
   eval "check$n=\$!"
 done
