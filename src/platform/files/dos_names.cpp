@@ -7,7 +7,6 @@
 // otherwise the first entry, in byte order, that differs only in case.
 #include "platform/files/dos_names.h"
 
-#include <dirent.h>
 #include <limits.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -17,6 +16,7 @@
 #include <vector>
 
 #include "platform/dos_codes.h"
+#include "platform/files/directory_entries.h"
 #include "platform/files/dos_error_from_errno.h"
 #include "platform/environment.h"
 #include "platform/internal.h"
@@ -25,6 +25,14 @@ namespace platform::internal {
 namespace {
 
 constexpr size_t kLongestComponent = NAME_MAX;
+
+// A drive's directory as set and as found on disk, links resolved.
+struct KnownDrive {
+  std::string configured;
+  std::string real;
+  bool found = false;  // the directory was there
+};
+KnownDrive KnownDrives[26];
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
@@ -45,6 +53,21 @@ bool IsDirectory(const std::string& path) {
   return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+// The entry of `directory` that differs from `component` only in case: the
+// exact spelling when it is there, otherwise the first in byte order. Gives
+// 0, kFileNotFound, or the DOS code of a host error.
+uint16_t ScanForEntry(const std::string& directory, const std::string& component,
+                      std::string& onDisk) {
+  bool found = false;
+  ForEachEntry(directory, [&](std::string_view name) {
+    if (!SameNameIgnoringCase(name, component)) return true;
+    if (name == component || !found || name < onDisk) onDisk = name;
+    found = true;
+    return name != component;
+  });
+  return found ? 0 : kFileNotFound;
+}
+
 // Finds `component` in `directory`. Gives 0 with the name as the directory
 // holds it, kFileNotFound when no entry matches, or the DOS code of a host
 // error.
@@ -56,19 +79,25 @@ uint16_t FindEntry(const std::string& directory, const std::string& component,
     return 0;
   }
   if (errno != ENOENT) return DosErrorFromErrno(errno);
-  DIR* listing = opendir(directory.c_str());
-  if (listing == nullptr) return kFileNotFound;
-  bool found = false;
-  while (const dirent* entry = readdir(listing)) {
-    std::string_view name = entry->d_name;
-    if (name == "." || name == "..") continue;
-    if (SameNameIgnoringCase(name, component) && (!found || name < onDisk)) {
-      onDisk = name;
-      found = true;
-    }
-  }
-  closedir(listing);
-  return found ? 0 : kFileNotFound;
+  return ScanForEntry(directory, component, onDisk);
+}
+
+// Finds the directory `component` in `directory`, following links as a
+// path does: one look when the spelling is exact, the scan only on a miss.
+// Gives 0 with its path, kPathNotFound when there is no such directory, or
+// the DOS code of a host error.
+uint16_t FindDirectory(const std::string& directory, const std::string& component,
+                       std::string& path) {
+  struct stat st;
+  path = JoinPath(directory, component);
+  if (stat(path.c_str(), &st) == 0) return S_ISDIR(st.st_mode) ? 0 : kPathNotFound;
+  if (errno == ENOTDIR || errno == ELOOP) return kPathNotFound;  // no directory by that name
+  if (errno != ENOENT) return DosErrorFromErrno(errno);
+  std::string onDisk;
+  if (ScanForEntry(directory, component, onDisk) != 0) return kPathNotFound;
+  if (onDisk == component) return kPathNotFound;  // an entry no look can follow
+  path = JoinPath(directory, onDisk);
+  return IsDirectory(path) ? 0 : kPathNotFound;
 }
 
 Device DeviceNamed(std::string_view leaf) {
@@ -92,10 +121,14 @@ uint16_t StartingPoint(std::string_view& rest, std::string& root,
     root = "/";
     return 0;
   }
+  const bool fromRoot = !rest.empty() && IsSeparator(rest.front());
+  if (drive != 0 && fromRoot) {  // the current directory plays no part
+    root = DriveDirectory(drive);
+    return root.empty() ? kPathNotFound : 0;
+  }
   const std::string cwd = HostCurrentDirectory();
   std::string below;
   const char current = cwd.empty() ? 0 : DriveHolding(cwd, below);
-  const bool fromRoot = !rest.empty() && IsSeparator(rest.front());
   if (drive == 0 && !fromRoot) {
     if (cwd.empty()) return kPathNotFound;
     if (current == 0) {
@@ -146,12 +179,26 @@ std::string DriveDirectory(char letter) {
   std::string directory = GetEnv(std::string("VORTAN_DRIVE_") + letter);
   if (directory.empty() && letter == 'C') directory = StartDirectory();
   if (directory.empty()) return "";
+  // A drive stays where it was found for the run, as a mapped drive does;
+  // another setting is looked up afresh, and so is one not found yet.
+  const char upper = FoldCase(letter);
+  if (upper < 'A' || upper > 'Z') return "";
+  KnownDrive& known = KnownDrives[upper - 'A'];
+  if (known.found && known.configured == directory) return known.real;
+  known = KnownDrive{};
+  known.configured = directory;
   if (char* real = realpath(directory.c_str(), nullptr)) {
     directory = real;
     free(real);
+    known.found = true;
   }
   while (directory.size() > 1 && directory.back() == '/') directory.pop_back();
+  known.real = directory;
   return directory;
+}
+
+void ForgetDriveDirectories() {
+  for (KnownDrive& known : KnownDrives) known = KnownDrive{};
 }
 
 char DriveHolding(const std::string& hostDirectory, std::string& below) {
@@ -198,16 +245,14 @@ uint16_t ResolveDosName(std::string_view name, HostName& out) {
     if (part.size() > kLongestComponent) return kPathNotFound;
     components.push_back(std::move(part));
   }
-  if (!IsDirectory(root)) return kPathNotFound;
+  // The look at the first directory below the root looks at the root too.
+  if (components.size() < 2 && !IsDirectory(root)) return kPathNotFound;
 
   std::string directory = root;
   for (size_t i = 0; i + 1 < components.size(); ++i) {
-    std::string onDisk;
-    uint16_t code = FindEntry(directory, components[i], onDisk);
-    if (code == kFileNotFound) return kPathNotFound;
-    if (code != 0) return code;
-    directory = JoinPath(directory, onDisk);
-    if (!IsDirectory(directory)) return kPathNotFound;
+    std::string below;
+    if (uint16_t code = FindDirectory(directory, components[i], below)) return code;
+    directory = std::move(below);
   }
   out.directory = directory;
   if (components.empty()) {

@@ -28,8 +28,12 @@ uint16_t ResolveDosName(std::string_view name, HostName& out);
 
 // The host directory of drive `letter` (A..Z): VORTAN_DRIVE_X, or for C:
 // the start directory; with symbolic links resolved where it exists. "" for
-// an unmapped drive.
+// an unmapped drive. Links are resolved once for each setting of the drive,
+// when its directory is first found.
 std::string DriveDirectory(char letter);
+
+// Every drive is looked up afresh at its next use (ResetFiles).
+void ForgetDriveDirectories();
 
 // The drive whose directory holds `hostDirectory` most closely (the longest
 // drive directory; ties to the lowest letter), and the rest of the path
