@@ -84,12 +84,7 @@ uint16_t OpenHostFile(const internal::HostName& host, uint8_t mode, Creation cre
   if (creation == Creation::kCreateNew) {
     internal::FileStepDone(internal::FileStep::kExclusiveCreate, leaf);
   }
-  struct stat st;
-  if (fstat(fd, &st) != 0) {
-    const int statError = errno;
-    close(fd);
-    return Failed(internal::DosErrorFromErrno(statError));
-  }
+  struct stat st = opened.st;
   const uint8_t markers = internal::MarkersForMode(mode);
   const internal::ShareResult claim = internal::ClaimShare(fd, writable, markers, leaf);
   // Between a create-new's exclusive create and its claim another node may

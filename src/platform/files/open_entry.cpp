@@ -153,15 +153,12 @@ EntryOpen OpenEntry(const std::string& directory, const std::string& leaf, int f
     if (result.refusal != OpenRefusal::kNone) result.error = EACCES;
     return result;
   }
-  struct stat st {};
-  int status = 0;
-  if (fstat(result.fd, &st) != 0) {
+  if (fstat(result.fd, &result.st) != 0) {
     result.error = errno;
-  } else if (!S_ISREG(st.st_mode)) {
+  } else if (!S_ISREG(result.st.st_mode)) {
     result.error = EACCES;
     result.refusal = OpenRefusal::kNotRegularFile;
-  } else if ((status = fcntl(result.fd, F_GETFL)) < 0 ||
-             fcntl(result.fd, F_SETFL, status & ~O_NONBLOCK) != 0) {
+  } else if (fcntl(result.fd, F_SETFL, 0) != 0) {  // O_NONBLOCK was its only status flag
     result.error = errno;
   } else {
     return result;
