@@ -53,33 +53,18 @@ bool IsDirectory(const std::string& path) {
   return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// The entry of `directory` that differs from `component` only in case: the
-// exact spelling when it is there, otherwise the first in byte order. Gives
-// 0, kFileNotFound, or the DOS code of a host error.
-uint16_t ScanForEntry(const std::string& directory, const std::string& component,
-                      std::string& onDisk) {
-  bool found = false;
-  ForEachEntry(directory, [&](std::string_view name) {
-    if (!SameNameIgnoringCase(name, component)) return true;
-    if (name == component || !found || name < onDisk) onDisk = name;
-    found = true;
-    return name != component;
-  });
-  return found ? 0 : kFileNotFound;
-}
-
 // Finds `component` in `directory`. Gives 0 with the name as the directory
 // holds it, kFileNotFound when no entry matches, or the DOS code of a host
-// error.
+// error; the look at an entry spelled exactly so is kept in `out`.
 uint16_t FindEntry(const std::string& directory, const std::string& component,
-                   std::string& onDisk) {
-  struct stat st;
-  if (lstat(JoinPath(directory, component).c_str(), &st) == 0) {
+                   std::string& onDisk, HostName& out) {
+  if (lstat(JoinPath(directory, component).c_str(), &out.entry) == 0) {
     onDisk = component;
+    out.looked = true;
     return 0;
   }
   if (errno != ENOENT) return DosErrorFromErrno(errno);
-  return ScanForEntry(directory, component, onDisk);
+  return FindEntryByScan(directory, component, onDisk);
 }
 
 // Finds the directory `component` in `directory`, following links as a
@@ -94,7 +79,7 @@ uint16_t FindDirectory(const std::string& directory, const std::string& componen
   if (errno == ENOTDIR || errno == ELOOP) return kPathNotFound;  // no directory by that name
   if (errno != ENOENT) return DosErrorFromErrno(errno);
   std::string onDisk;
-  if (ScanForEntry(directory, component, onDisk) != 0) return kPathNotFound;
+  if (FindEntryByScan(directory, component, onDisk) != 0) return kPathNotFound;
   if (onDisk == component) return kPathNotFound;  // an entry no look can follow
   path = JoinPath(directory, onDisk);
   return IsDirectory(path) ? 0 : kPathNotFound;
@@ -150,6 +135,18 @@ uint16_t StartingPoint(std::string_view& rest, std::string& root,
 }
 
 }  // namespace
+
+uint16_t FindEntryByScan(const std::string& directory, const std::string& component,
+                         std::string& onDisk) {
+  bool found = false;
+  ForEachEntry(directory, [&](std::string_view name) {
+    if (!SameNameIgnoringCase(name, component)) return true;
+    if (name == component || !found || name < onDisk) onDisk = name;
+    found = true;
+    return name != component;
+  });
+  return found ? 0 : kFileNotFound;
+}
 
 char FoldCase(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
@@ -226,7 +223,7 @@ char DriveHolding(const std::string& hostDirectory, std::string& below) {
   return best;
 }
 
-uint16_t ResolveDosName(std::string_view name, HostName& out) {
+uint16_t ResolveDosName(std::string_view name, HostName& out, bool findLeaf) {
   out = HostName{};
   if (name.empty() || name.find('\0') != std::string_view::npos) return kPathNotFound;
   std::string root;
@@ -262,7 +259,12 @@ uint16_t ResolveDosName(std::string_view name, HostName& out) {
   }
   out.spelled = components.back();
   out.device = DeviceNamed(out.spelled);
-  uint16_t code = FindEntry(directory, out.spelled, out.leaf);
+  if (!findLeaf) {
+    out.leaf = out.spelled;
+    out.path = JoinPath(directory, out.leaf);
+    return 0;
+  }
+  uint16_t code = FindEntry(directory, out.spelled, out.leaf, out);
   if (code == kFileNotFound) {
     out.leaf = out.spelled;
   } else if (code != 0) {

@@ -2,6 +2,8 @@
 // the devices NUL and CON.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -16,6 +18,8 @@ struct HostName {
   std::string leaf;       // the last component as on disk, or as spelled when missing
   std::string spelled;    // the last component as the DOS name spells it
   bool exists = false;    // the last component is in the directory (a dangling link counts)
+  bool looked = false;    // `entry` holds the look at the last component (not following a link)
+  struct stat entry {};
   Device device = Device::kNone;  // NUL or CON, in any directory, any extension
 };
 
@@ -23,8 +27,16 @@ struct HostName {
 // kPathNotFound); the last component need not. Gives kPathNotFound for an
 // unmapped drive, an empty name, a NUL byte or a component longer than the
 // host stores; kAccessDenied when a directory on the way cannot be
-// searched.
-uint16_t ResolveDosName(std::string_view name, HostName& out);
+// searched. Without `findLeaf` the last component is not looked up: `leaf`
+// is as spelled and `exists` false, for a caller that tries the spelling
+// itself and looks further (`FindEntryByScan`) only when it is not there.
+uint16_t ResolveDosName(std::string_view name, HostName& out, bool findLeaf = true);
+
+// The entry of `directory` that differs from `component` only in case,
+// from a scan of the directory: the exact spelling when it is there,
+// otherwise the first in byte order. Gives 0 or kFileNotFound.
+uint16_t FindEntryByScan(const std::string& directory, const std::string& component,
+                         std::string& onDisk);
 
 // The host directory of drive `letter` (A..Z): VORTAN_DRIVE_X, or for C:
 // the start directory; with symbolic links resolved where it exists. "" for

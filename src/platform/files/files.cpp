@@ -64,11 +64,19 @@ enum class Creation { kNone, kCreate, kCreateNew };
 uint16_t OpenHostFile(const internal::HostName& host, uint8_t mode, Creation creation,
                       int16_t& handle) {
   if (internal::TableFull()) return Failed(kTooManyOpenFiles);
-  const std::string& leaf = host.leaf;
+  std::string leaf = host.leaf;
   int flags = O_RDWR;
   if (creation == Creation::kCreate) flags |= O_CREAT;
   if (creation == Creation::kCreateNew) flags |= O_CREAT | O_EXCL;
   internal::EntryOpen opened = internal::OpenEntry(host.directory, leaf, flags);
+  // An open of a file that is there tries the name as spelled first; only
+  // when no entry is spelled so is the directory scanned for its case.
+  std::string onDisk;
+  if (creation == Creation::kNone && opened.fd < 0 && opened.error == ENOENT &&
+      internal::FindEntryByScan(host.directory, leaf, onDisk) == 0 && onDisk != leaf) {
+    leaf = onDisk;
+    opened = internal::OpenEntry(host.directory, leaf, flags);
+  }
   const bool writable = opened.fd >= 0;
   const int error = opened.error;
   if (opened.fd < 0 && opened.refusal == OpenRefusal::kNone && creation == Creation::kNone &&
@@ -133,7 +141,9 @@ uint16_t OpenNamed(std::string_view name, uint8_t mode, Creation creation, int16
   internal::NoteOpenRefusal(OpenRefusal::kNone);
   if (!ModeIsValid(mode)) return Failed(kAccessCodeInvalid);
   internal::HostName host;
-  if (uint16_t code = internal::ResolveDosName(name, host)) return Failed(code);
+  if (uint16_t code = internal::ResolveDosName(name, host, creation != Creation::kNone)) {
+    return Failed(code);
+  }
   if (host.device != internal::Device::kNone) return OpenDevice(host.device, mode, handle);
   return OpenHostFile(host, mode, creation, handle);
 }

@@ -1,6 +1,5 @@
 // Find-first (4Eh): the first entry of a directory that a name or a
 // wildcard pattern matches, with its last-written date and time.
-#include <dirent.h>
 #include <sys/stat.h>
 #include <time.h>
 
@@ -9,6 +8,7 @@
 #include <string>
 
 #include "platform/dos_codes.h"
+#include "platform/files/directory_entries.h"
 #include "platform/files/dos_error_from_errno.h"
 #include "platform/files/dos_names.h"
 #include "platform/files/file_table.h"
@@ -75,10 +75,14 @@ void PackDateTime(time_t when, uint16_t& date, uint16_t& time) {
                                (std::min(local.tm_sec, 59) / 2));
 }
 
-uint16_t Describe(const std::string& directory, const std::string& name, FoundFile& found) {
+// `seen`, when given, is the entry as the name's lookup just found it.
+uint16_t Describe(const std::string& directory, const std::string& name, FoundFile& found,
+                  const struct stat* seen = nullptr) {
   const std::string path = internal::JoinPath(directory, name);
   struct stat st;
-  if (stat(path.c_str(), &st) != 0 && lstat(path.c_str(), &st) != 0) {
+  if (seen != nullptr && !S_ISLNK(seen->st_mode)) {
+    st = *seen;
+  } else if (stat(path.c_str(), &st) != 0 && lstat(path.c_str(), &st) != 0) {
     return Failed(internal::DosErrorFromErrno(errno));
   }
   found.name = name;
@@ -100,22 +104,19 @@ uint16_t FindFirst(std::string_view pattern, FoundFile& found) {
   const std::string& wanted = host.spelled;
   if (wanted.find_first_of("*?") == std::string::npos) {
     if (wanted.empty() || !host.exists) return Failed(kFileNotFound);
-    return Describe(host.directory, host.leaf, found);
+    return Describe(host.directory, host.leaf, found, host.looked ? &host.entry : nullptr);
   }
-  DIR* listing = opendir(host.directory.c_str());
-  if (listing == nullptr) return Failed(internal::DosErrorFromErrno(errno));
   // Directory order means nothing on the host: the first in byte order.
   std::string first;
   bool matched = false;
-  while (const dirent* entry = readdir(listing)) {
-    std::string_view name = entry->d_name;
-    if (name == "." || name == "..") continue;
+  const int error = internal::ForEachEntry(host.directory, [&](std::string_view name) {
     if (DosMatches(wanted, name) && (!matched || name < first)) {
       first = name;
       matched = true;
     }
-  }
-  closedir(listing);
+    return true;
+  });
+  if (error != 0 && !matched) return Failed(internal::DosErrorFromErrno(error));
   if (!matched) return Failed(kNoMoreFiles);
   return Describe(host.directory, first, found);
 }
