@@ -77,6 +77,47 @@ TEST_F(Files, CreateEmptiesTheFileFoundInAnyCase) {
   EXPECT_FALSE(Exists("VORTAN.DAT"));
 }
 
+// An open takes the name as spelled when the directory holds it, and
+// otherwise the entry that differs only in case, as the directory holds it
+// at that open: another node's rename or create in between is seen.
+TEST_F(Files, OpenFindsTheEntryInAnyCaseAsTheDirectoryHoldsItNow) {
+  struct Step {
+    const char* what;
+    std::function<void()> change;  // what another node does before the open
+    uint16_t code;
+    const char* contents;          // what the open reads
+  };
+  auto move = [this](const char* from, const char* to) {
+    return [this, from, to] { ASSERT_EQ(rename(Path(from).c_str(), Path(to).c_str()), 0); };
+  };
+  const Step steps[] = {
+      {"only another case", [this] { Write("vortan.dat", "lower"); }, 0, "lower"},
+      {"renamed to a third case", move("vortan.dat", "Vortan.Dat"), 0, "lower"},
+      {"the first of two in byte order", [this] { Write("vortan.DAT", "second"); }, 0, "lower"},
+      {"the exact spelling made", [this] { Write("VORTAN.DAT", "exact"); }, 0, "exact"},
+      {"the exact spelling gone", [this] { ASSERT_EQ(unlink(Path("VORTAN.DAT").c_str()), 0); },
+       0, "lower"},
+      {"the exact spelling a dangling link",
+       [this] { ASSERT_EQ(symlink("NOWHERE", Path("VORTAN.DAT").c_str()), 0); }, kFileNotFound,
+       ""},
+      {"every spelling gone",
+       [this] {
+         for (const char* name : {"VORTAN.DAT", "Vortan.Dat", "vortan.DAT"}) {
+           ASSERT_EQ(unlink(Path(name).c_str()), 0);
+         }
+       },
+       kFileNotFound, ""},
+  };
+  for (const Step& step : steps) {
+    step.change();
+    int16_t handle = kNoHandle;
+    EXPECT_EQ(OpenFile("VORTAN.DAT", 0x40, handle), step.code) << step.what;
+    if (step.code != 0) continue;
+    EXPECT_EQ(ReadAll(handle), step.contents) << step.what;
+    EXPECT_EQ(CloseFile(handle), 0);
+  }
+}
+
 TEST_F(Files, CreateNewRefusesAnExistingFile) {
   Write("log.txt", "first line");
   int16_t handle = kNoHandle;
