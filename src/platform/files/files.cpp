@@ -293,6 +293,10 @@ uint16_t SeekFile(int16_t handle, int32_t offset, uint8_t method, uint32_t& posi
   int64_t base = 0;
   if (method == 1) {
     base = lseek(entry->fd, 0, SEEK_CUR);
+    if (offset == 0 && base >= 0 && base <= kLargestPosition) {  // where the handle is
+      position = static_cast<uint32_t>(base);
+      return 0;
+    }
   } else if (method == 2) {
     struct stat st;
     base = fstat(entry->fd, &st) == 0 ? st.st_size : -1;
