@@ -223,7 +223,7 @@ char DriveHolding(const std::string& hostDirectory, std::string& below) {
   return best;
 }
 
-uint16_t ResolveDosName(std::string_view name, HostName& out, bool findLeaf) {
+uint16_t ResolveDosName(std::string_view name, HostName& out, NameLookup lookup) {
   out = HostName{};
   if (name.empty() || name.find('\0') != std::string_view::npos) return kPathNotFound;
   std::string root;
@@ -242,11 +242,18 @@ uint16_t ResolveDosName(std::string_view name, HostName& out, bool findLeaf) {
     if (part.size() > kLongestComponent) return kPathNotFound;
     components.push_back(std::move(part));
   }
+  if (components.empty()) lookup = NameLookup::kWhole;  // the root itself
   // The look at the first directory below the root looks at the root too.
-  if (components.size() < 2 && !IsDirectory(root)) return kPathNotFound;
+  if (lookup != NameLookup::kNone && components.size() < 2 && !IsDirectory(root)) {
+    return kPathNotFound;
+  }
 
   std::string directory = root;
   for (size_t i = 0; i + 1 < components.size(); ++i) {
+    if (lookup == NameLookup::kNone) {
+      directory = JoinPath(directory, components[i]);
+      continue;
+    }
     std::string below;
     if (uint16_t code = FindDirectory(directory, components[i], below)) return code;
     directory = std::move(below);
@@ -259,7 +266,8 @@ uint16_t ResolveDosName(std::string_view name, HostName& out, bool findLeaf) {
   }
   out.spelled = components.back();
   out.device = DeviceNamed(out.spelled);
-  if (!findLeaf) {
+  out.asSpelled = lookup == NameLookup::kNone;
+  if (lookup != NameLookup::kWhole) {
     out.leaf = out.spelled;
     out.path = JoinPath(directory, out.leaf);
     return 0;

@@ -18,19 +18,29 @@ struct HostName {
   std::string leaf;       // the last component as on disk, or as spelled when missing
   std::string spelled;    // the last component as the DOS name spells it
   bool exists = false;    // the last component is in the directory (a dangling link counts)
+  bool asSpelled = false;  // nothing was looked up (NameLookup::kNone)
   bool looked = false;    // `entry` holds the look at the last component (not following a link)
   struct stat entry {};
   Device device = Device::kNone;  // NUL or CON, in any directory, any extension
+};
+
+// How much of a name ResolveDosName looks up on disk.
+enum class NameLookup {
+  kWhole,        // every directory on the way and the last component
+  kDirectories,  // the directories; the last component stays as spelled
+  kNone,         // nothing: the name as spelled, for a caller that tries it
+                 // and looks the name up only when no entry is spelled so
 };
 
 // Resolves a DOS name. Every directory on the way must exist (else
 // kPathNotFound); the last component need not. Gives kPathNotFound for an
 // unmapped drive, an empty name, a NUL byte or a component longer than the
 // host stores; kAccessDenied when a directory on the way cannot be
-// searched. Without `findLeaf` the last component is not looked up: `leaf`
-// is as spelled and `exists` false, for a caller that tries the spelling
-// itself and looks further (`FindEntryByScan`) only when it is not there.
-uint16_t ResolveDosName(std::string_view name, HostName& out, bool findLeaf = true);
+// searched. Short of kWhole, `exists` is false and `leaf` as spelled; with
+// kNone nothing on disk is looked at (`asSpelled`), so a directory missing
+// on the way is for the caller to find.
+uint16_t ResolveDosName(std::string_view name, HostName& out,
+                        NameLookup lookup = NameLookup::kWhole);
 
 // The entry of `directory` that differs from `component` only in case,
 // from a scan of the directory: the exact spelling when it is there,

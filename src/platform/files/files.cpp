@@ -58,25 +58,46 @@ uint16_t OpenDevice(internal::Device device, uint8_t mode, int16_t& handle) {
 
 enum class Creation { kNone, kCreate, kCreateNew };
 
+// Opens the entry `host` names with `flags`. A name taken as spelled
+// (`asSpelled`) that does not open as spelled is looked up on disk, every
+// directory on the way, and tried again; an open of a file that is there
+// scans the directory for the last component's case only when no entry is
+// spelled so. Gives the open, or sets `code` to the lookup's failure.
+internal::EntryOpen OpenLookedUp(std::string_view name, internal::HostName& host, int flags,
+                                 uint16_t& code) {
+  internal::EntryOpen opened = internal::OpenEntry(host.directory, host.leaf, flags);
+  if (opened.fd >= 0 || opened.refusal != OpenRefusal::kNone) return opened;
+  if (host.asSpelled) {
+    internal::HostName found;
+    code = internal::ResolveDosName(name, found, internal::NameLookup::kDirectories);
+    if (code != 0) return opened;
+    const bool moved = found.directory != host.directory;
+    host = std::move(found);
+    if (moved) opened = internal::OpenEntry(host.directory, host.leaf, flags);
+  }
+  std::string onDisk;
+  if (!(flags & O_CREAT) && opened.fd < 0 && opened.error == ENOENT &&
+      internal::FindEntryByScan(host.directory, host.leaf, onDisk) == 0 && onDisk != host.leaf) {
+    host.leaf = onDisk;
+    host.path = internal::JoinPath(host.directory, host.leaf);
+    opened = internal::OpenEntry(host.directory, host.leaf, flags);
+  }
+  return opened;
+}
+
 // Opens the host file for a handle of `mode` and claims its sharing
 // markers. A create empties the file only once the claim is granted, so a
 // refused create leaves it as it was.
-uint16_t OpenHostFile(const internal::HostName& host, uint8_t mode, Creation creation,
-                      int16_t& handle) {
+uint16_t OpenHostFile(std::string_view name, internal::HostName& host, uint8_t mode,
+                      Creation creation, int16_t& handle) {
   if (internal::TableFull()) return Failed(kTooManyOpenFiles);
-  std::string leaf = host.leaf;
   int flags = O_RDWR;
   if (creation == Creation::kCreate) flags |= O_CREAT;
   if (creation == Creation::kCreateNew) flags |= O_CREAT | O_EXCL;
-  internal::EntryOpen opened = internal::OpenEntry(host.directory, leaf, flags);
-  // An open of a file that is there tries the name as spelled first; only
-  // when no entry is spelled so is the directory scanned for its case.
-  std::string onDisk;
-  if (creation == Creation::kNone && opened.fd < 0 && opened.error == ENOENT &&
-      internal::FindEntryByScan(host.directory, leaf, onDisk) == 0 && onDisk != leaf) {
-    leaf = onDisk;
-    opened = internal::OpenEntry(host.directory, leaf, flags);
-  }
+  uint16_t code = 0;
+  internal::EntryOpen opened = OpenLookedUp(name, host, flags, code);
+  if (code != 0) return Failed(code);
+  const std::string& leaf = host.leaf;
   const bool writable = opened.fd >= 0;
   const int error = opened.error;
   if (opened.fd < 0 && opened.refusal == OpenRefusal::kNone && creation == Creation::kNone &&
@@ -140,12 +161,20 @@ uint16_t OpenNamed(std::string_view name, uint8_t mode, Creation creation, int16
   handle = kNoHandle;
   internal::NoteOpenRefusal(OpenRefusal::kNone);
   if (!ModeIsValid(mode)) return Failed(kAccessCodeInvalid);
+  // A file that is there is opened as spelled, looked up only on a miss; a
+  // create looks first, so that it never makes a second file beside one
+  // spelled in another case.
   internal::HostName host;
-  if (uint16_t code = internal::ResolveDosName(name, host, creation != Creation::kNone)) {
-    return Failed(code);
+  const internal::NameLookup lookup =
+      creation == Creation::kNone ? internal::NameLookup::kNone : internal::NameLookup::kWhole;
+  if (uint16_t code = internal::ResolveDosName(name, host, lookup)) return Failed(code);
+  if (host.device != internal::Device::kNone) {  // in a directory that is there
+    if (uint16_t code = internal::ResolveDosName(name, host, internal::NameLookup::kDirectories)) {
+      return Failed(code);
+    }
+    return OpenDevice(host.device, mode, handle);
   }
-  if (host.device != internal::Device::kNone) return OpenDevice(host.device, mode, handle);
-  return OpenHostFile(host, mode, creation, handle);
+  return OpenHostFile(name, host, mode, creation, handle);
 }
 
 // The file's host writes, through the disk-full switch.

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <string>
 
@@ -112,6 +113,55 @@ TEST_F(Files, OpenFindsTheEntryInAnyCaseAsTheDirectoryHoldsItNow) {
     step.change();
     int16_t handle = kNoHandle;
     EXPECT_EQ(OpenFile("VORTAN.DAT", 0x40, handle), step.code) << step.what;
+    if (step.code != 0) continue;
+    EXPECT_EQ(ReadAll(handle), step.contents) << step.what;
+    EXPECT_EQ(CloseFile(handle), 0);
+  }
+}
+
+// The same for each directory on the way.
+TEST_F(Files, OpenFindsEachDirectoryOnTheWayInAnyCaseAsItIsNow) {
+  struct Step {
+    const char* what;
+    std::function<void()> change;  // what another node does before the open
+    uint16_t code;
+    const char* contents;
+  };
+  auto make = [this](const char* directory, const char* contents) {
+    return [this, directory, contents] {
+      ASSERT_EQ(mkdir(Path(directory).c_str(), 0777), 0);
+      Write(std::string(directory) + "/vortan.dat", contents);
+    };
+  };
+  auto remove = [this](const char* directory) {
+    return [this, directory] { std::filesystem::remove_all(Path(directory)); };
+  };
+  const Step steps[] = {
+      {"no such directory", [] {}, kPathNotFound, ""},
+      {"the directory in another case", make("doors", "lower"), 0, "lower"},
+      {"renamed to a third case",
+       [this] { ASSERT_EQ(rename(Path("doors").c_str(), Path("DOORS").c_str()), 0); }, 0,
+       "lower"},
+      {"the exact spelling made", make("Doors", "exact"), 0, "exact"},
+      {"the exact spelling gone", remove("Doors"), 0, "lower"},
+      {"the exact spelling a file", [this] { Write("Doors", ""); }, kPathNotFound, ""},
+      {"the exact spelling a dangling link",
+       [this] {
+         ASSERT_EQ(unlink(Path("Doors").c_str()), 0);
+         ASSERT_EQ(symlink("NOWHERE", Path("Doors").c_str()), 0);
+       },
+       kPathNotFound, ""},
+      {"every spelling gone",
+       [this, remove] {
+         ASSERT_EQ(unlink(Path("Doors").c_str()), 0);
+         remove("DOORS")();
+       },
+       kPathNotFound, ""},
+  };
+  for (const Step& step : steps) {
+    step.change();
+    int16_t handle = kNoHandle;
+    EXPECT_EQ(OpenFile("Doors\\Vortan.Dat", 0x40, handle), step.code) << step.what;
     if (step.code != 0) continue;
     EXPECT_EQ(ReadAll(handle), step.contents) << step.what;
     EXPECT_EQ(CloseFile(handle), 0);

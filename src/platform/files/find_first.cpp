@@ -94,18 +94,47 @@ uint16_t Describe(const std::string& directory, const std::string& name, FoundFi
   return 0;
 }
 
+// A name without wildcards, `host` as spelled: one look when the disk
+// holds it so spelled; otherwise its directories are looked up and the
+// last component is found in any case.
+uint16_t FindNamed(std::string_view pattern, internal::HostName& host, FoundFile& found) {
+  if (host.spelled.empty()) return Failed(kFileNotFound);  // a directory, not a name in it
+  struct stat st;
+  if (host.asSpelled && lstat(host.path.c_str(), &st) == 0) {
+    return Describe(host.directory, host.leaf, found, &st);
+  }
+  const std::string spelledDirectory = host.directory;
+  if (uint16_t code =
+          internal::ResolveDosName(pattern, host, internal::NameLookup::kDirectories)) {
+    return Failed(code);
+  }
+  std::string onDisk;
+  if (host.directory == spelledDirectory) {  // where the look found no entry spelled so
+    if (internal::FindEntryByScan(host.directory, host.spelled, onDisk) != 0) {
+      return Failed(kFileNotFound);
+    }
+    return Describe(host.directory, onDisk, found);
+  }
+  if (uint16_t code = internal::ResolveDosName(pattern, host)) return Failed(code);
+  if (!host.exists) return Failed(kFileNotFound);
+  return Describe(host.directory, host.leaf, found, host.looked ? &host.entry : nullptr);
+}
+
 }  // namespace
 
 uint16_t FindFirst(std::string_view pattern, FoundFile& found) {
   ServicePoint();
   found = FoundFile{};
   internal::HostName host;
-  if (uint16_t code = internal::ResolveDosName(pattern, host)) return Failed(code);
-  const std::string& wanted = host.spelled;
-  if (wanted.find_first_of("*?") == std::string::npos) {
-    if (wanted.empty() || !host.exists) return Failed(kFileNotFound);
-    return Describe(host.directory, host.leaf, found, host.looked ? &host.entry : nullptr);
+  if (uint16_t code = internal::ResolveDosName(pattern, host, internal::NameLookup::kNone)) {
+    return Failed(code);
   }
+  if (host.spelled.find_first_of("*?") == std::string::npos) return FindNamed(pattern, host, found);
+  if (uint16_t code =
+          internal::ResolveDosName(pattern, host, internal::NameLookup::kDirectories)) {
+    return Failed(code);
+  }
+  const std::string& wanted = host.spelled;
   // Directory order means nothing on the host: the first in byte order.
   std::string first;
   bool matched = false;
