@@ -64,7 +64,7 @@ uint16_t FindEntry(const std::string& directory, const std::string& component,
     return 0;
   }
   if (errno != ENOENT) return DosErrorFromErrno(errno);
-  return FindEntryByScan(directory, component, onDisk);
+  return FindEntryByScan(directory, component, onDisk) == 0 ? 0 : kFileNotFound;
 }
 
 // Finds the directory `component` in `directory`, following links as a
@@ -139,13 +139,14 @@ uint16_t StartingPoint(std::string_view& rest, std::string& root,
 uint16_t FindEntryByScan(const std::string& directory, const std::string& component,
                          std::string& onDisk) {
   bool found = false;
-  ForEachEntry(directory, [&](std::string_view name) {
+  const int error = ForEachEntry(directory, [&](std::string_view name) {
     if (!SameNameIgnoringCase(name, component)) return true;
     if (name == component || !found || name < onDisk) onDisk = name;
     found = true;
     return name != component;
   });
-  return found ? 0 : kFileNotFound;
+  if (found) return 0;
+  return error == 0 ? kFileNotFound : kPathNotFound;
 }
 
 char FoldCase(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }

@@ -44,7 +44,9 @@ uint16_t ResolveDosName(std::string_view name, HostName& out,
 
 // The entry of `directory` that differs from `component` only in case,
 // from a scan of the directory: the exact spelling when it is there,
-// otherwise the first in byte order. Gives 0 or kFileNotFound.
+// otherwise the first in byte order. Gives 0, kFileNotFound, or
+// kPathNotFound when the directory cannot be listed (it is not there as
+// spelled, say).
 uint16_t FindEntryByScan(const std::string& directory, const std::string& component,
                          std::string& onDisk);
 

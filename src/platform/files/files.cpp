@@ -67,6 +67,19 @@ internal::EntryOpen OpenLookedUp(std::string_view name, internal::HostName& host
                                  uint16_t& code) {
   internal::EntryOpen opened = internal::OpenEntry(host.directory, host.leaf, flags);
   if (opened.fd >= 0 || opened.refusal != OpenRefusal::kNone) return opened;
+  std::string onDisk;
+  if (host.asSpelled && !(flags & O_CREAT) && opened.error == ENOENT) {
+    // A directory that lists as spelled is the one the file is in.
+    const uint16_t found = internal::FindEntryByScan(host.directory, host.leaf, onDisk);
+    if (found == kFileNotFound) return opened;
+    if (found == 0) {
+      host.asSpelled = false;
+      if (onDisk == host.leaf) return opened;  // an entry spelled so after all: a link to nothing
+      host.leaf = onDisk;
+      host.path = internal::JoinPath(host.directory, host.leaf);
+      return internal::OpenEntry(host.directory, host.leaf, flags);
+    }
+  }
   if (host.asSpelled) {
     internal::HostName found;
     code = internal::ResolveDosName(name, found, internal::NameLookup::kDirectories);
@@ -75,7 +88,6 @@ internal::EntryOpen OpenLookedUp(std::string_view name, internal::HostName& host
     host = std::move(found);
     if (moved) opened = internal::OpenEntry(host.directory, host.leaf, flags);
   }
-  std::string onDisk;
   if (!(flags & O_CREAT) && opened.fd < 0 && opened.error == ENOENT &&
       internal::FindEntryByScan(host.directory, host.leaf, onDisk) == 0 && onDisk != host.leaf) {
     host.leaf = onDisk;

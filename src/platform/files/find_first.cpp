@@ -99,16 +99,21 @@ uint16_t Describe(const std::string& directory, const std::string& name, FoundFi
 // last component is found in any case.
 uint16_t FindNamed(std::string_view pattern, internal::HostName& host, FoundFile& found) {
   if (host.spelled.empty()) return Failed(kFileNotFound);  // a directory, not a name in it
-  struct stat st;
-  if (host.asSpelled && lstat(host.path.c_str(), &st) == 0) {
-    return Describe(host.directory, host.leaf, found, &st);
+  std::string onDisk;
+  if (host.asSpelled) {
+    struct stat st;
+    if (lstat(host.path.c_str(), &st) == 0) return Describe(host.directory, host.leaf, found, &st);
+    // A directory that lists as spelled is the one the name is in: its scan
+    // settles the name.
+    const uint16_t code = internal::FindEntryByScan(host.directory, host.spelled, onDisk);
+    if (code == 0) return Describe(host.directory, onDisk, found);
+    if (code == kFileNotFound) return Failed(kFileNotFound);
   }
   const std::string spelledDirectory = host.directory;
   if (uint16_t code =
           internal::ResolveDosName(pattern, host, internal::NameLookup::kDirectories)) {
     return Failed(code);
   }
-  std::string onDisk;
   if (host.directory == spelledDirectory) {  // where the look found no entry spelled so
     if (internal::FindEntryByScan(host.directory, host.spelled, onDisk) != 0) {
       return Failed(kFileNotFound);
