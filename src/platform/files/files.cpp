@@ -4,7 +4,8 @@
 // Every handle has its own host descriptor, opened read-write where the
 // host allows it whatever the DOS access mode (so that its sharing markers
 // can always be placed); the access mode is kept here and enforced on each
-// read and write.
+// read and write. So is the handle's file pointer: each read and write
+// names its place, and a seek is no host call but for the length.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -190,7 +191,7 @@ uint16_t OpenNamed(std::string_view name, uint8_t mode, Creation creation, int16
 }
 
 // The file's host writes, through the disk-full switch.
-ssize_t HostWrite(int fd, const uint8_t* bytes, size_t count) {
+ssize_t HostWrite(int fd, const uint8_t* bytes, size_t count, off_t at) {
   int64_t& left = internal::ActiveFileFaults().writeBytesLeft;
   if (left >= 0) {
     if (left == 0) {
@@ -199,17 +200,16 @@ ssize_t HostWrite(int fd, const uint8_t* bytes, size_t count) {
     }
     if (static_cast<int64_t>(count) > left) count = static_cast<size_t>(left);
   }
-  ssize_t done = write(fd, bytes, count);
+  ssize_t done = pwrite(fd, bytes, count, at);
   if (done > 0 && left >= 0) left -= done;
   return done;
 }
 
-// Writes all of `count` bytes, or puts the file back as it was: its old
-// bytes where the write went over them, its old length, its position.
-uint16_t WriteAllOrNothing(int fd, const uint8_t* bytes, uint32_t count) {
+// Writes all of `count` bytes at `position`, or puts the file back as it
+// was: its old bytes where the write went over them, its old length.
+uint16_t WriteAllOrNothing(int fd, off_t position, const uint8_t* bytes, uint32_t count) {
   struct stat st;
-  const off_t position = lseek(fd, 0, SEEK_CUR);
-  if (position < 0 || fstat(fd, &st) != 0) return Failed(kWriteFault);
+  if (fstat(fd, &st) != 0) return Failed(kWriteFault);
   const off_t oldLength = st.st_size;
   std::vector<uint8_t> overwritten;
   if (position < oldLength) {
@@ -219,7 +219,7 @@ uint16_t WriteAllOrNothing(int fd, const uint8_t* bytes, uint32_t count) {
   }
   uint32_t done = 0;
   while (done < count) {
-    ssize_t n = HostWrite(fd, bytes + done, count - done);
+    ssize_t n = HostWrite(fd, bytes + done, count - done, position + done);
     if (n > 0) {
       done += static_cast<uint32_t>(n);
     } else if (n < 0 && errno == EINTR) {
@@ -232,7 +232,6 @@ uint16_t WriteAllOrNothing(int fd, const uint8_t* bytes, uint32_t count) {
   // Best effort: where putting back fails as well, nothing more can be done.
   if (!overwritten.empty()) (void)!pwrite(fd, overwritten.data(), overwritten.size(), position);
   (void)!ftruncate(fd, oldLength);
-  lseek(fd, position, SEEK_SET);
   return Failed(kWriteFault);
 }
 
@@ -282,7 +281,7 @@ uint16_t ReadFile(int16_t handle, void* buffer, uint32_t count, uint32_t& got) {
   uint8_t* bytes = static_cast<uint8_t*>(buffer);
   uint32_t done = 0;
   while (done < count) {
-    ssize_t n = read(entry->fd, bytes + done, count - done);
+    ssize_t n = pread(entry->fd, bytes + done, count - done, entry->position + done);
     if (n > 0) {
       done += static_cast<uint32_t>(n);
     } else if (n == 0) {
@@ -292,6 +291,7 @@ uint16_t ReadFile(int16_t handle, void* buffer, uint32_t count, uint32_t& got) {
     }
   }
   got = done;
+  entry->position += done;
   return 0;
 }
 
@@ -311,14 +311,15 @@ uint16_t WriteFile(int16_t handle, const void* buffer, uint32_t count, uint32_t&
     return 0;
   }
   if (count == 0) {
-    const off_t position = lseek(entry->fd, 0, SEEK_CUR);
-    if (position < 0 || ftruncate(entry->fd, position) != 0) return Failed(kWriteFault);
+    if (ftruncate(entry->fd, entry->position) != 0) return Failed(kWriteFault);
     internal::FileStepDone(internal::FileStep::kWrite, entry->name);
     return 0;
   }
-  if (uint16_t code = WriteAllOrNothing(entry->fd, static_cast<const uint8_t*>(buffer), count)) {
+  if (uint16_t code = WriteAllOrNothing(entry->fd, entry->position,
+                                        static_cast<const uint8_t*>(buffer), count)) {
     return code;
   }
+  entry->position += count;
   written = count;
   internal::FileStepDone(internal::FileStep::kWrite, entry->name);
   return 0;
@@ -333,19 +334,15 @@ uint16_t SeekFile(int16_t handle, int32_t offset, uint8_t method, uint32_t& posi
   if (entry->kind != HandleKind::kFile) return 0;
   int64_t base = 0;
   if (method == 1) {
-    base = lseek(entry->fd, 0, SEEK_CUR);
-    if (offset == 0 && base >= 0 && base <= kLargestPosition) {  // where the handle is
-      position = static_cast<uint32_t>(base);
-      return 0;
-    }
+    base = entry->position;
   } else if (method == 2) {
     struct stat st;
-    base = fstat(entry->fd, &st) == 0 ? st.st_size : -1;
+    if (fstat(entry->fd, &st) != 0) return Failed(internal::DosErrorFromErrno(errno));
+    base = st.st_size;
   }
-  if (base < 0) return Failed(internal::DosErrorFromErrno(errno));
   const int64_t target = base + offset;
   if (target < 0 || target > kLargestPosition) return Failed(kSeekError);
-  if (lseek(entry->fd, target, SEEK_SET) < 0) return Failed(internal::DosErrorFromErrno(errno));
+  entry->position = target;
   position = static_cast<uint32_t>(target);
   return 0;
 }

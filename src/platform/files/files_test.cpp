@@ -223,6 +223,43 @@ TEST_F(Files, TheAccessModeIsEnforcedOnEachHandle) {
   EXPECT_EQ(CloseFile(writer), 0);
 }
 
+// Each handle has a file pointer of its own, which only its own reads,
+// writes and seeks move; the length a seek from the end starts at is the
+// file's at that seek, whoever wrote it (another node's writes included).
+TEST_F(Files, EachHandleMovesOnlyItsOwnFilePointer) {
+  Write("data.txt", "0123456789");
+  const int16_t one = Open("DATA.TXT", 0x42);  // read-write, deny-none
+  const int16_t two = Open("DATA.TXT", 0x42);
+  char buffer[4] = {};
+  uint32_t got = 0;
+  ASSERT_EQ(ReadFile(one, buffer, 3, got), 0);
+  EXPECT_EQ(std::string(buffer, got), "012");
+  EXPECT_EQ(Position(one), 3u);
+  EXPECT_EQ(Position(two), 0u);
+  EXPECT_EQ(WriteBytes(two, "ab"), 0);
+  EXPECT_EQ(Position(two), 2u);
+  EXPECT_EQ(Position(one), 3u);
+  ASSERT_EQ(ReadFile(one, buffer, 2, got), 0);
+  EXPECT_EQ(std::string(buffer, got), "34");
+  Write("data.txt", "0123456789ABCDEF");  // written behind the handles' backs
+  uint32_t position = 0;
+  ASSERT_EQ(SeekFile(two, -2, 2, position), 0);
+  EXPECT_EQ(position, 14u);
+  ASSERT_EQ(ReadFile(two, buffer, 4, got), 0);
+  EXPECT_EQ(std::string(buffer, got), "EF");
+  EXPECT_EQ(Position(one), 5u);
+  ASSERT_EQ(SeekFile(one, 20, 0, position), 0);  // past the end, as DOS allows
+  EXPECT_EQ(WriteBytes(one, "Z"), 0);
+  EXPECT_EQ(Read("data.txt"), std::string("0123456789ABCDEF") + std::string(4, '\0') + "Z");
+  ASSERT_EQ(SeekFile(one, 3, 0, position), 0);
+  EXPECT_EQ(WriteBytes(one, ""), 0);  // a write of nothing cuts the file there
+  EXPECT_EQ(Read("data.txt"), "012");
+  EXPECT_EQ(SeekFile(one, -4, 1, position), kSeekError);
+  EXPECT_EQ(Position(one), 3u);  // a failed seek leaves the pointer
+  EXPECT_EQ(CloseFile(one), 0);
+  EXPECT_EQ(CloseFile(two), 0);
+}
+
 TEST_F(Files, AClosedHandleIsInvalid) {
   Write("data.txt", "abc");
   const int16_t handle = Open("DATA.TXT", 0);
