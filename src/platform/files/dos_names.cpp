@@ -4,7 +4,8 @@
 // or a current directory under no drive) and the components below it; ".."
 // never climbs above the root, as on DOS. Each directory on the way and the
 // last component are then looked up on disk, the exact spelling first and
-// otherwise the first entry, in byte order, that differs only in case.
+// otherwise the first entry, in byte order, that differs only in case; for
+// a caller that tries the name as spelled, as much of that as it asks for.
 #include "platform/files/dos_names.h"
 
 #include <limits.h>
