@@ -4,10 +4,10 @@
 // or a current directory under no drive) and the components below it; ".."
 // never climbs above the root, as on DOS. Each directory on the way and the
 // last component are then looked up on disk, the exact spelling first and
-// otherwise the first entry, in byte order, that differs only in case.
+// otherwise the first entry, in byte order, that differs only in case; for
+// a caller that tries the name as spelled, as much of that as it asks for.
 #include "platform/files/dos_names.h"
 
-#include <dirent.h>
 #include <limits.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/dos_codes.h"
+#include "platform/files/directory_entries.h"
 #include "platform/files/dos_error_from_errno.h"
 #include "platform/environment.h"
 #include "platform/internal.h"
@@ -25,6 +26,14 @@ namespace platform::internal {
 namespace {
 
 constexpr size_t kLongestComponent = NAME_MAX;
+
+// A drive's directory as set and as found on disk, links resolved.
+struct KnownDrive {
+  std::string configured;
+  std::string real;
+  bool found = false;  // the directory was there
+};
+KnownDrive KnownDrives[26];
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
@@ -47,28 +56,34 @@ bool IsDirectory(const std::string& path) {
 
 // Finds `component` in `directory`. Gives 0 with the name as the directory
 // holds it, kFileNotFound when no entry matches, or the DOS code of a host
-// error.
+// error; the look at an entry spelled exactly so is kept in `out`.
 uint16_t FindEntry(const std::string& directory, const std::string& component,
-                   std::string& onDisk) {
-  struct stat st;
-  if (lstat(JoinPath(directory, component).c_str(), &st) == 0) {
+                   std::string& onDisk, HostName& out) {
+  if (lstat(JoinPath(directory, component).c_str(), &out.entry) == 0) {
     onDisk = component;
+    out.looked = true;
     return 0;
   }
   if (errno != ENOENT) return DosErrorFromErrno(errno);
-  DIR* listing = opendir(directory.c_str());
-  if (listing == nullptr) return kFileNotFound;
-  bool found = false;
-  while (const dirent* entry = readdir(listing)) {
-    std::string_view name = entry->d_name;
-    if (name == "." || name == "..") continue;
-    if (SameNameIgnoringCase(name, component) && (!found || name < onDisk)) {
-      onDisk = name;
-      found = true;
-    }
-  }
-  closedir(listing);
-  return found ? 0 : kFileNotFound;
+  return FindEntryByScan(directory, component, onDisk) == 0 ? 0 : kFileNotFound;
+}
+
+// Finds the directory `component` in `directory`, following links as a
+// path does: one look when the spelling is exact, the scan only on a miss.
+// Gives 0 with its path, kPathNotFound when there is no such directory, or
+// the DOS code of a host error.
+uint16_t FindDirectory(const std::string& directory, const std::string& component,
+                       std::string& path) {
+  struct stat st;
+  path = JoinPath(directory, component);
+  if (stat(path.c_str(), &st) == 0) return S_ISDIR(st.st_mode) ? 0 : kPathNotFound;
+  if (errno == ENOTDIR || errno == ELOOP) return kPathNotFound;  // no directory by that name
+  if (errno != ENOENT) return DosErrorFromErrno(errno);
+  std::string onDisk;
+  if (FindEntryByScan(directory, component, onDisk) != 0) return kPathNotFound;
+  if (onDisk == component) return kPathNotFound;  // an entry no look can follow
+  path = JoinPath(directory, onDisk);
+  return IsDirectory(path) ? 0 : kPathNotFound;
 }
 
 Device DeviceNamed(std::string_view leaf) {
@@ -92,10 +107,14 @@ uint16_t StartingPoint(std::string_view& rest, std::string& root,
     root = "/";
     return 0;
   }
+  const bool fromRoot = !rest.empty() && IsSeparator(rest.front());
+  if (drive != 0 && fromRoot) {  // the current directory plays no part
+    root = DriveDirectory(drive);
+    return root.empty() ? kPathNotFound : 0;
+  }
   const std::string cwd = HostCurrentDirectory();
   std::string below;
   const char current = cwd.empty() ? 0 : DriveHolding(cwd, below);
-  const bool fromRoot = !rest.empty() && IsSeparator(rest.front());
   if (drive == 0 && !fromRoot) {
     if (cwd.empty()) return kPathNotFound;
     if (current == 0) {
@@ -117,6 +136,19 @@ uint16_t StartingPoint(std::string_view& rest, std::string& root,
 }
 
 }  // namespace
+
+uint16_t FindEntryByScan(const std::string& directory, const std::string& component,
+                         std::string& onDisk) {
+  bool found = false;
+  const int error = ForEachEntry(directory, [&](std::string_view name) {
+    if (!SameNameIgnoringCase(name, component)) return true;
+    if (name == component || !found || name < onDisk) onDisk = name;
+    found = true;
+    return name != component;
+  });
+  if (found) return 0;
+  return error == 0 ? kFileNotFound : kPathNotFound;
+}
 
 char FoldCase(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
@@ -146,12 +178,26 @@ std::string DriveDirectory(char letter) {
   std::string directory = GetEnv(std::string("VORTAN_DRIVE_") + letter);
   if (directory.empty() && letter == 'C') directory = StartDirectory();
   if (directory.empty()) return "";
+  // A drive stays where it was found for the run, as a mapped drive does;
+  // another setting is looked up afresh, and so is one not found yet.
+  const char upper = FoldCase(letter);
+  if (upper < 'A' || upper > 'Z') return "";
+  KnownDrive& known = KnownDrives[upper - 'A'];
+  if (known.found && known.configured == directory) return known.real;
+  known = KnownDrive{};
+  known.configured = directory;
   if (char* real = realpath(directory.c_str(), nullptr)) {
     directory = real;
     free(real);
+    known.found = true;
   }
   while (directory.size() > 1 && directory.back() == '/') directory.pop_back();
+  known.real = directory;
   return directory;
+}
+
+void ForgetDriveDirectories() {
+  for (KnownDrive& known : KnownDrives) known = KnownDrive{};
 }
 
 char DriveHolding(const std::string& hostDirectory, std::string& below) {
@@ -179,7 +225,7 @@ char DriveHolding(const std::string& hostDirectory, std::string& below) {
   return best;
 }
 
-uint16_t ResolveDosName(std::string_view name, HostName& out) {
+uint16_t ResolveDosName(std::string_view name, HostName& out, NameLookup lookup) {
   out = HostName{};
   if (name.empty() || name.find('\0') != std::string_view::npos) return kPathNotFound;
   std::string root;
@@ -198,16 +244,21 @@ uint16_t ResolveDosName(std::string_view name, HostName& out) {
     if (part.size() > kLongestComponent) return kPathNotFound;
     components.push_back(std::move(part));
   }
-  if (!IsDirectory(root)) return kPathNotFound;
+  if (components.empty()) lookup = NameLookup::kWhole;  // the root itself
+  // The look at the first directory below the root looks at the root too.
+  if (lookup != NameLookup::kNone && components.size() < 2 && !IsDirectory(root)) {
+    return kPathNotFound;
+  }
 
   std::string directory = root;
   for (size_t i = 0; i + 1 < components.size(); ++i) {
-    std::string onDisk;
-    uint16_t code = FindEntry(directory, components[i], onDisk);
-    if (code == kFileNotFound) return kPathNotFound;
-    if (code != 0) return code;
-    directory = JoinPath(directory, onDisk);
-    if (!IsDirectory(directory)) return kPathNotFound;
+    if (lookup == NameLookup::kNone) {
+      directory = JoinPath(directory, components[i]);
+      continue;
+    }
+    std::string below;
+    if (uint16_t code = FindDirectory(directory, components[i], below)) return code;
+    directory = std::move(below);
   }
   out.directory = directory;
   if (components.empty()) {
@@ -217,7 +268,13 @@ uint16_t ResolveDosName(std::string_view name, HostName& out) {
   }
   out.spelled = components.back();
   out.device = DeviceNamed(out.spelled);
-  uint16_t code = FindEntry(directory, out.spelled, out.leaf);
+  out.asSpelled = lookup == NameLookup::kNone;
+  if (lookup != NameLookup::kWhole) {
+    out.leaf = out.spelled;
+    out.path = JoinPath(directory, out.leaf);
+    return 0;
+  }
+  uint16_t code = FindEntry(directory, out.spelled, out.leaf, out);
   if (code == kFileNotFound) {
     out.leaf = out.spelled;
   } else if (code != 0) {

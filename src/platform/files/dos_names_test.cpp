@@ -115,6 +115,27 @@ TEST_F(DosNames, NulAndConAreDevicesInAnyDirectoryWithAnyExtension) {
   }
 }
 
+// A drive keeps the directory it was found in while its setting stays;
+// another setting, or a directory that was not there yet, is looked up
+// afresh.
+TEST_F(DosNames, ADriveIsLookedUpAgainWhenItsSettingChangesOrItWasMissing) {
+  ASSERT_EQ(chdir(Path("c").c_str()), 0);
+  std::string path;
+  ASSERT_EQ(ResolveName("D:\\README", path), 0);
+  EXPECT_EQ(path, Path("d/README"));
+  testing::SetEnv("VORTAN_DRIVE_D", Path("d/Files"));
+  ASSERT_EQ(ResolveName("D:\\README", path), 0);
+  EXPECT_EQ(path, Path("d/Files/readme"));
+  testing::SetEnv("VORTAN_DRIVE_D", Path("e"));
+  EXPECT_EQ(ResolveName("D:\\README", path), kPathNotFound);
+  ASSERT_EQ(symlink(Path("d/Files").c_str(), Path("e").c_str()), 0);
+  ASSERT_EQ(ResolveName("D:\\README", path), 0);
+  EXPECT_EQ(path, Path("d/Files/readme"));
+  // Links on the way are resolved, as the current directory shows them.
+  ASSERT_EQ(chdir(Path("d/Files").c_str()), 0);
+  EXPECT_EQ(CurrentDirectory(), "D:\\");
+}
+
 struct CwdCase {
   const char* cwd;       // below the base directory
   const char* driveD;    // VORTAN_DRIVE_D below the base, nullptr for unmapped

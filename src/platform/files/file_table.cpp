@@ -98,6 +98,7 @@ void ResetFiles() {
   ForgetConsoleInput();
   ClearFileFaults();
   CaptureStartDirectory();
+  ForgetDriveDirectories();
 }
 
 }  // namespace platform::internal

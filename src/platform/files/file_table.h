@@ -25,6 +25,9 @@ struct OpenHandle {
   uint8_t markers = 0;      // the sharing markers its description holds
   uint64_t device = 0;      // st_dev and st_ino of the file
   uint64_t inode = 0;
+  int64_t position = 0;     // the file pointer: the descriptor is this handle's alone, so
+                            // it is kept here, as DOS keeps it, and each read and write
+                            // says where it goes
   std::string name;         // the file's last component, for the test triggers
   std::vector<LockedRegion> regions;  // its region locks, none overlapping
 };

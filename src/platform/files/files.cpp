@@ -4,7 +4,8 @@
 // Every handle has its own host descriptor, opened read-write where the
 // host allows it whatever the DOS access mode (so that its sharing markers
 // can always be placed); the access mode is kept here and enforced on each
-// read and write.
+// read and write. So is the handle's file pointer: each read and write
+// names its place, and a seek is no host call but for the length.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -71,17 +72,58 @@ void RemoveMadeFile(const internal::HostName& host, const struct stat& made) {
   close(dir);
 }
 
+// Opens the entry `host` names with `flags`. A name taken as spelled
+// (`asSpelled`) that does not open as spelled is looked up on disk, every
+// directory on the way, and tried again; an open of a file that is there
+// scans the directory for the last component's case only when no entry is
+// spelled so. Gives the open, or sets `code` to the lookup's failure.
+internal::EntryOpen OpenLookedUp(std::string_view name, internal::HostName& host, int flags,
+                                 uint16_t& code) {
+  internal::EntryOpen opened = internal::OpenEntry(host.directory, host.leaf, flags);
+  if (opened.fd >= 0 || opened.refusal != OpenRefusal::kNone) return opened;
+  std::string onDisk;
+  if (host.asSpelled && !(flags & O_CREAT) && opened.error == ENOENT) {
+    // A directory that lists as spelled is the one the file is in.
+    const uint16_t found = internal::FindEntryByScan(host.directory, host.leaf, onDisk);
+    if (found == kFileNotFound) return opened;
+    if (found == 0) {
+      host.asSpelled = false;
+      if (onDisk == host.leaf) return opened;  // an entry spelled so after all: a link to nothing
+      host.leaf = onDisk;
+      host.path = internal::JoinPath(host.directory, host.leaf);
+      return internal::OpenEntry(host.directory, host.leaf, flags);
+    }
+  }
+  if (host.asSpelled) {
+    internal::HostName found;
+    code = internal::ResolveDosName(name, found, internal::NameLookup::kDirectories);
+    if (code != 0) return opened;
+    const bool moved = found.directory != host.directory;
+    host = std::move(found);
+    if (moved) opened = internal::OpenEntry(host.directory, host.leaf, flags);
+  }
+  if (!(flags & O_CREAT) && opened.fd < 0 && opened.error == ENOENT &&
+      internal::FindEntryByScan(host.directory, host.leaf, onDisk) == 0 && onDisk != host.leaf) {
+    host.leaf = onDisk;
+    host.path = internal::JoinPath(host.directory, host.leaf);
+    opened = internal::OpenEntry(host.directory, host.leaf, flags);
+  }
+  return opened;
+}
+
 // Opens the host file for a handle of `mode` and claims its sharing
 // markers. A create empties the file only once the claim is granted, so a
 // refused create leaves it as it was.
-uint16_t OpenHostFile(const internal::HostName& host, uint8_t mode, Creation creation,
-                      int16_t& handle) {
+uint16_t OpenHostFile(std::string_view name, internal::HostName& host, uint8_t mode,
+                      Creation creation, int16_t& handle) {
   if (internal::TableFull()) return Failed(kTooManyOpenFiles);
-  const std::string& leaf = host.leaf;
   int flags = O_RDWR;
   if (creation == Creation::kCreate) flags |= O_CREAT;
   if (creation == Creation::kCreateNew) flags |= O_CREAT | O_EXCL;
-  internal::EntryOpen opened = internal::OpenEntry(host.directory, leaf, flags);
+  uint16_t code = 0;
+  internal::EntryOpen opened = OpenLookedUp(name, host, flags, code);
+  if (code != 0) return Failed(code);
+  const std::string& leaf = host.leaf;
   const bool writable = opened.fd >= 0;
   const int error = opened.error;
   if (opened.fd < 0 && opened.refusal == OpenRefusal::kNone && creation == Creation::kNone &&
@@ -97,12 +139,7 @@ uint16_t OpenHostFile(const internal::HostName& host, uint8_t mode, Creation cre
   if (creation == Creation::kCreateNew) {
     internal::FileStepDone(internal::FileStep::kExclusiveCreate, leaf);
   }
-  struct stat st;
-  if (fstat(fd, &st) != 0) {
-    const int statError = errno;
-    close(fd);
-    return Failed(internal::DosErrorFromErrno(statError));
-  }
+  struct stat st = opened.st;
   const uint8_t markers = internal::MarkersForMode(mode);
   const internal::ShareResult claim = internal::ClaimShare(fd, writable, markers, leaf);
   // Between a create-new's exclusive create and its claim another node may
@@ -153,14 +190,24 @@ uint16_t OpenNamed(std::string_view name, uint8_t mode, Creation creation, int16
   handle = kNoHandle;
   internal::NoteOpenRefusal(OpenRefusal::kNone);
   if (!ModeIsValid(mode)) return Failed(kAccessCodeInvalid);
+  // A file that is there is opened as spelled, looked up only on a miss; a
+  // create looks first, so that it never makes a second file beside one
+  // spelled in another case.
   internal::HostName host;
-  if (uint16_t code = internal::ResolveDosName(name, host)) return Failed(code);
-  if (host.device != internal::Device::kNone) return OpenDevice(host.device, mode, handle);
-  return OpenHostFile(host, mode, creation, handle);
+  const internal::NameLookup lookup =
+      creation == Creation::kNone ? internal::NameLookup::kNone : internal::NameLookup::kWhole;
+  if (uint16_t code = internal::ResolveDosName(name, host, lookup)) return Failed(code);
+  if (host.device != internal::Device::kNone) {  // in a directory that is there
+    if (uint16_t code = internal::ResolveDosName(name, host, internal::NameLookup::kDirectories)) {
+      return Failed(code);
+    }
+    return OpenDevice(host.device, mode, handle);
+  }
+  return OpenHostFile(name, host, mode, creation, handle);
 }
 
 // The file's host writes, through the disk-full switch.
-ssize_t HostWrite(int fd, const uint8_t* bytes, size_t count) {
+ssize_t HostWrite(int fd, const uint8_t* bytes, size_t count, off_t at) {
   int64_t& left = internal::ActiveFileFaults().writeBytesLeft;
   if (left >= 0) {
     if (left == 0) {
@@ -169,17 +216,16 @@ ssize_t HostWrite(int fd, const uint8_t* bytes, size_t count) {
     }
     if (static_cast<int64_t>(count) > left) count = static_cast<size_t>(left);
   }
-  ssize_t done = write(fd, bytes, count);
+  ssize_t done = pwrite(fd, bytes, count, at);
   if (done > 0 && left >= 0) left -= done;
   return done;
 }
 
-// Writes all of `count` bytes, or puts the file back as it was: its old
-// bytes where the write went over them, its old length, its position.
-uint16_t WriteAllOrNothing(int fd, const uint8_t* bytes, uint32_t count) {
+// Writes all of `count` bytes at `position`, or puts the file back as it
+// was: its old bytes where the write went over them, its old length.
+uint16_t WriteAllOrNothing(int fd, off_t position, const uint8_t* bytes, uint32_t count) {
   struct stat st;
-  const off_t position = lseek(fd, 0, SEEK_CUR);
-  if (position < 0 || fstat(fd, &st) != 0) return Failed(kWriteFault);
+  if (fstat(fd, &st) != 0) return Failed(kWriteFault);
   const off_t oldLength = st.st_size;
   std::vector<uint8_t> overwritten;
   if (position < oldLength) {
@@ -189,7 +235,7 @@ uint16_t WriteAllOrNothing(int fd, const uint8_t* bytes, uint32_t count) {
   }
   uint32_t done = 0;
   while (done < count) {
-    ssize_t n = HostWrite(fd, bytes + done, count - done);
+    ssize_t n = HostWrite(fd, bytes + done, count - done, position + done);
     if (n > 0) {
       done += static_cast<uint32_t>(n);
     } else if (n < 0 && errno == EINTR) {
@@ -202,7 +248,6 @@ uint16_t WriteAllOrNothing(int fd, const uint8_t* bytes, uint32_t count) {
   // Best effort: where putting back fails as well, nothing more can be done.
   if (!overwritten.empty()) (void)!pwrite(fd, overwritten.data(), overwritten.size(), position);
   (void)!ftruncate(fd, oldLength);
-  lseek(fd, position, SEEK_SET);
   return Failed(kWriteFault);
 }
 
@@ -252,7 +297,7 @@ uint16_t ReadFile(int16_t handle, void* buffer, uint32_t count, uint32_t& got) {
   uint8_t* bytes = static_cast<uint8_t*>(buffer);
   uint32_t done = 0;
   while (done < count) {
-    ssize_t n = read(entry->fd, bytes + done, count - done);
+    ssize_t n = pread(entry->fd, bytes + done, count - done, entry->position + done);
     if (n > 0) {
       done += static_cast<uint32_t>(n);
     } else if (n == 0) {
@@ -262,6 +307,7 @@ uint16_t ReadFile(int16_t handle, void* buffer, uint32_t count, uint32_t& got) {
     }
   }
   got = done;
+  entry->position += done;
   return 0;
 }
 
@@ -281,15 +327,16 @@ uint16_t WriteFile(int16_t handle, const void* buffer, uint32_t count, uint32_t&
     return 0;
   }
   if (count == 0) {
-    const off_t position = lseek(entry->fd, 0, SEEK_CUR);
-    if (position < 0 || ftruncate(entry->fd, position) != 0) return Failed(kWriteFault);
+    if (ftruncate(entry->fd, entry->position) != 0) return Failed(kWriteFault);
     internal::FileStepDone(internal::FileStep::kWrite, entry->name);
     return 0;
   }
   internal::HoldBeforeWrite(entry->name);
-  if (uint16_t code = WriteAllOrNothing(entry->fd, static_cast<const uint8_t*>(buffer), count)) {
+  if (uint16_t code = WriteAllOrNothing(entry->fd, entry->position,
+                                        static_cast<const uint8_t*>(buffer), count)) {
     return code;
   }
+  entry->position += count;
   written = count;
   internal::FileStepDone(internal::FileStep::kWrite, entry->name);
   return 0;
@@ -304,15 +351,15 @@ uint16_t SeekFile(int16_t handle, int32_t offset, uint8_t method, uint32_t& posi
   if (entry->kind != HandleKind::kFile) return 0;
   int64_t base = 0;
   if (method == 1) {
-    base = lseek(entry->fd, 0, SEEK_CUR);
+    base = entry->position;
   } else if (method == 2) {
     struct stat st;
-    base = fstat(entry->fd, &st) == 0 ? st.st_size : -1;
+    if (fstat(entry->fd, &st) != 0) return Failed(internal::DosErrorFromErrno(errno));
+    base = st.st_size;
   }
-  if (base < 0) return Failed(internal::DosErrorFromErrno(errno));
   const int64_t target = base + offset;
   if (target < 0 || target > kLargestPosition) return Failed(kSeekError);
-  if (lseek(entry->fd, target, SEEK_SET) < 0) return Failed(internal::DosErrorFromErrno(errno));
+  entry->position = target;
   position = static_cast<uint32_t>(target);
   return 0;
 }

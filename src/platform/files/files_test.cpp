@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <string>
 
@@ -77,6 +78,96 @@ TEST_F(Files, CreateEmptiesTheFileFoundInAnyCase) {
   EXPECT_FALSE(Exists("VORTAN.DAT"));
 }
 
+// An open takes the name as spelled when the directory holds it, and
+// otherwise the entry that differs only in case, as the directory holds it
+// at that open: another node's rename or create in between is seen.
+TEST_F(Files, OpenFindsTheEntryInAnyCaseAsTheDirectoryHoldsItNow) {
+  struct Step {
+    const char* what;
+    std::function<void()> change;  // what another node does before the open
+    uint16_t code;
+    const char* contents;          // what the open reads
+  };
+  auto move = [this](const char* from, const char* to) {
+    return [this, from, to] { ASSERT_EQ(rename(Path(from).c_str(), Path(to).c_str()), 0); };
+  };
+  const Step steps[] = {
+      {"only another case", [this] { Write("vortan.dat", "lower"); }, 0, "lower"},
+      {"renamed to a third case", move("vortan.dat", "Vortan.Dat"), 0, "lower"},
+      {"the first of two in byte order", [this] { Write("vortan.DAT", "second"); }, 0, "lower"},
+      {"the exact spelling made", [this] { Write("VORTAN.DAT", "exact"); }, 0, "exact"},
+      {"the exact spelling gone", [this] { ASSERT_EQ(unlink(Path("VORTAN.DAT").c_str()), 0); },
+       0, "lower"},
+      {"the exact spelling a dangling link",
+       [this] { ASSERT_EQ(symlink("NOWHERE", Path("VORTAN.DAT").c_str()), 0); }, kFileNotFound,
+       ""},
+      {"every spelling gone",
+       [this] {
+         for (const char* name : {"VORTAN.DAT", "Vortan.Dat", "vortan.DAT"}) {
+           ASSERT_EQ(unlink(Path(name).c_str()), 0);
+         }
+       },
+       kFileNotFound, ""},
+  };
+  for (const Step& step : steps) {
+    step.change();
+    int16_t handle = kNoHandle;
+    EXPECT_EQ(OpenFile("VORTAN.DAT", 0x40, handle), step.code) << step.what;
+    if (step.code != 0) continue;
+    EXPECT_EQ(ReadAll(handle), step.contents) << step.what;
+    EXPECT_EQ(CloseFile(handle), 0);
+  }
+}
+
+// The same for each directory on the way.
+TEST_F(Files, OpenFindsEachDirectoryOnTheWayInAnyCaseAsItIsNow) {
+  struct Step {
+    const char* what;
+    std::function<void()> change;  // what another node does before the open
+    uint16_t code;
+    const char* contents;
+  };
+  auto make = [this](const char* directory, const char* contents) {
+    return [this, directory, contents] {
+      ASSERT_EQ(mkdir(Path(directory).c_str(), 0777), 0);
+      Write(std::string(directory) + "/vortan.dat", contents);
+    };
+  };
+  auto remove = [this](const char* directory) {
+    return [this, directory] { std::filesystem::remove_all(Path(directory)); };
+  };
+  const Step steps[] = {
+      {"no such directory", [] {}, kPathNotFound, ""},
+      {"the directory in another case", make("doors", "lower"), 0, "lower"},
+      {"renamed to a third case",
+       [this] { ASSERT_EQ(rename(Path("doors").c_str(), Path("DOORS").c_str()), 0); }, 0,
+       "lower"},
+      {"the exact spelling made", make("Doors", "exact"), 0, "exact"},
+      {"the exact spelling gone", remove("Doors"), 0, "lower"},
+      {"the exact spelling a file", [this] { Write("Doors", ""); }, kPathNotFound, ""},
+      {"the exact spelling a dangling link",
+       [this] {
+         ASSERT_EQ(unlink(Path("Doors").c_str()), 0);
+         ASSERT_EQ(symlink("NOWHERE", Path("Doors").c_str()), 0);
+       },
+       kPathNotFound, ""},
+      {"every spelling gone",
+       [this, remove] {
+         ASSERT_EQ(unlink(Path("Doors").c_str()), 0);
+         remove("DOORS")();
+       },
+       kPathNotFound, ""},
+  };
+  for (const Step& step : steps) {
+    step.change();
+    int16_t handle = kNoHandle;
+    EXPECT_EQ(OpenFile("Doors\\Vortan.Dat", 0x40, handle), step.code) << step.what;
+    if (step.code != 0) continue;
+    EXPECT_EQ(ReadAll(handle), step.contents) << step.what;
+    EXPECT_EQ(CloseFile(handle), 0);
+  }
+}
+
 TEST_F(Files, CreateNewRefusesAnExistingFile) {
   Write("log.txt", "first line");
   int16_t handle = kNoHandle;
@@ -130,6 +221,43 @@ TEST_F(Files, TheAccessModeIsEnforcedOnEachHandle) {
   EXPECT_EQ(ReadAll(reader), "XYc");
   EXPECT_EQ(CloseFile(reader), 0);
   EXPECT_EQ(CloseFile(writer), 0);
+}
+
+// Each handle has a file pointer of its own, which only its own reads,
+// writes and seeks move; the length a seek from the end starts at is the
+// file's at that seek, whoever wrote it (another node's writes included).
+TEST_F(Files, EachHandleMovesOnlyItsOwnFilePointer) {
+  Write("data.txt", "0123456789");
+  const int16_t one = Open("DATA.TXT", 0x42);  // read-write, deny-none
+  const int16_t two = Open("DATA.TXT", 0x42);
+  char buffer[4] = {};
+  uint32_t got = 0;
+  ASSERT_EQ(ReadFile(one, buffer, 3, got), 0);
+  EXPECT_EQ(std::string(buffer, got), "012");
+  EXPECT_EQ(Position(one), 3u);
+  EXPECT_EQ(Position(two), 0u);
+  EXPECT_EQ(WriteBytes(two, "ab"), 0);
+  EXPECT_EQ(Position(two), 2u);
+  EXPECT_EQ(Position(one), 3u);
+  ASSERT_EQ(ReadFile(one, buffer, 2, got), 0);
+  EXPECT_EQ(std::string(buffer, got), "34");
+  Write("data.txt", "0123456789ABCDEF");  // written behind the handles' backs
+  uint32_t position = 0;
+  ASSERT_EQ(SeekFile(two, -2, 2, position), 0);
+  EXPECT_EQ(position, 14u);
+  ASSERT_EQ(ReadFile(two, buffer, 4, got), 0);
+  EXPECT_EQ(std::string(buffer, got), "EF");
+  EXPECT_EQ(Position(one), 5u);
+  ASSERT_EQ(SeekFile(one, 20, 0, position), 0);  // past the end, as DOS allows
+  EXPECT_EQ(WriteBytes(one, "Z"), 0);
+  EXPECT_EQ(Read("data.txt"), std::string("0123456789ABCDEF") + std::string(4, '\0') + "Z");
+  ASSERT_EQ(SeekFile(one, 3, 0, position), 0);
+  EXPECT_EQ(WriteBytes(one, ""), 0);  // a write of nothing cuts the file there
+  EXPECT_EQ(Read("data.txt"), "012");
+  EXPECT_EQ(SeekFile(one, -4, 1, position), kSeekError);
+  EXPECT_EQ(Position(one), 3u);  // a failed seek leaves the pointer
+  EXPECT_EQ(CloseFile(one), 0);
+  EXPECT_EQ(CloseFile(two), 0);
 }
 
 TEST_F(Files, AClosedHandleIsInvalid) {

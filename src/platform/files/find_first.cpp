@@ -1,6 +1,5 @@
 // Find-first (4Eh): the first entry of a directory that a name or a
 // wildcard pattern matches, with its last-written date and time.
-#include <dirent.h>
 #include <sys/stat.h>
 #include <time.h>
 
@@ -9,6 +8,7 @@
 #include <string>
 
 #include "platform/dos_codes.h"
+#include "platform/files/directory_entries.h"
 #include "platform/files/dos_error_from_errno.h"
 #include "platform/files/dos_names.h"
 #include "platform/files/file_table.h"
@@ -75,10 +75,14 @@ void PackDateTime(time_t when, uint16_t& date, uint16_t& time) {
                                (std::min(local.tm_sec, 59) / 2));
 }
 
-uint16_t Describe(const std::string& directory, const std::string& name, FoundFile& found) {
+// `seen`, when given, is the entry as the name's lookup just found it.
+uint16_t Describe(const std::string& directory, const std::string& name, FoundFile& found,
+                  const struct stat* seen = nullptr) {
   const std::string path = internal::JoinPath(directory, name);
   struct stat st;
-  if (stat(path.c_str(), &st) != 0 && lstat(path.c_str(), &st) != 0) {
+  if (seen != nullptr && !S_ISLNK(seen->st_mode)) {
+    st = *seen;
+  } else if (stat(path.c_str(), &st) != 0 && lstat(path.c_str(), &st) != 0) {
     return Failed(internal::DosErrorFromErrno(errno));
   }
   found.name = name;
@@ -90,32 +94,63 @@ uint16_t Describe(const std::string& directory, const std::string& name, FoundFi
   return 0;
 }
 
+// A name without wildcards, `host` as spelled: one look when the disk
+// holds it so spelled; otherwise its directories are looked up and the
+// last component is found in any case.
+uint16_t FindNamed(std::string_view pattern, internal::HostName& host, FoundFile& found) {
+  if (host.spelled.empty()) return Failed(kFileNotFound);  // a directory, not a name in it
+  std::string onDisk;
+  if (host.asSpelled) {
+    struct stat st;
+    if (lstat(host.path.c_str(), &st) == 0) return Describe(host.directory, host.leaf, found, &st);
+    // A directory that lists as spelled is the one the name is in: its scan
+    // settles the name.
+    const uint16_t code = internal::FindEntryByScan(host.directory, host.spelled, onDisk);
+    if (code == 0) return Describe(host.directory, onDisk, found);
+    if (code == kFileNotFound) return Failed(kFileNotFound);
+  }
+  const std::string spelledDirectory = host.directory;
+  if (uint16_t code =
+          internal::ResolveDosName(pattern, host, internal::NameLookup::kDirectories)) {
+    return Failed(code);
+  }
+  if (host.directory == spelledDirectory) {  // where the look found no entry spelled so
+    if (internal::FindEntryByScan(host.directory, host.spelled, onDisk) != 0) {
+      return Failed(kFileNotFound);
+    }
+    return Describe(host.directory, onDisk, found);
+  }
+  if (uint16_t code = internal::ResolveDosName(pattern, host)) return Failed(code);
+  if (!host.exists) return Failed(kFileNotFound);
+  return Describe(host.directory, host.leaf, found, host.looked ? &host.entry : nullptr);
+}
+
 }  // namespace
 
 uint16_t FindFirst(std::string_view pattern, FoundFile& found) {
   ServicePoint();
   found = FoundFile{};
   internal::HostName host;
-  if (uint16_t code = internal::ResolveDosName(pattern, host)) return Failed(code);
-  const std::string& wanted = host.spelled;
-  if (wanted.find_first_of("*?") == std::string::npos) {
-    if (wanted.empty() || !host.exists) return Failed(kFileNotFound);
-    return Describe(host.directory, host.leaf, found);
+  if (uint16_t code = internal::ResolveDosName(pattern, host, internal::NameLookup::kNone)) {
+    return Failed(code);
   }
-  DIR* listing = opendir(host.directory.c_str());
-  if (listing == nullptr) return Failed(internal::DosErrorFromErrno(errno));
+  if (host.spelled.find_first_of("*?") == std::string::npos) return FindNamed(pattern, host, found);
+  if (uint16_t code =
+          internal::ResolveDosName(pattern, host, internal::NameLookup::kDirectories)) {
+    return Failed(code);
+  }
+  const std::string& wanted = host.spelled;
   // Directory order means nothing on the host: the first in byte order.
   std::string first;
   bool matched = false;
-  while (const dirent* entry = readdir(listing)) {
-    std::string_view name = entry->d_name;
-    if (name == "." || name == "..") continue;
+  const int error = internal::ForEachEntry(host.directory, [&](std::string_view name) {
     if (DosMatches(wanted, name) && (!matched || name < first)) {
       first = name;
       matched = true;
     }
-  }
-  closedir(listing);
+    return true;
+  });
+  if (error != 0 && !matched) return Failed(internal::DosErrorFromErrno(error));
   if (!matched) return Failed(kNoMoreFiles);
   return Describe(host.directory, first, found);
 }

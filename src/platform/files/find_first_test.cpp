@@ -46,6 +46,14 @@ TEST_F(FindFirstTest, FindsTheFirstMatchInItsOwnCase) {
       {"SFNODE.DAT", kFileNotFound, ""},
       {"NOSUCH\\*.*", kPathNotFound, ""},
       {"Q:\\*.*", kPathNotFound, ""},
+      {"DOORS\\bank.cmd", 0, "bank.cmd"},    // as spelled on disk
+      {"DOORS\\BANK.CMD", 0, "bank.cmd"},    // the name in another case
+      {"doors\\BANK.CMD", 0, "bank.cmd"},    // the directory too
+      {"DOORS\\NONE.DAT", kFileNotFound, ""},
+      {"doors\\none.dat", kFileNotFound, ""},
+      {"NOSUCH\\BANK.CMD", kPathNotFound, ""},
+      {"README\\BANK.CMD", kPathNotFound, ""},  // a file is no directory
+      {"C:\\", kFileNotFound, ""},             // a directory, no name in it
   };
   for (const FindCase& c : cases) {
     FoundFile found;

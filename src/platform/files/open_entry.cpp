@@ -1,7 +1,8 @@
-// Every step acts on the descriptor of the directory that holds the entry,
-// never on a path another user could change meanwhile: the entry is opened
-// without following a link, and a link is read and followed by hand once
-// its owner is known, so that a link swapped in after the look is never
+// The entry is opened without following a link. Where it is a link (or
+// anything but a plain entry or none), every further step acts on the
+// descriptor of the directory that holds it, never on a path another user
+// could change meanwhile: the link is read and followed by hand once its
+// owner is known, so that a link swapped in after the look is never
 // followed.
 #include "platform/files/open_entry.h"
 
@@ -12,6 +13,8 @@
 
 #include <cerrno>
 #include <vector>
+
+#include "platform/files/dos_names.h"
 
 namespace platform::internal {
 namespace {
@@ -102,11 +105,15 @@ bool NotRegularEntry(int directory, const std::string& name) {
          !S_ISLNK(st.st_mode);
 }
 
+// How every entry is opened: never through a link, never waiting for a
+// FIFO's writer or a device, never as the controlling terminal.
+int EntryFlags(int flags) { return flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY; }
+
 // Opens the entry without following it; a link is looked at and, where it
 // may be, followed to the entry it names, and so on.
 EntryOpen OpenFollowingTrustedLinks(int directory, std::string name, int flags) {
   EntryOpen result;
-  const int openFlags = flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+  const int openFlags = EntryFlags(flags);
   for (int links = 0;; ++links) {
     result.fd = OpenAt(directory, name, openFlags);
     if (result.fd >= 0) break;
@@ -143,25 +150,32 @@ EntryOpen OpenEntry(const std::string& directory, const std::string& leaf, int f
     result.refusal = OpenRefusal::kNotRegularFile;
     return result;
   }
-  const int dir = OpenAt(AT_FDCWD, directory, O_PATH | O_DIRECTORY | O_CLOEXEC);
-  if (dir < 0) {
+  // A plain entry, or none, needs no look at its directory: the open
+  // itself, not following a link, settles it. Anything else is looked at
+  // through the directory's descriptor.
+  result.fd = OpenAt(AT_FDCWD, JoinPath(directory, leaf), EntryFlags(flags));
+  if (result.fd < 0 && errno == ENOENT) {
     result.error = errno;
     return result;
   }
-  result = OpenFollowingTrustedLinks(dir, leaf, flags);
   if (result.fd < 0) {
-    if (result.refusal != OpenRefusal::kNone) result.error = EACCES;
-    return result;
+    const int dir = OpenAt(AT_FDCWD, directory, O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) {
+      result.error = errno;
+      return result;
+    }
+    result = OpenFollowingTrustedLinks(dir, leaf, flags);
+    if (result.fd < 0) {
+      if (result.refusal != OpenRefusal::kNone) result.error = EACCES;
+      return result;
+    }
   }
-  struct stat st {};
-  int status = 0;
-  if (fstat(result.fd, &st) != 0) {
+  if (fstat(result.fd, &result.st) != 0) {
     result.error = errno;
-  } else if (!S_ISREG(st.st_mode)) {
+  } else if (!S_ISREG(result.st.st_mode)) {
     result.error = EACCES;
     result.refusal = OpenRefusal::kNotRegularFile;
-  } else if ((status = fcntl(result.fd, F_GETFL)) < 0 ||
-             fcntl(result.fd, F_SETFL, status & ~O_NONBLOCK) != 0) {
+  } else if (fcntl(result.fd, F_SETFL, 0) != 0) {  // O_NONBLOCK was its only status flag
     result.error = errno;
   } else {
     return result;

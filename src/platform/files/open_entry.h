@@ -4,6 +4,8 @@
 // opened for use, nor waited on.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <string>
 
 #include "platform/files.h"
@@ -14,6 +16,7 @@ struct EntryOpen {
   int fd = -1;     // the descriptor, blocking, close-on-exec; -1 on failure
   int error = 0;   // the errno of a failure
   OpenRefusal refusal = OpenRefusal::kNone;  // a failure no retry can cure
+  struct stat st {};  // the opened file, as the open found it
 };
 
 // Opens `leaf` in the host directory `directory` with `flags` (the access

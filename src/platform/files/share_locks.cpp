@@ -8,6 +8,7 @@
 #include <sys/types.h>
 #include <time.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "platform/files/file_faults.h"
@@ -55,6 +56,69 @@ ShareResult FromError(int error) {
     return {ShareOutcome::kNoLocks, error};
   }
   return {ShareOutcome::kFailed, error};
+}
+
+// A test lock is never refused: anything but "no locks" is a failure.
+ShareResult ProbeError(int error) {
+  ShareResult result = FromError(error);
+  if (result.outcome == ShareOutcome::kRefused) result.outcome = ShareOutcome::kFailed;
+  return result;
+}
+
+// A run of neighbouring markers, which one lock call covers.
+struct MarkerRun {
+  int first = 0;
+  int count = 0;  // 0: no further run
+};
+
+// The first run of `markers` at index `from` or above.
+MarkerRun NextRun(uint8_t markers, int from) {
+  MarkerRun run;
+  int i = from;
+  while (i < kMarkerCount && !(markers & (1 << i))) ++i;
+  run.first = i;
+  while (i < kMarkerCount && (markers & (1 << i))) ++i;
+  run.count = i - run.first;
+  return run;
+}
+
+// Adds to `held` the markers from `first` to `last` that other descriptions
+// hold. One test lock over the range answers when none is held, the usual
+// case; a lock it meets marks the markers it covers, and the parts of the
+// range on either side of it are asked again.
+ShareResult ProbeRange(int fd, int first, int last, uint8_t& held) {
+  if (first > last) return {};
+  struct flock probe = Range(F_WRLCK, MarkerByte(first), last - first + 1);
+  if (int error = LockCall(fd, F_OFD_GETLK, probe)) return ProbeError(error);
+  if (probe.l_type == F_UNLCK) return {};
+  // The lock met, as marker indices; a length of 0 reaches the end of any file.
+  const off_t lockFirst = probe.l_start - MarkerByte(0);
+  const off_t lockLast = probe.l_len == 0 ? last : lockFirst + probe.l_len - 1;
+  const int coveredFirst = static_cast<int>(std::max<off_t>(first, lockFirst));
+  const int coveredLast = static_cast<int>(std::min<off_t>(last, lockLast));
+  if (coveredFirst > coveredLast) {
+    // Not a lock within the range after all: ask marker by marker.
+    for (int i = first; i <= last; ++i) {
+      struct flock one = Range(F_WRLCK, MarkerByte(i), 1);
+      if (int error = LockCall(fd, F_OFD_GETLK, one)) return ProbeError(error);
+      if (one.l_type != F_UNLCK) held |= static_cast<uint8_t>(1 << i);
+    }
+    return {};
+  }
+  for (int i = coveredFirst; i <= coveredLast; ++i) held |= static_cast<uint8_t>(1 << i);
+  ShareResult before = ProbeRange(fd, first, coveredFirst - 1, held);
+  if (before.outcome != ShareOutcome::kGranted) return before;
+  return ProbeRange(fd, coveredLast + 1, last, held);
+}
+
+// Which markers, from the lowest to the highest of `which`, other
+// descriptions hold (some outside `which` may be found too).
+ShareResult ProbeMarkers(int fd, uint8_t which, uint8_t& held) {
+  int first = 0;
+  while (first < kMarkerCount && !(which & (1 << first))) ++first;
+  int last = kMarkerCount - 1;
+  while (last >= first && !(which & (1 << last))) --last;
+  return ProbeRange(fd, first, last, held);
 }
 
 }  // namespace
@@ -109,34 +173,26 @@ void DropGuard(int fd) {
 
 ShareResult HeldMarkers(int fd, uint8_t which, uint8_t& held) {
   held = 0;
-  for (int i = 0; i < kMarkerCount; ++i) {
-    const uint8_t bit = static_cast<uint8_t>(1 << i);
-    if (!(which & bit)) continue;
-    struct flock probe = Range(F_WRLCK, MarkerByte(i), 1);
-    if (int error = LockCall(fd, F_OFD_GETLK, probe)) {
-      ShareResult result = FromError(error);
-      // A refused probe cannot happen; anything but "no locks" is a failure.
-      if (result.outcome == ShareOutcome::kRefused) result.outcome = ShareOutcome::kFailed;
-      return result;
-    }
-    if (probe.l_type != F_UNLCK) held |= bit;
-  }
+  uint8_t found = 0;
+  const ShareResult result = ProbeMarkers(fd, which, found);
+  if (result.outcome != ShareOutcome::kGranted) return result;
+  held = found & which;
   return {};
 }
 
 ShareResult PlaceMarkers(int fd, uint8_t markers) {
-  for (int i = 0; i < kMarkerCount; ++i) {
-    if (!(markers & (1 << i))) continue;
-    struct flock lock = Range(F_RDLCK, MarkerByte(i), 1);
+  for (MarkerRun run = NextRun(markers, 0); run.count > 0;
+       run = NextRun(markers, run.first + run.count)) {
+    struct flock lock = Range(F_RDLCK, MarkerByte(run.first), run.count);
     if (int error = LockCall(fd, F_OFD_SETLK, lock)) return FromError(error);
   }
   return {};
 }
 
 void RemoveMarkers(int fd, uint8_t markers) {
-  for (int i = 0; i < kMarkerCount; ++i) {
-    if (!(markers & (1 << i))) continue;
-    struct flock lock = Range(F_UNLCK, MarkerByte(i), 1);
+  for (MarkerRun run = NextRun(markers, 0); run.count > 0;
+       run = NextRun(markers, run.first + run.count)) {
+    struct flock lock = Range(F_UNLCK, MarkerByte(run.first), run.count);
     LockCall(fd, F_OFD_SETLK, lock);
   }
 }

@@ -5,8 +5,10 @@
 // are markers: each handle's own open file description holds a read lock on
 // the markers of what it does (reads, writes) and what it denies (reading,
 // writing). Another description holds a marker when a test write lock on
-// that byte meets a lock. Locks of a description go when its last
-// descriptor closes or its process dies, so nothing is left behind.
+// that byte meets a lock; one test over neighbouring markers asks for all
+// of them at once, and neighbouring markers are placed and taken away with
+// one call. Locks of a description go when its last descriptor closes or
+// its process dies, so nothing is left behind.
 #pragma once
 
 #include <cstdint>
