@@ -143,6 +143,7 @@ TEST(BothEndsStopped, CallersXonReachesTheDoorWhileItsRingIsFull) {
     }
     EXPECT_FALSE(CallerIo.outputGivenUp);
     reader.stop = true;
+    platform::IdleWait(0);  // the door's next wait hands the last batch over
     const std::string received = reader.received + ReadAvailable(connection.caller);
     EXPECT_NE(received.find('\x13'), std::string::npos) << "the door stopped the caller";
     std::string output = received;

@@ -231,6 +231,8 @@ void ResetConsole() {
   CursorLastLine = 7;
 }
 
+void FlushConsoleOutput() {}
+
 void RestoreTerminal() {
   TerminalRestored.store(true);
   console::RestoreHostTerminal();

@@ -40,6 +40,12 @@ enum class LineKind : uint8_t {
 // and XOFF behind them.
 constexpr size_t kMostReadAhead = 64 * 1024;
 
+// A line without pacing (a socket, a pty) gathers what the transmitter
+// sends and writes it once this many bytes are in, or before the program
+// waits, so the far end's XOFF finds at most this many (and the bytes in
+// THR and the shift register) on their way after it.
+constexpr size_t kOutBatch = 60;
+
 // A descriptor line's state, a tty's or a socket's (line_stream.cpp).
 struct StreamLine {
   int fd = -1;
@@ -47,6 +53,8 @@ struct StreamLine {
   bool farEndGone = false;  // the far end closed, and every byte it sent has been read
   bool writeFailed = false; // the far end takes no more bytes; what is sent is dropped
   bool readyHint = false;   // the idle wait saw the descriptor ready
+  bool batching = false;    // unpaced (no modem lines): sent bytes gather into batches
+  bool writeBlocked = false;  // the last write found no room: none again until the wait sees it ready
   uint64_t quietUntilUs = 0;    // the last read found nothing: no read before this host time
   int waitId = 0;               // the idle wait source, and what it asks for now
   int waitFd = -1;
@@ -170,6 +178,7 @@ void CloseLine(Com& com);           // test reset: back to Unopened
 // line_stream.cpp: descriptor lines.
 void StreamStart(Com& com);  // after a backend opened: wait source, modem inputs
 bool StreamPump(Com& com);
+void StreamFlush(Com& com);  // writes what a batching line has gathered
 void StreamHangUp(Com& com);
 void StreamClose(Com& com);
 uint8_t StreamModemInputs(const Line& line);
