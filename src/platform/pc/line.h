@@ -55,6 +55,8 @@ struct StreamLine {
   bool readyHint = false;   // the idle wait saw the descriptor ready
   bool batching = false;    // unpaced (no modem lines): sent bytes gather into batches
   bool writeBlocked = false;  // the last write found no room: none again until the wait sees it ready
+  uint64_t reads = 0;       // host calls made on the descriptor, for the tests
+  uint64_t writes = 0;
   uint64_t quietUntilUs = 0;    // the last read found nothing: no read before this host time
   int waitId = 0;               // the idle wait source, and what it asks for now
   int waitFd = -1;

@@ -50,12 +50,14 @@ void NoteReady(void* context) {
   stream.writeBlocked = false;
 }
 
-long ReadBytes(const Line& line, uint8_t* bytes, size_t length) {
+long ReadBytes(Line& line, uint8_t* bytes, size_t length) {
+  ++line.stream.reads;
   const int fd = line.stream.fd;
   return line.kind == LineKind::kSocket ? SocketRead(fd, bytes, length) : DeviceRead(line.device, fd, bytes, length);
 }
 
-long WriteBytes(const Line& line, const uint8_t* bytes, size_t length) {
+long WriteBytes(Line& line, const uint8_t* bytes, size_t length) {
+  ++line.stream.writes;
   const int fd = line.stream.fd;
   return line.kind == LineKind::kSocket ? SocketWrite(fd, bytes, length)
                                        : DeviceWrite(line.device, fd, bytes, length);
