@@ -29,7 +29,8 @@ struct LineCase {
   Connection (*connect)();
 };
 
-constexpr LineCase kLines[] = {{"socket", SocketConnection}, {"pty", PtyConnection}};
+constexpr LineCase kLines[] = {
+    {"socket", SocketConnection}, {"pty", PtyConnection}, {"blocking pty", BlockingPtyConnection}};
 
 constexpr size_t kPiece = 200;  // SendText's pieces
 

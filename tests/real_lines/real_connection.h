@@ -32,19 +32,25 @@ inline Connection SocketConnection() {
   return {sockets[0], sockets[1]};
 }
 
-inline Connection PtyConnection() {
+// The door's end opened with `flags` besides O_RDWR and O_NOCTTY.
+inline Connection PtyConnectionOpened(int flags) {
   Connection c;
   c.caller = posix_openpt(O_RDWR | O_NOCTTY);
   EXPECT_GE(c.caller, 0);
   EXPECT_EQ(grantpt(c.caller), 0);
   EXPECT_EQ(unlockpt(c.caller), 0);
-  c.door = open(ptsname(c.caller), O_RDWR | O_NOCTTY | O_NONBLOCK);
+  c.door = open(ptsname(c.caller), O_RDWR | O_NOCTTY | flags);
   termios raw{};
   tcgetattr(c.door, &raw);
   cfmakeraw(&raw);
   tcsetattr(c.door, TCSANOW, &raw);
   return c;
 }
+
+inline Connection PtyConnection() { return PtyConnectionOpened(O_NONBLOCK); }
+
+// As a board hands a pty over: its door end blocks.
+inline Connection BlockingPtyConnection() { return PtyConnectionOpened(0); }
 
 inline void StartDoor(int fd) {
   platform::testing::SetEnv("VORTAN_COM1", "fd:" + std::to_string(fd));

@@ -99,8 +99,9 @@ struct LineSpeed {
 
 // What a tty adds (line_device.cpp).
 struct DeviceLine {
-  bool ownsFd = false;      // opened here from a path, not handed over as fd:N
+  bool ownsFd = false;      // opened here (from a path, or again from fd:N), not handed over
   bool blockingFd = false;  // handed over without O_NONBLOCK: each read and write polls first
+  int handedFd = -1;        // a blocking fd:N opened again without blocking: the one handed over
   bool modemLines = false;  // the device reports CTS, DSR and DCD and carries DTR and RTS
   ModemSampling modem;
   LineSpeed speed;          // as last set
@@ -191,7 +192,10 @@ constexpr long kIoEnded = -2;       // the far end is gone (end of file, or an e
 
 // line_device.cpp: ttys, on the line's descriptor `fd`.
 int DeviceOpenPath(DeviceLine& device, const std::string& path);  // the descriptor, or -1
-bool DeviceOpenDescriptor(DeviceLine& device, int fd);
+// A handed-over tty; gives the descriptor the line uses (-1: not a tty).
+// A blocking tty without modem lines (a pty) is opened again through the
+// descriptor itself, without blocking, so its writes take whole batches.
+int DeviceOpenDescriptor(DeviceLine& device, int fd);
 // Raw, the frame LCR gives, and the speed the divisor gives (exact where
 // the device takes it, else the nearest standard rate); gives the speed.
 LineSpeed DeviceApplyLineControl(int fd, const Uart16450& uart);

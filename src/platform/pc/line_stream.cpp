@@ -392,6 +392,8 @@ void StreamHangUp(Com& com) {
     SocketHangUp(stream.fd);
   } else {
     DeviceClose(stream.fd);
+    DeviceClose(line.device.handedFd);
+    line.device.handedFd = -1;
   }
   stream.fd = -1;
   stream.open = false;
