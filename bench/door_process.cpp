@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -171,9 +172,33 @@ bool StoredBalance(const Board& board, std::string_view name, int32_t& balance) 
 
 std::string DoorProgram() { return ProgramBesideThis("vortan"); }
 
+void OpenCallerLine(CallerLine line, int& callerEnd, int& doorEnd) {
+  if (line == CallerLine::kSocket) {
+    int pair[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM, 0, pair) != 0) Fail("no socketpair");
+    doorEnd = pair[0];
+    callerEnd = pair[1];
+    return;
+  }
+  callerEnd = posix_openpt(O_RDWR | O_NOCTTY);
+  if (callerEnd < 0 || grantpt(callerEnd) != 0 || unlockpt(callerEnd) != 0) Fail("no pty");
+  const char* name = ptsname(callerEnd);
+  doorEnd = name == nullptr ? -1 : open(name, O_RDWR | O_NOCTTY);
+  if (doorEnd < 0) Fail("cannot open the pty's slave");
+  termios settings{};
+  if (tcgetattr(doorEnd, &settings) == 0) {
+    cfmakeraw(&settings);
+    tcsetattr(doorEnd, TCSANOW, &settings);
+  }
+}
+
 Door StartDoor(const Board& board, int node, const std::vector<std::string>& switches) {
+  return StartDoorOn(board, node, switches, CallerLine::kSocket);
+}
+
+Door StartDoorOn(const Board& board, int node, const std::vector<std::string>& switches, CallerLine line) {
   int pair[2];
-  if (socketpair(AF_UNIX, SOCK_STREAM, 0, pair) != 0) Fail("no socketpair");
+  OpenCallerLine(line, pair[1], pair[0]);
   const std::string program = DoorProgram();
   std::vector<std::string> args = {program, "/DAT=" + NodeDrivePath(node) + "SFDOORS.DAT"};
   args.insert(args.end(), switches.begin(), switches.end());

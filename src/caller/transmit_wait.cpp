@@ -25,14 +25,23 @@ bool StalledTooLong() {
 }  // namespace
 
 void WaitForTransmitter(uint16_t port, PacingLimit limit, CarrierMessage message) {
+  // The pacing stopwatch runs from the first look that finds the
+  // transmitter held: most characters find it empty and read no clock.
   int64_t stamp = 0;
-  StartStopwatch(stamp);
+  bool timing = false;
   for (;;) {
     if (!CallerCarrier(port)) CarrierLost(message);
     const uint16_t count = PortTxCount(port);
     NoteTxCount(count);
     if (count == 0 || CallerIo.outputGivenUp) return;
-    if (limit == PacingLimit::kSixteenSeconds && StopwatchElapsed(stamp) > kPacingLimitSeconds) return;
+    if (limit == PacingLimit::kSixteenSeconds) {
+      if (!timing) {
+        StartStopwatch(stamp);
+        timing = true;
+      } else if (StopwatchElapsed(stamp) > kPacingLimitSeconds) {
+        return;
+      }
+    }
     if (StalledTooLong()) {
       CallerIo.outputGivenUp = true;
       return;
