@@ -6,6 +6,7 @@
 #include "caller/next_second.h"
 #include "caller/port_in_use.h"
 #include "platform/clock.h"
+#include "platform/wait.h"
 #include "serial/serial.h"
 #include "util/clock_text.h"
 
@@ -27,6 +28,8 @@ bool StalledTooLong() {
 void WaitForTransmitter(uint16_t port, PacingLimit limit, CarrierMessage message) {
   // The pacing stopwatch runs from the first look that finds the
   // transmitter held: most characters find it empty and read no clock.
+  // The service point the stopwatch's start used to give stays.
+  platform::ServicePoint();
   int64_t stamp = 0;
   bool timing = false;
   for (;;) {
