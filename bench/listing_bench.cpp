@@ -86,16 +86,20 @@ double CatSeconds(bench::CallerLine line, const std::string& path, std::size_t s
 
 bool HaveStrace() { return std::system("strace -V >/dev/null 2>&1") == 0; }
 
-// The calls of strace -c's "total" line, or -1.
+// The calls of strace -c's "total" line, or -1: the figure that ends
+// under the header's "calls" (the columns beside it may be empty).
 long TotalCalls(const std::string& path) {
   std::ifstream in(path);
   std::string text;
+  std::size_t callsEnd = std::string::npos;
   long calls = -1;
   while (std::getline(in, text)) {
-    std::istringstream fields(text);
-    std::vector<std::string> words;
-    for (std::string word; fields >> word;) words.push_back(word);
-    if (words.size() >= 4 && words.back() == "total") calls = std::stol(words[2]);
+    const std::size_t header = text.find("calls");
+    if (header != std::string::npos && text.find("syscall") != std::string::npos) callsEnd = header + 5;
+    if (callsEnd == std::string::npos || text.find(" total") == std::string::npos || text.size() < callsEnd) continue;
+    const std::string upToCalls = text.substr(0, callsEnd);
+    const std::size_t start = upToCalls.find_last_of(' ');
+    calls = std::stol(upToCalls.substr(start == std::string::npos ? 0 : start + 1));
   }
   return calls;
 }
