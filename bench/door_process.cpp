@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <sstream>
 
 #include "bench_support.h"
 #include "boardfiles/board_records.h"
@@ -221,10 +222,22 @@ Door StartDoorOn(const Board& board, int node, const std::vector<std::string>& s
     dup2(in, 0);
     dup2(out, 1);
     dup2(out, 2);
+    // BENCH_DOOR_WRAPPER (words apart by spaces) runs the door under a
+    // profiler or a tracer, for a look at where its time goes.
+    std::vector<std::string> wrapper;
+    if (const char* words = std::getenv("BENCH_DOOR_WRAPPER")) {
+      std::istringstream split(words);
+      for (std::string word; split >> word;) wrapper.push_back(word);
+    }
+    args.insert(args.begin(), wrapper.begin(), wrapper.end());
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
-    execv(program.c_str(), argv.data());
+    if (wrapper.empty()) {
+      execv(program.c_str(), argv.data());
+    } else {
+      execvp(argv[0], argv.data());
+    }
     _exit(127);
   }
   close(pair[0]);

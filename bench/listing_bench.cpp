@@ -4,7 +4,7 @@
 // second from the key to the last byte. And the door's system calls per
 // byte sent during one listing on each, counted by `strace -c` attached to
 // the running door for that listing only (a row with "-" where strace is
-// missing).
+// missing); strace's table of each is kept as logs/listing_strace_KIND.txt.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -12,6 +12,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -106,8 +107,7 @@ long TotalCalls(const std::string& path) {
 
 // One listing with strace -c -f attached to the door; gives the calls, or
 // -1, and the bytes of the listing.
-long TracedListing(bench::Door& door, const bench::Board& board, std::size_t& bytes) {
-  const std::string out = bench::BoardPath(board, "strace.txt");
+long TracedListing(bench::Door& door, const std::string& out, std::size_t& bytes) {
   const pid_t tracer = fork();
   if (tracer < 0) bench::Fail("cannot fork");
   if (tracer == 0) {
@@ -145,7 +145,12 @@ LineFigures Measure(const bench::Board& board, bench::CallerLine line) {
   }
   figures.rate = bench::Median(rates);
   figures.bytes = listing.size();
-  if (HaveStrace()) figures.calls = TracedListing(door, board, figures.tracedBytes);
+  // strace's table is kept beside the benchmark logs (the current
+  // directory's logs/, where bench/run runs it), else on the board.
+  const std::string kind = line == bench::CallerLine::kPty ? "pty" : "socket";
+  const std::string table = std::filesystem::is_directory("logs") ? "logs/listing_strace_" + kind + ".txt"
+                                                                  : bench::BoardPath(board, "strace.txt");
+  if (HaveStrace()) figures.calls = TracedListing(door, table, figures.tracedBytes);
   bench::Type(door, "Q");
   if (!bench::WaitFor(door, "One second please...\r\n", 30)) bench::Fail("no goodbye");
   if (bench::FinishDoor(door, false) != 0) bench::Fail("the door did not end with 0");

@@ -54,6 +54,7 @@ struct StreamLine {
   bool writeFailed = false; // the far end takes no more bytes; what is sent is dropped
   bool readyHint = false;   // the idle wait saw the descriptor ready
   bool batching = false;    // unpaced (no modem lines): sent bytes gather into batches
+  bool lookedBeforeBatch = false;  // read before the last batch: the clock's read waits a turn
   bool writeBlocked = false;  // the last write found no room: none again until the wait sees it ready
   uint64_t reads = 0;       // host calls made on the descriptor, for the tests
   uint64_t writes = 0;

@@ -216,7 +216,10 @@ void ReceiveFromHost(Com& com) {
   StreamLine& stream = line.stream;
   // While a batch gathers, the far end is looked at before it goes out
   // (and the idle wait sees what arrives), not by the clock.
-  if (stream.batching && stream.outLength > 0 && !stream.readyHint) return;
+  if (stream.batching && (stream.outLength > 0 || stream.lookedBeforeBatch) && !stream.readyHint) {
+    stream.lookedBeforeBatch = false;
+    return;
+  }
   const uint64_t now = HostMicros();
   if (!ReadDue(stream, now)) return;
   for (int i = 0; i < kMostBytesPerRead; ++i) {
@@ -281,6 +284,7 @@ void ReadBeforeBatch(Com& com) {
   if (!Receiving(com)) return;
   const size_t held = stream.ahead.size() + stream.aheadControl.size();
   if (held >= kMostReadAhead) return;
+  stream.lookedBeforeBatch = true;
   uint8_t raw[kBatchLookChunk];
   const long got = ReadBytes(line, raw, std::min(kMostReadAhead - held, sizeof raw));
   if (got == kIoWouldBlock) {
