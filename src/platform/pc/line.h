@@ -152,7 +152,9 @@ struct Com {
 };
 
 // True when the UART answers at its address (its line is open or scripted).
-bool LineAnswers(const Com& com);
+inline bool LineAnswers(const Com& com) {
+  return com.line.kind != LineKind::kUnopened && com.line.kind != LineKind::kAbsent;
+}
 
 // line_config.cpp: VORTAN_COM1 .. VORTAN_COM4 name the backends: a device
 // path, or fd:N (a descriptor left open for the door: a connected socket

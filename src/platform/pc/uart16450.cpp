@@ -97,8 +97,6 @@ void UartCpuWrite(Uart16450& uart, int offset, uint8_t value) {
   }
 }
 
-bool UartReceiverFull(const Uart16450& uart) { return (uart.lsr & kLsrDr) != 0; }
-
 void UartReceive(Uart16450& uart, uint8_t byte) {
   if (uart.lsr & kLsrDr) uart.lsr |= kLsrOe;
   uart.rbr = byte;
@@ -109,8 +107,6 @@ void UartReceiveBreak(Uart16450& uart) {
   UartReceive(uart, 0);
   uart.lsr |= kLsrBi | kLsrFe;
 }
-
-bool UartTransmitWaiting(const Uart16450& uart) { return (uart.lsr & kLsrThre) == 0; }
 
 uint8_t UartStartShift(Uart16450& uart) {
   uart.tsr = uart.thr;

@@ -57,14 +57,14 @@ bool UartInterruptLine(const Uart16450& uart);
 // The line's side: receiving. A byte that arrives while DR is still set
 // overruns (OE) and takes RBR's place. A break arrives as a 00h byte with
 // BI and FE.
-bool UartReceiverFull(const Uart16450& uart);
+inline bool UartReceiverFull(const Uart16450& uart) { return (uart.lsr & kLsrDr) != 0; }
 void UartReceive(Uart16450& uart, uint8_t byte);
 void UartReceiveBreak(Uart16450& uart);
 
 // The line's side: sending. While THR holds a byte and the shift register
 // is free, UartStartShift moves it on (THRE rises) and gives it; once the
 // line has sent it, UartEndShift frees the shift register (TEMT rises).
-bool UartTransmitWaiting(const Uart16450& uart);
+inline bool UartTransmitWaiting(const Uart16450& uart) { return (uart.lsr & kLsrThre) == 0; }
 uint8_t UartStartShift(Uart16450& uart);
 void UartEndShift(Uart16450& uart);
 
