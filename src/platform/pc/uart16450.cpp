@@ -15,18 +15,6 @@ void UartReset(Uart16450& uart) {
   uart.msr = lines;
 }
 
-uint8_t UartIdentification(const Uart16450& uart) {
-  if ((uart.ier & kIerLineStatus) && (uart.lsr & kLsrErrors)) return kIirLineStatus;
-  if ((uart.ier & kIerReceived) && (uart.lsr & kLsrDr)) return kIirReceived;
-  if ((uart.ier & kIerTxEmpty) && uart.thrInterrupt) return kIirTxEmpty;
-  if ((uart.ier & kIerModemStatus) && (uart.msr & kMsrDeltas)) return kIirModemStatus;
-  return kIirNone;
-}
-
-bool UartInterruptLine(const Uart16450& uart) {
-  return (uart.mcr & kMcrOut2) && UartIdentification(uart) != kIirNone;
-}
-
 uint8_t UartCpuRead(Uart16450& uart, int offset) {
   switch (offset) {
     case kRbr:

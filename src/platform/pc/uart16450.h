@@ -49,10 +49,18 @@ uint8_t UartCpuRead(Uart16450& uart, int offset);
 void UartCpuWrite(Uart16450& uart, int offset, uint8_t value);
 
 // IIR as a read would show it, without the read's effect.
-uint8_t UartIdentification(const Uart16450& uart);
+inline uint8_t UartIdentification(const Uart16450& uart) {
+  if ((uart.ier & kIerLineStatus) && (uart.lsr & kLsrErrors)) return kIirLineStatus;
+  if ((uart.ier & kIerReceived) && (uart.lsr & kLsrDr)) return kIirReceived;
+  if ((uart.ier & kIerTxEmpty) && uart.thrInterrupt) return kIirTxEmpty;
+  if ((uart.ier & kIerModemStatus) && (uart.msr & kMsrDeltas)) return kIirModemStatus;
+  return kIirNone;
+}
 // True while the chip drives its interrupt line (OUT2 on and a source
 // pending).
-bool UartInterruptLine(const Uart16450& uart);
+inline bool UartInterruptLine(const Uart16450& uart) {
+  return (uart.mcr & kMcrOut2) && UartIdentification(uart) != kIirNone;
+}
 
 // The line's side: receiving. A byte that arrives while DR is still set
 // overruns (OE) and takes RBR's place. A break arrives as a 00h byte with
