@@ -2,11 +2,16 @@
 // the UART, the telnet filter, carrier from the far end, the idle wait's
 // source.
 //
-// Sending: THR moves on to the shift register only once the far end has
-// taken everything before it (and, on a tty, once the kernel holds at most
-// one byte, so a real line keeps the character pacing); the descriptor
-// is written as soon as it takes bytes. On a tty that reports modem lines
-// they are looked at before each byte moves on (line_modem.cpp).
+// Sending on a tty that reports modem lines: THR moves on to the shift
+// register only once the far end has taken everything before it and the
+// kernel holds at most one byte, so a real line keeps the character
+// pacing; the descriptor is written as soon as it takes bytes, and the
+// modem lines are looked at before each byte moves on (line_modem.cpp).
+// Sending on a line without them (a socket, a pty) is not paced: each byte
+// goes into a batch of kOutBatch at once, and the batch is written when it
+// fills (after a read of what the far end sent, for its XOFF) or when the
+// program waits (StreamFlush). A write that finds no room is tried again
+// only once the idle wait sees the descriptor ready.
 // Receiving: one byte per read, only while the UART wants one. A read that
 // found nothing is not tried again for a millisecond unless the idle wait
 // saw the descriptor ready, so a busy program does not pay a system call
@@ -117,8 +122,8 @@ void Flush(Line& line) {
 }
 
 // The far end has taken everything sent so far (a tty: the kernel holds at
-// most one byte of it).
-// A batching line: the batch has room for another byte.
+// most one byte of it); on a batching line, the batch has room for another
+// byte.
 bool Drained(const Line& line) {
   const StreamLine& stream = line.stream;
   if (stream.batching) return stream.outLength < kOutBatch || stream.writeFailed;
