@@ -31,8 +31,11 @@ bool OpenDescriptor(Line& line, int fd) {
     if (!SocketUsable(fd)) return false;
     line.kind = LineKind::kSocket;
   } else {
-    if (!DeviceOpenDescriptor(line.device, fd)) return false;
+    const int used = DeviceOpenDescriptor(line.device, fd);
+    if (used < 0) return false;
     line.kind = LineKind::kDevice;
+    line.stream.fd = used;
+    return true;
   }
   line.stream.fd = fd;
   return true;
