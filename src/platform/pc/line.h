@@ -56,6 +56,7 @@ struct StreamLine {
   bool batching = false;    // unpaced (no modem lines): sent bytes gather into batches
   bool lookedBeforeBatch = false;  // read before the last batch: the clock's read waits a turn
   bool writeBlocked = false;  // the last write found no room: none again until the wait sees it ready
+  int noDelayBefore = -1;   // a TCP connection's TCP_NODELAY as the board left it (-1: not TCP)
   uint64_t reads = 0;       // host calls made on the descriptor, for the tests
   uint64_t writes = 0;
   uint64_t quietUntilUs = 0;    // the last read found nothing: no read before this host time
@@ -215,6 +216,10 @@ bool SocketUsable(int fd);  // a connected stream socket
 long SocketRead(int fd, uint8_t* bytes, size_t length);
 long SocketWrite(int fd, const uint8_t* bytes, size_t length);
 void SocketHangUp(int fd);  // shut down and closed
+// TCP_NODELAY on a TCP connection: gives the setting it had (0 or 1), or
+// -1 for another kind of socket or a refusal; the give-back restores 0.
+int SocketTakeNoDelay(int fd);
+void SocketGiveBackNoDelay(int fd, int before);
 
 // line_device_speed.cpp: a speed the standard rates lack, through termios2.
 // Gives the speed the device runs at afterwards, or 0 when it refused.

@@ -30,6 +30,7 @@ bool OpenDescriptor(Line& line, int fd) {
   if (S_ISSOCK(status.st_mode)) {
     if (!SocketUsable(fd)) return false;
     line.kind = LineKind::kSocket;
+    line.stream.noDelayBefore = SocketTakeNoDelay(fd);
   } else {
     const int used = DeviceOpenDescriptor(line.device, fd);
     if (used < 0) return false;

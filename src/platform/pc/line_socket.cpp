@@ -3,7 +3,13 @@
 // The socket is used as the board left it: every read and write asks not
 // to block (MSG_DONTWAIT) and a write to a closed peer raises no SIGPIPE.
 // It is not paced at the programmed speed. The hang-up shuts it down and
-// closes it; a port closed with DTR up leaves it to the board.
+// closes it; a port closed with DTR up leaves it to the board. A TCP
+// connection sends each batch at once (TCP_NODELAY) while the door has it:
+// otherwise every small answer waits for the caller's delayed
+// acknowledgement of the last, some 40 ms a move. The board gets it back
+// with the setting it had.
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -20,6 +26,23 @@ bool SocketUsable(int fd) {
   struct sockaddr_storage peer {};
   socklen_t peerLength = sizeof peer;
   return getpeername(fd, reinterpret_cast<struct sockaddr*>(&peer), &peerLength) == 0;
+}
+
+int SocketTakeNoDelay(int fd) {
+  struct sockaddr_storage own {};
+  socklen_t ownLength = sizeof own;
+  if (getsockname(fd, reinterpret_cast<struct sockaddr*>(&own), &ownLength) != 0) return -1;
+  if (own.ss_family != AF_INET && own.ss_family != AF_INET6) return -1;
+  int before = 0;
+  socklen_t length = sizeof before;
+  if (getsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &before, &length) != 0) return -1;
+  const int on = 1;
+  if (before == 0 && setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on) != 0) return -1;
+  return before;
+}
+
+void SocketGiveBackNoDelay(int fd, int before) {
+  if (before == 0) setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &before, sizeof before);
 }
 
 long SocketRead(int fd, uint8_t* bytes, size_t length) {

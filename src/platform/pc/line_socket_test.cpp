@@ -1,7 +1,10 @@
 // A connected socket behind COM1 (fd:N), driven through the UART's
 // registers as a driver would, with the far end on the socket's other side.
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -111,6 +114,47 @@ TEST_F(SocketLine, ClosedWithDtrUpLeavesTheConnectionToTheBoard) {
   EXPECT_EQ(std::string(rest, 2), "cd");
   ASSERT_EQ(write(door, "z", 1), 1);
   EXPECT_EQ(ReadFarEnd(far, 1), "z");
+}
+
+int NoDelay(int fd) {
+  int value = -1;
+  socklen_t length = sizeof value;
+  if (getsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &value, &length) != 0) return -1;
+  return value;
+}
+
+// A TCP connection sends each batch at once while the door has it, and the
+// board gets it back with TCP_NODELAY as the board left it.
+TEST_F(SocketLine, ATcpConnectionSendsAtOnceAndIsGivenBackAsItWas) {
+  for (const int boardsSetting : {0, 1}) {
+    SCOPED_TRACE(boardsSetting);
+    const int listener = socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    struct sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(listener, 1), 0);
+    ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    const int caller = socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_EQ(connect(caller, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    const int board = accept(listener, nullptr, nullptr);
+    ASSERT_GE(board, 0);
+    close(listener);
+    ASSERT_EQ(setsockopt(board, IPPROTO_TCP, TCP_NODELAY, &boardsSetting, sizeof boardsSetting), 0);
+
+    SetEnv("VORTAN_COM1", "fd:" + std::to_string(board));
+    ProgramUart(kCom1, 1, 0x01);
+    EXPECT_EQ(NoDelay(board), 1) << "while the door has the connection";
+    WriteThroughUart(kCom1, "ok");
+    EXPECT_EQ(ReadFarEnd(caller, 2), "ok");
+    platform::testing::Reset();  // the door ends with DTR up: the board keeps the line
+    EXPECT_EQ(NoDelay(board), boardsSetting) << "as the board left it";
+    close(board);
+    close(caller);
+  }
+  EXPECT_EQ(NoDelay(door), -1) << "a socket of another kind has no such setting";
 }
 
 TEST_F(SocketLine, DtrOrRtsLoweredWithOut2OnOnlyPausesReading) {

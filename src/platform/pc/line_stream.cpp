@@ -415,6 +415,8 @@ void StreamClose(Com& com) {
   Line& line = com.line;
   StreamLine& stream = line.stream;
   RemoveWaitSource(stream.waitId);
+  if (stream.open && line.kind == LineKind::kSocket) SocketGiveBackNoDelay(stream.fd, stream.noDelayBefore);
+  stream.noDelayBefore = -1;
   if (stream.open && line.device.ownsFd) DeviceClose(stream.fd);
   stream.open = false;
   stream.fd = -1;
