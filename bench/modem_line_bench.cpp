@@ -27,6 +27,7 @@
 
 #include "bench_support.h"
 #include "caller/caller.h"
+#include "caller/minutes_left.h"
 #include "host/door_info.h"
 #include "modem_line.h"
 #include "platform/environment.h"
@@ -88,6 +89,7 @@ void OpenDoorPort() {
   DoorInfo.maxBaud = 38400;
   DoorInfo.minutesThisCall = 60;
   DoorInfo.logonSeconds = SecondsSinceMidnight();
+  StartCallTime();
   OpenCallerPort();
 }
 
