@@ -6,7 +6,6 @@
 #include "caller/next_second.h"
 #include "caller/port_in_use.h"
 #include "platform/clock.h"
-#include "platform/wait.h"
 #include "serial/serial.h"
 #include "util/clock_text.h"
 
@@ -26,25 +25,14 @@ bool StalledTooLong() {
 }  // namespace
 
 void WaitForTransmitter(uint16_t port, PacingLimit limit, CarrierMessage message) {
-  // The pacing stopwatch runs from the first look that finds the
-  // transmitter held: most characters find it empty and read no clock.
-  // The service point the stopwatch's start used to give stays.
-  platform::ServicePoint();
   int64_t stamp = 0;
-  bool timing = false;
+  StartStopwatch(stamp);
   for (;;) {
     if (!CallerCarrier(port)) CarrierLost(message);
     const uint16_t count = PortTxCount(port);
     NoteTxCount(count);
     if (count == 0 || CallerIo.outputGivenUp) return;
-    if (limit == PacingLimit::kSixteenSeconds) {
-      if (!timing) {
-        StartStopwatch(stamp);
-        timing = true;
-      } else if (StopwatchElapsed(stamp) > kPacingLimitSeconds) {
-        return;
-      }
-    }
+    if (limit == PacingLimit::kSixteenSeconds && StopwatchElapsed(stamp) > kPacingLimitSeconds) return;
     if (StalledTooLong()) {
       CallerIo.outputGivenUp = true;
       return;

@@ -22,12 +22,72 @@
 #include "platform/testing.h"
 #include "serial/serial.h"
 #include "util/clock_text.h"
-#include "real_connection.h"
 
 namespace {
 
-using namespace real_connection;
 using platform::pc::test::Breathe;
+
+// A pair of descriptors: the door's end (handed over as fd:N) and the caller's.
+struct Connection {
+  int door = -1;
+  int caller = -1;
+};
+
+Connection SocketConnection() {
+  int sockets[2] = {-1, -1};
+  EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sockets), 0);
+  return {sockets[0], sockets[1]};
+}
+
+Connection PtyConnection() {
+  Connection c;
+  c.caller = posix_openpt(O_RDWR | O_NOCTTY);
+  EXPECT_GE(c.caller, 0);
+  EXPECT_EQ(grantpt(c.caller), 0);
+  EXPECT_EQ(unlockpt(c.caller), 0);
+  c.door = open(ptsname(c.caller), O_RDWR | O_NOCTTY | O_NONBLOCK);
+  termios raw{};
+  tcgetattr(c.door, &raw);
+  cfmakeraw(&raw);
+  tcsetattr(c.door, TCSANOW, &raw);
+  return c;
+}
+
+void StartDoor(int fd) {
+  platform::testing::SetEnv("VORTAN_COM1", "fd:" + std::to_string(fd));
+  InitSerial();
+  InitCallerIO();
+  DoorInfo = DoorInfoRecord{};
+  DoorInfo.comPort = 1;
+  DoorInfo.baudRate = 38400;
+  DoorInfo.maxBaud = 38400;
+  DoorInfo.minutesThisCall = 60;
+  DoorInfo.logonSeconds = SecondsSinceMidnight();
+  OpenCallerPort();
+}
+
+std::string Letters(size_t length) {
+  std::string bytes;
+  for (size_t i = 0; i < length; ++i) bytes += static_cast<char>('a' + i % 26);
+  return bytes;
+}
+
+void WriteAll(int fd, const std::string& bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+    ASSERT_GT(n, 0);
+    done += static_cast<size_t>(n);
+  }
+}
+
+std::string ReadAvailable(int fd) {
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+  std::string bytes;
+  char buffer[4096];
+  for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) bytes.append(buffer, static_cast<size_t>(n));
+  return bytes;
+}
 
 // The caller's end reads what the door sent every 10 ms of the test
 // clock (a socket's buffer fills with the door's one-byte writes long
@@ -83,7 +143,6 @@ TEST(BothEndsStopped, CallersXonReachesTheDoorWhileItsRingIsFull) {
     }
     EXPECT_FALSE(CallerIo.outputGivenUp);
     reader.stop = true;
-    platform::IdleWait(0);  // the door's next wait hands the last batch over
     const std::string received = reader.received + ReadAvailable(connection.caller);
     EXPECT_NE(received.find('\x13'), std::string::npos) << "the door stopped the caller";
     std::string output = received;

@@ -16,7 +16,6 @@
 #include <string_view>
 
 #include "platform/console.h"
-#include "platform/program_exit.h"
 #include "platform/internal.h"
 #include "platform/testing.h"
 
@@ -142,7 +141,7 @@ std::string OutputOf(Body body) {
     close(output[1]);
     UseHostConsole();
     body();
-    EndProgram(0);  // as the program ends: what was shown is handed over
+    _exit(0);
   }
   close(output[1]);
   std::string all = ReadToEnd(output[0]);
