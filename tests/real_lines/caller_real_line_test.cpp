@@ -21,6 +21,7 @@
 #include "host/door_info.h"
 #include "platform/program_exit.h"
 #include "platform/testing.h"
+#include "real_line_door.h"
 #include "serial/serial.h"
 #include "util/clock_text.h"
 
@@ -74,19 +75,6 @@ CallerView LookAt(int callerFd) {
   return view;
 }
 
-// The door's start-up and the main loop's opening, with an hour left.
-void StartDoor() {
-  InitSerial();
-  InitCallerIO();
-  DoorInfo = DoorInfoRecord{};
-  DoorInfo.comPort = 1;
-  DoorInfo.baudRate = 38400;
-  DoorInfo.maxBaud = 38400;
-  DoorInfo.minutesThisCall = 60;
-  DoorInfo.logonSeconds = SecondsSinceMidnight();
-  StartCallTime();
-  OpenCallerPort();
-}
 
 // Runs `door` in a child whose COM1 is `doorFd`; `callerFd` is the
 // caller's end, which the child closes. The parent closes `doorFd`, looks
@@ -136,7 +124,7 @@ DoorEnd RunDoor(int doorFd, int callerFd, const std::function<void()>& door, Cal
 }
 
 void NormalEnd() {
-  StartDoor();
+  StartDoorOnCom1();
   SendText("Hello\r\n");
   const char key = static_cast<char>(WaitKey());
   SendText(std::string("You chose ") + key + "\r\n");
@@ -146,24 +134,24 @@ void NormalEnd() {
 }
 
 void Inactivity() {
-  StartDoor();
+  StartDoorOnCom1();
   WaitKey();
 }
 
 void TimeUsedUp() {
-  StartDoor();
+  StartDoorOnCom1();
   DoorInfo.minutesThisCall = 0;
   WaitKey();
 }
 
 void AltF2() {
-  StartDoor();
+  StartDoorOnCom1();
   platform::testing::PushKey(0, 0x69);
   WaitKey();
 }
 
 void CallerGone() {
-  StartDoor();
+  StartDoorOnCom1();
   SendText("Hello\r\n");
 }
 

@@ -20,6 +20,7 @@
 #include "host/door_info.h"
 #include "platform/pc/real_line_test_support.h"
 #include "platform/testing.h"
+#include "real_line_door.h"
 #include "serial/serial.h"
 #include "util/clock_text.h"
 
@@ -27,43 +28,9 @@ namespace {
 
 using platform::pc::test::Breathe;
 
-// A pair of descriptors: the door's end (handed over as fd:N) and the caller's.
-struct Connection {
-  int door = -1;
-  int caller = -1;
-};
-
-Connection SocketConnection() {
-  int sockets[2] = {-1, -1};
-  EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sockets), 0);
-  return {sockets[0], sockets[1]};
-}
-
-Connection PtyConnection() {
-  Connection c;
-  c.caller = posix_openpt(O_RDWR | O_NOCTTY);
-  EXPECT_GE(c.caller, 0);
-  EXPECT_EQ(grantpt(c.caller), 0);
-  EXPECT_EQ(unlockpt(c.caller), 0);
-  c.door = open(ptsname(c.caller), O_RDWR | O_NOCTTY | O_NONBLOCK);
-  termios raw{};
-  tcgetattr(c.door, &raw);
-  cfmakeraw(&raw);
-  tcsetattr(c.door, TCSANOW, &raw);
-  return c;
-}
-
 void StartDoor(int fd) {
   platform::testing::SetEnv("VORTAN_COM1", "fd:" + std::to_string(fd));
-  InitSerial();
-  InitCallerIO();
-  DoorInfo = DoorInfoRecord{};
-  DoorInfo.comPort = 1;
-  DoorInfo.baudRate = 38400;
-  DoorInfo.maxBaud = 38400;
-  DoorInfo.minutesThisCall = 60;
-  DoorInfo.logonSeconds = SecondsSinceMidnight();
-  OpenCallerPort();
+  StartDoorOnCom1();
 }
 
 std::string Letters(size_t length) {

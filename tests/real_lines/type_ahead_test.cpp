@@ -17,34 +17,11 @@
 #include "host/door_info.h"
 #include "platform/pc/real_line_test_support.h"
 #include "platform/testing.h"
+#include "real_line_door.h"
 #include "serial/serial.h"
 #include "util/clock_text.h"
 
 namespace {
-
-struct Ends {
-  int door = -1;
-  int caller = -1;
-};
-
-Ends SocketEnds() {
-  int sockets[2] = {-1, -1};
-  EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sockets), 0);
-  return {sockets[0], sockets[1]};
-}
-
-Ends PtyEnds() {
-  Ends e;
-  e.caller = posix_openpt(O_RDWR | O_NOCTTY);
-  EXPECT_EQ(grantpt(e.caller), 0);
-  EXPECT_EQ(unlockpt(e.caller), 0);
-  e.door = open(ptsname(e.caller), O_RDWR | O_NOCTTY | O_NONBLOCK);
-  termios raw{};
-  tcgetattr(e.door, &raw);
-  cfmakeraw(&raw);
-  tcsetattr(e.door, TCSANOW, &raw);
-  return e;
-}
 
 // What the board reads from its descriptor once the door is done.
 std::string BoardReads(int fd) {
@@ -58,23 +35,15 @@ std::string BoardReads(int fd) {
 TEST(TypeAhead, KeysAfterQAreTheDoorsWhatComesAfterTheCloseIsTheBoards) {
   struct Case {
     const char* what;
-    Ends (*connect)();
+    Connection (*connect)();
   };
-  for (const Case& c : {Case{"socket", SocketEnds}, Case{"pty", PtyEnds}}) {
+  for (const Case& c : {Case{"socket", SocketConnection}, Case{"pty", PtyConnection}}) {
     SCOPED_TRACE(c.what);
     platform::testing::Reset();
-    const Ends ends = c.connect();
+    const Connection ends = c.connect();
     ASSERT_EQ(write(ends.caller, "QHELLO BOARD", 12), 12);
     platform::testing::SetEnv("VORTAN_COM1", "fd:" + std::to_string(ends.door));
-    InitSerial();
-    InitCallerIO();
-    DoorInfo = DoorInfoRecord{};
-    DoorInfo.comPort = 1;
-    DoorInfo.baudRate = 38400;
-    DoorInfo.maxBaud = 38400;
-    DoorInfo.minutesThisCall = 60;
-    DoorInfo.logonSeconds = SecondsSinceMidnight();
-    OpenCallerPort();
+    StartDoorOnCom1();
     EXPECT_EQ(WaitKey(), 'Q');
     for (int i = 0; i < 20; ++i) platform::pc::test::Breathe();
     EXPECT_TRUE(PortRxReady(1)) << "the keys after Q are in the door's ring";
