@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -19,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <sstream>
 
 #include "bench_support.h"
 #include "boardfiles/board_records.h"
@@ -171,9 +173,33 @@ bool StoredBalance(const Board& board, std::string_view name, int32_t& balance) 
 
 std::string DoorProgram() { return ProgramBesideThis("vortan"); }
 
+void OpenCallerLine(CallerLine line, int& callerEnd, int& doorEnd) {
+  if (line == CallerLine::kSocket) {
+    int pair[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM, 0, pair) != 0) Fail("no socketpair");
+    doorEnd = pair[0];
+    callerEnd = pair[1];
+    return;
+  }
+  callerEnd = posix_openpt(O_RDWR | O_NOCTTY);
+  if (callerEnd < 0 || grantpt(callerEnd) != 0 || unlockpt(callerEnd) != 0) Fail("no pty");
+  const char* name = ptsname(callerEnd);
+  doorEnd = name == nullptr ? -1 : open(name, O_RDWR | O_NOCTTY);
+  if (doorEnd < 0) Fail("cannot open the pty's slave");
+  termios settings{};
+  if (tcgetattr(doorEnd, &settings) == 0) {
+    cfmakeraw(&settings);
+    tcsetattr(doorEnd, TCSANOW, &settings);
+  }
+}
+
 Door StartDoor(const Board& board, int node, const std::vector<std::string>& switches) {
+  return StartDoorOn(board, node, switches, CallerLine::kSocket);
+}
+
+Door StartDoorOn(const Board& board, int node, const std::vector<std::string>& switches, CallerLine line) {
   int pair[2];
-  if (socketpair(AF_UNIX, SOCK_STREAM, 0, pair) != 0) Fail("no socketpair");
+  OpenCallerLine(line, pair[1], pair[0]);
   const std::string program = DoorProgram();
   std::vector<std::string> args = {program, "/DAT=" + NodeDrivePath(node) + "SFDOORS.DAT"};
   args.insert(args.end(), switches.begin(), switches.end());
@@ -196,10 +222,22 @@ Door StartDoor(const Board& board, int node, const std::vector<std::string>& swi
     dup2(in, 0);
     dup2(out, 1);
     dup2(out, 2);
+    // BENCH_DOOR_WRAPPER (words apart by spaces) runs the door under a
+    // profiler or a tracer, for a look at where its time goes.
+    std::vector<std::string> wrapper;
+    if (const char* words = std::getenv("BENCH_DOOR_WRAPPER")) {
+      std::istringstream split(words);
+      for (std::string word; split >> word;) wrapper.push_back(word);
+    }
+    args.insert(args.begin(), wrapper.begin(), wrapper.end());
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
-    execv(program.c_str(), argv.data());
+    if (wrapper.empty()) {
+      execv(program.c_str(), argv.data());
+    } else {
+      execvp(argv[0], argv.data());
+    }
     _exit(127);
   }
   close(pair[0]);

@@ -71,6 +71,14 @@ std::string DoorProgram();
 // /DAT=C:\NODEn\SFDOORS.DAT; the benchmark fails when it cannot.
 Door StartDoor(const Board& board, int node, const std::vector<std::string>& switches);
 
+// The kind of line the caller is on: a socketpair, or a pty whose slave
+// the door has (opened blocking and raw, as a board opens it).
+enum class CallerLine { kSocket, kPty };
+Door StartDoorOn(const Board& board, int node, const std::vector<std::string>& switches, CallerLine line);
+
+// The two ends of a new line of that kind: the caller's and the door's.
+void OpenCallerLine(CallerLine line, int& callerEnd, int& doorEnd);
+
 // Reads the line until one of `texts` appears after what earlier waits
 // consumed; gives its index and consumes up to its end, or -1 when the
 // line closed or `timeoutSeconds` passed first.

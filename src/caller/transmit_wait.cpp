@@ -6,6 +6,7 @@
 #include "caller/next_second.h"
 #include "caller/port_in_use.h"
 #include "platform/clock.h"
+#include "platform/wait.h"
 #include "serial/serial.h"
 #include "util/clock_text.h"
 
@@ -25,14 +26,25 @@ bool StalledTooLong() {
 }  // namespace
 
 void WaitForTransmitter(uint16_t port, PacingLimit limit, CarrierMessage message) {
+  // The pacing stopwatch runs from the first look that finds the
+  // transmitter held: most characters find it empty and read no clock.
+  // The service point the stopwatch's start used to give stays.
+  platform::ServicePoint();
   int64_t stamp = 0;
-  StartStopwatch(stamp);
+  bool timing = false;
   for (;;) {
     if (!CallerCarrier(port)) CarrierLost(message);
     const uint16_t count = PortTxCount(port);
     NoteTxCount(count);
     if (count == 0 || CallerIo.outputGivenUp) return;
-    if (limit == PacingLimit::kSixteenSeconds && StopwatchElapsed(stamp) > kPacingLimitSeconds) return;
+    if (limit == PacingLimit::kSixteenSeconds) {
+      if (!timing) {
+        StartStopwatch(stamp);
+        timing = true;
+      } else if (StopwatchElapsed(stamp) > kPacingLimitSeconds) {
+        return;
+      }
+    }
     if (StalledTooLong()) {
       CallerIo.outputGivenUp = true;
       return;

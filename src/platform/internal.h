@@ -24,6 +24,12 @@ void ResetWait();         // wait: no sources, no wake-ups, no hook, no actions
 // so that a wait that follows one returns at once (wait.cpp).
 void NoteInterruptHandled();
 
+// Output gathered for the host (the lines' batches, the console's bytes)
+// handed over now: before every idle wait and at every ending.
+void FlushOutput();
+void FlushPcOutput();       // pc.cpp
+void FlushConsoleOutput();  // console.cpp
+
 // Puts the terminal back as the program found it; safe in a signal handler.
 void RestoreTerminal();
 

@@ -59,6 +59,9 @@ void LineCloseFarEnd(int port);
 bool LineDtr(int port);
 bool LineRts(int port);
 int LineHangUps(int port);
+// Reads and writes made on a descriptor line's descriptor so far.
+uint64_t LineHostReads(int port);
+uint64_t LineHostWrites(int port);
 
 // Fault injection: deliver the pending interrupt (if any) only at the
 // `n`-th platform call from now, counting from 1, and at none before it;

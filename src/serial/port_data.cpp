@@ -14,8 +14,10 @@ namespace {
 
 // Waits while the transmit ring is full (the index after TxHead is
 // TxTail), at most TxTimeoutMs. Sleeps in the idle wait, which wakes when
-// the line changes. False when the ring is still full.
+// the line changes. False when the ring is still full. A ring with room
+// reads no clock.
 bool WaitForRoom(const SerialPort& p, uint16_t next) {
+  if (next != p.TxTail) return true;
   uint64_t start = platform::MonotonicMs();
   while (next == p.TxTail) {
     uint64_t waited = platform::MonotonicMs() - start;

@@ -40,7 +40,7 @@ struct CallerView {
   bool connectionEnded = false;
 };
 
-void WriteAll(int fd, std::string_view bytes) {
+void WriteWhole(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t n = write(fd, bytes.data(), bytes.size());
     if (n <= 0) return;
@@ -97,7 +97,7 @@ DoorEnd RunDoor(int doorFd, int callerFd, const std::function<void()>& door, Cal
     } catch (...) {
       code = 250;
     }
-    WriteAll(report[1], std::to_string(code) + "\n" + platform::testing::TakeConsoleOutput());
+    WriteWhole(report[1], std::to_string(code) + "\n" + platform::testing::TakeConsoleOutput());
     close(report[1]);
     char c = 0;
     (void)!read(go[0], &c, 1);
@@ -115,7 +115,7 @@ DoorEnd RunDoor(int doorFd, int callerFd, const std::function<void()>& door, Cal
     end.screen = reported.substr(newline + 1);
   }
   if (callerFd >= 0) view = LookAt(callerFd);
-  WriteAll(go[1], "x");
+  WriteWhole(go[1], "x");
   close(go[1]);
   int status = 0;
   waitpid(child, &status, 0);
@@ -184,7 +184,7 @@ TEST(RealLine, SocketCallerEndings) {
     platform::testing::Reset();
     int sockets[2];
     ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sockets), 0);
-    WriteAll(sockets[1], ending.typed);
+    WriteWhole(sockets[1], ending.typed);
     CallerView view;
     const DoorEnd end = RunDoor(sockets[0], sockets[1], ending.door, view);
     close(sockets[1]);
@@ -224,7 +224,7 @@ TEST(RealLine, PtyCallerEndings) {
     ASSERT_EQ(tcgetattr(slave, &raw), 0);
     cfmakeraw(&raw);
     ASSERT_EQ(tcsetattr(slave, TCSANOW, &raw), 0);
-    WriteAll(master, ending.typed);
+    WriteWhole(master, ending.typed);
     CallerView view;
     const DoorEnd end = RunDoor(slave, master, ending.door, view);
     close(master);

@@ -28,34 +28,6 @@ namespace {
 
 using platform::pc::test::Breathe;
 
-void StartDoor(int fd) {
-  platform::testing::SetEnv("VORTAN_COM1", "fd:" + std::to_string(fd));
-  StartDoorOnCom1();
-}
-
-std::string Letters(size_t length) {
-  std::string bytes;
-  for (size_t i = 0; i < length; ++i) bytes += static_cast<char>('a' + i % 26);
-  return bytes;
-}
-
-void WriteAll(int fd, const std::string& bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    ASSERT_GT(n, 0);
-    done += static_cast<size_t>(n);
-  }
-}
-
-std::string ReadAvailable(int fd) {
-  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
-  std::string bytes;
-  char buffer[4096];
-  for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) bytes.append(buffer, static_cast<size_t>(n));
-  return bytes;
-}
-
 // The caller's end reads what the door sent every 10 ms of the test
 // clock (a socket's buffer fills with the door's one-byte writes long
 // before it holds their bytes).
@@ -110,6 +82,7 @@ TEST(BothEndsStopped, CallersXonReachesTheDoorWhileItsRingIsFull) {
     }
     EXPECT_FALSE(CallerIo.outputGivenUp);
     reader.stop = true;
+    platform::IdleWait(0);  // the door's next wait hands the last batch over
     const std::string received = reader.received + ReadAvailable(connection.caller);
     EXPECT_NE(received.find('\x13'), std::string::npos) << "the door stopped the caller";
     std::string output = received;

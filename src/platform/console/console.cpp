@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <atomic>
 #include <string>
 #include <vector>
@@ -31,6 +32,9 @@ namespace {
 using console::ConsoleMode;
 
 constexpr size_t kLongestLine = 255;
+// Shown bytes are handed to the host in batches: at every idle wait, at
+// the end, or once this many are in (or, on a drawn screen, written).
+constexpr size_t kShownBatch = 4096;
 
 ConsoleMode Mode = ConsoleMode::kNone;
 // Where a transcript goes: the standard output, or the standard error for a
@@ -43,6 +47,9 @@ uint8_t CursorFirstLine = 6;
 uint8_t CursorLastLine = 7;
 // Set once the terminal is put back: later output is written through.
 std::atomic<bool> TerminalRestored{false};
+std::string Shown;             // a transcript's bytes not yet written
+size_t WrittenSinceRender = 0;  // a drawn screen: bytes on the cells since it was drawn
+bool RenderDue = false;
 
 bool Drawing() { return Mode == ConsoleMode::kTty && !TerminalRestored.load() && !internal::TestMode(); }
 
@@ -50,7 +57,9 @@ bool Drawing() { return Mode == ConsoleMode::kTty && !TerminalRestored.load() &&
 // below the last.
 bool CursorVisible() { return !(CursorFirstLine & 0x20) && (CursorFirstLine & 0x1f) <= (CursorLastLine & 0x1f); }
 
-void Render() {
+void RenderNow() {
+  RenderDue = false;
+  WrittenSinceRender = 0;
   if (!Drawing()) return;
   int columns = kScreenColumns;
   int rows = kScreenRows;
@@ -59,6 +68,27 @@ void Render() {
   console::RenderScreen(Renderer, Screen, columns, rows, CursorVisible(), out);
   console::WriteAll(STDOUT_FILENO, out);
   console::SetFinishText(console::FinishText(Renderer, Screen));
+}
+
+// The screen is drawn at the next idle wait, or once a batch's worth has
+// been written on it.
+void Render(size_t written = 0) {
+  if (!Drawing()) return;
+  RenderDue = true;
+  WrittenSinceRender += written;
+  if (WrittenSinceRender >= kShownBatch) RenderNow();
+}
+
+void WriteShown(std::string_view bytes) {
+  if (Shown.size() + bytes.size() > kShownBatch) {
+    console::WriteAll(TranscriptFd, Shown);
+    Shown.clear();
+  }
+  if (bytes.size() >= kShownBatch) {
+    console::WriteAll(TranscriptFd, bytes);
+  } else {
+    Shown.append(bytes);
+  }
 }
 
 bool InRange(int column, int row) {
@@ -71,7 +101,7 @@ void PassBytesOn(std::string_view bytes) {
   if (internal::TestMode()) {
     console::CaptureConsoleOutput(bytes);
   } else if (Mode == ConsoleMode::kTranscript) {
-    console::WriteAll(TranscriptFd, bytes);
+    WriteShown(bytes);
   } else if (Mode == ConsoleMode::kTty && TerminalRestored.load()) {
     console::WriteAll(STDOUT_FILENO, bytes);
   }
@@ -85,14 +115,14 @@ void ConsoleWrite(std::string_view bytes) {
   ServicePoint();
   PassBytesOn(bytes);
   console::AnsiWrite(Ansi, Screen, bytes);
-  Render();
+  Render(bytes.size());
 }
 
 void StandardOutputWrite(std::string_view bytes) {
   ServicePoint();
   PassBytesOn(bytes);
   for (const char byte : bytes) console::WriteStandardOutput(Screen, static_cast<uint8_t>(byte));
-  Render();
+  Render(bytes.size());
 }
 
 Cell ReadCell(int column, int row) {
@@ -199,6 +229,7 @@ namespace internal {
 
 void StartConsole() {
   if (TestMode()) return;
+  std::atexit(&FlushOutput);  // a return from main hands the last batches over too
   std::vector<std::string> backends;
   for (int port = 1; port <= 4; ++port) {
     const std::string value = GetEnv("VORTAN_COM" + std::to_string(port));
@@ -210,7 +241,7 @@ void StartConsole() {
   console::StartStdinKeyboard();
   if (Mode == ConsoleMode::kTty) {
     console::StartRenderer(Renderer, Screen);
-    Render();
+    RenderNow();
   }
 }
 
@@ -218,9 +249,13 @@ void StartToolConsole() {
   if (TestMode()) return;
   Mode = ConsoleMode::kTranscript;
   TranscriptFd = STDERR_FILENO;
+  std::atexit(&FlushOutput);
 }
 
 void ResetConsole() {
+  Shown.clear();
+  RenderDue = false;
+  WrittenSinceRender = 0;
   console::ResetScreen(Screen);
   Screen.dirtyRows = 0;
   console::ResetAnsi(Ansi);
@@ -229,6 +264,14 @@ void ResetConsole() {
   console::ClearConsoleCapture();
   CursorFirstLine = 6;
   CursorLastLine = 7;
+}
+
+void FlushConsoleOutput() {
+  if (!Shown.empty()) {
+    console::WriteAll(TranscriptFd, Shown);
+    Shown.clear();
+  }
+  if (RenderDue) RenderNow();
 }
 
 void RestoreTerminal() {

@@ -16,6 +16,7 @@
 #include <string_view>
 
 #include "platform/console.h"
+#include "platform/program_exit.h"
 #include "platform/internal.h"
 #include "platform/testing.h"
 
@@ -141,7 +142,7 @@ std::string OutputOf(Body body) {
     close(output[1]);
     UseHostConsole();
     body();
-    _exit(0);
+    EndProgram(0);  // as the program ends: what was shown is handed over
   }
   close(output[1]);
   std::string all = ReadToEnd(output[0]);

@@ -39,7 +39,9 @@ void AddExitStep(ExitStep step) {
 
 void EndProgram(int code) {
   ++Endings;
+  internal::FlushOutput();
   RunExitSteps();
+  internal::FlushOutput();
   if (internal::TestMode()) {
     Endings = 0;  // a test may catch the ending and go on
     throw testing::ProgramEnded{code};

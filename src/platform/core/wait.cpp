@@ -135,6 +135,7 @@ void ActOnSignals() {
 }  // namespace
 
 void IdleWait(uint32_t ms) {
+  internal::FlushOutput();
   if (InterruptsHandled == InterruptsSeenByWait) {
     if (internal::TestMode()) {
       TestIdleWait(ms);
@@ -184,6 +185,11 @@ void SetStopAction(SignalAction action) { StopAction = action; }
 namespace internal {
 
 void NoteInterruptHandled() { ++InterruptsHandled; }
+
+void FlushOutput() {
+  FlushPcOutput();
+  FlushConsoleOutput();
+}
 
 void ResetWait() {
   Sources.clear();

@@ -63,6 +63,7 @@ void Deliver(Machine& machine) {
   for (int delivered = 0; delivered < kMostDeliveries; ++delivered) {
     if (!machine.interruptFlag || machine.handlerDepth >= kDeepestNesting) return;
     UpdateInterruptLines();
+    if ((machine.pic.irr & static_cast<uint8_t>(~machine.pic.imr)) == 0) return;  // nothing requested
     const int irq = PicNextInterrupt(machine.pic, HookedIrqs(machine));
     if (irq < 0) return;
     PicAcknowledge(machine.pic, irq);

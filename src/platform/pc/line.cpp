@@ -23,10 +23,6 @@ void ApplyLineControl(Com& com) {
 
 }  // namespace
 
-bool LineAnswers(const Com& com) {
-  return com.line.kind != LineKind::kUnopened && com.line.kind != LineKind::kAbsent;
-}
-
 bool PumpLine(Com& com) {
   switch (com.line.kind) {
     case LineKind::kScripted:

@@ -40,6 +40,12 @@ enum class LineKind : uint8_t {
 // and XOFF behind them.
 constexpr size_t kMostReadAhead = 64 * 1024;
 
+// A line without pacing (a socket, a pty) gathers what the transmitter
+// sends and writes it once this many bytes are in, or before the program
+// waits, so the far end's XOFF finds at most this many (and the bytes in
+// THR and the shift register) on their way after it.
+constexpr size_t kOutBatch = 60;
+
 // A descriptor line's state, a tty's or a socket's (line_stream.cpp).
 struct StreamLine {
   int fd = -1;
@@ -47,7 +53,12 @@ struct StreamLine {
   bool farEndGone = false;  // the far end closed, and every byte it sent has been read
   bool writeFailed = false; // the far end takes no more bytes; what is sent is dropped
   bool readyHint = false;   // the idle wait saw the descriptor ready
+  bool batching = false;    // unpaced (no modem lines): sent bytes gather into batches
+  bool lookedBeforeBatch = false;  // read before the last batch: the clock's read waits a turn
+  bool writeBlocked = false;  // the last write found no room: none again until the wait sees it ready
   int noDelayBefore = -1;   // a TCP connection's TCP_NODELAY as the board left it (-1: not TCP)
+  uint64_t reads = 0;       // host calls made on the descriptor, for the tests
+  uint64_t writes = 0;
   uint64_t quietUntilUs = 0;    // the last read found nothing: no read before this host time
   int waitId = 0;               // the idle wait source, and what it asks for now
   int waitFd = -1;
@@ -90,8 +101,9 @@ struct LineSpeed {
 
 // What a tty adds (line_device.cpp).
 struct DeviceLine {
-  bool ownsFd = false;      // opened here from a path, not handed over as fd:N
+  bool ownsFd = false;      // opened here (from a path, or again from fd:N), not handed over
   bool blockingFd = false;  // handed over without O_NONBLOCK: each read and write polls first
+  int handedFd = -1;        // a blocking fd:N opened again without blocking: the one handed over
   bool modemLines = false;  // the device reports CTS, DSR and DCD and carries DTR and RTS
   ModemSampling modem;
   LineSpeed speed;          // as last set
@@ -141,7 +153,9 @@ struct Com {
 };
 
 // True when the UART answers at its address (its line is open or scripted).
-bool LineAnswers(const Com& com);
+inline bool LineAnswers(const Com& com) {
+  return com.line.kind != LineKind::kUnopened && com.line.kind != LineKind::kAbsent;
+}
 
 // line_config.cpp: VORTAN_COM1 .. VORTAN_COM4 name the backends: a device
 // path, or fd:N (a descriptor left open for the door: a connected socket
@@ -171,6 +185,7 @@ void CloseLine(Com& com);           // test reset: back to Unopened
 // line_stream.cpp: descriptor lines.
 void StreamStart(Com& com);  // after a backend opened: wait source, modem inputs
 bool StreamPump(Com& com);
+void StreamFlush(Com& com);  // writes what a batching line has gathered
 void StreamHangUp(Com& com);
 void StreamClose(Com& com);
 uint8_t StreamModemInputs(const Line& line);
@@ -181,7 +196,10 @@ constexpr long kIoEnded = -2;       // the far end is gone (end of file, or an e
 
 // line_device.cpp: ttys, on the line's descriptor `fd`.
 int DeviceOpenPath(DeviceLine& device, const std::string& path);  // the descriptor, or -1
-bool DeviceOpenDescriptor(DeviceLine& device, int fd);
+// A handed-over tty; gives the descriptor the line uses (-1: not a tty).
+// A blocking tty without modem lines (a pty) is opened again through the
+// descriptor itself, without blocking, so its writes take whole batches.
+int DeviceOpenDescriptor(DeviceLine& device, int fd);
 // Raw, the frame LCR gives, and the speed the divisor gives (exact where
 // the device takes it, else the nearest standard rate); gives the speed.
 LineSpeed DeviceApplyLineControl(int fd, const Uart16450& uart);

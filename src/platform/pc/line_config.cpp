@@ -32,8 +32,11 @@ bool OpenDescriptor(Line& line, int fd) {
     line.kind = LineKind::kSocket;
     line.stream.noDelayBefore = SocketTakeNoDelay(fd);
   } else {
-    if (!DeviceOpenDescriptor(line.device, fd)) return false;
+    const int used = DeviceOpenDescriptor(line.device, fd);
+    if (used < 0) return false;
     line.kind = LineKind::kDevice;
+    line.stream.fd = used;
+    return true;
   }
   line.stream.fd = fd;
   return true;

@@ -2,7 +2,9 @@
 // slave) or a tty handed over as fd:N.
 //
 // A path is opened with O_NONBLOCK and O_NOCTTY; a handed-over tty is left
-// as the board opened it (its reads and writes poll first if it blocks).
+// as the board opened it (its reads and writes poll first if it blocks),
+// except that a blocking one without modem lines (a pty) is used through a
+// second, non-blocking open of the same tty, and both close at a hang-up.
 // Either way HUPCL is cleared at once, so a port closed with DTR up keeps
 // the call, and CLOCAL set. Once the UART is programmed the tty is raw,
 // with the speed the divisor latch gives and the frame LCR gives. Where
@@ -18,12 +20,14 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <linux/serial.h>
 
 #include <cerrno>
+#include <string>
 
 #include "platform/pc/line.h"
 #include "platform/pc/tty_settings.h"
@@ -62,12 +66,34 @@ int DeviceOpenPath(DeviceLine& device, const std::string& path) {
   return fd;
 }
 
-bool DeviceOpenDescriptor(DeviceLine& device, int fd) {
+// The same tty opened again through its descriptor's own link (no name
+// is looked up), without blocking; -1 when the host refuses.
+int OpenAgainWithoutBlocking(int fd) {
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  const int again = open(self.c_str(), O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (again < 0) return -1;
+  struct stat handed {};
+  struct stat opened {};
+  if (fstat(fd, &handed) != 0 || fstat(again, &opened) != 0 || handed.st_rdev != opened.st_rdev ||
+      !isatty(again)) {
+    close(again);
+    return -1;
+  }
+  return again;
+}
+
+int DeviceOpenDescriptor(DeviceLine& device, int fd) {
   const int flags = fcntl(fd, F_GETFL);
-  if (flags < 0 || (flags & O_ACCMODE) != O_RDWR) return false;
-  if (!StartDevice(device, fd)) return false;
+  if (flags < 0 || (flags & O_ACCMODE) != O_RDWR) return -1;
+  if (!StartDevice(device, fd)) return -1;
   device.blockingFd = (flags & O_NONBLOCK) == 0;
-  return true;
+  if (!device.blockingFd || device.modemLines) return fd;
+  const int again = OpenAgainWithoutBlocking(fd);
+  if (again < 0) return fd;
+  device.blockingFd = false;
+  device.ownsFd = true;
+  device.handedFd = fd;
+  return again;
 }
 
 LineSpeed DeviceApplyLineControl(int fd, const Uart16450& uart) {

@@ -135,5 +135,19 @@ TEST_F(PtyLine, BlockingTtyHandedOverAsADescriptor) {
   close(slave);
 }
 
+TEST_F(PtyLine, ABlockingPtyIsUsedThroughASecondOpenAndAHangUpClosesBoth) {
+  const int slave = open(slavePath.c_str(), O_RDWR | O_NOCTTY);
+  ASSERT_GE(slave, 0);
+  SetEnv("VORTAN_COM1", "fd:" + std::to_string(slave));
+  ProgramUart(kCom1, 12, 0x01);
+  ASSERT_TRUE(WriteThroughUart(kCom1, "pong"));
+  EXPECT_EQ(ReadFarEnd(master, 4), "pong");
+  EXPECT_EQ(platform::testing::LineHostWrites(1), 1u) << "the bytes went out in one write";
+  EXPECT_EQ(fcntl(slave, F_GETFL) & O_NONBLOCK, 0) << "the board's open is left as it was";
+  PortOut(kCom1 + kMcr, 0x00);
+  EXPECT_EQ(LineHangUps(1), 1);
+  EXPECT_EQ(fcntl(slave, F_GETFD), -1) << "the handed-over descriptor is closed too";
+}
+
 }  // namespace
 }  // namespace platform::pc

@@ -2,12 +2,19 @@
 // the UART, the telnet filter, carrier from the far end, the idle wait's
 // source.
 //
-// Sending: THR moves on to the shift register only once the far end has
-// taken everything before it (and, on a tty, once the kernel holds at most
-// one byte, so a real line keeps the character pacing); the descriptor
-// is written as soon as it takes bytes. On a tty that reports modem lines
-// they are looked at before each byte moves on (line_modem.cpp).
-// Receiving: one byte per read, only while the UART wants one. A read that
+// Sending on a tty that reports modem lines: THR moves on to the shift
+// register only once the far end has taken everything before it and the
+// kernel holds at most one byte, so a real line keeps the character
+// pacing; the descriptor is written as soon as it takes bytes, and the
+// modem lines are looked at before each byte moves on (line_modem.cpp).
+// Sending on a line without them (a socket, a pty) is not paced: each byte
+// goes into a batch of kOutBatch at once, and the batch is written when it
+// fills (after a read of what the far end sent, for its XOFF) or when the
+// program waits (StreamFlush). A write that finds no room is tried again
+// only once the idle wait sees the descriptor ready.
+// Receiving: what has been gathered for sending goes out before any read
+// (the driver's XOFF may be among it); then one byte per read, only while
+// the UART wants one. A read that
 // found nothing is not tried again for a millisecond unless the idle wait
 // saw the descriptor ready, so a busy program does not pay a system call
 // at every platform call.
@@ -34,6 +41,7 @@ namespace {
 constexpr uint64_t kQuietAfterEmptyReadUs = 1000;
 constexpr int kMostBytesPerRead = 512;  // telnet commands consumed in one pump
 constexpr size_t kReadAheadChunk = 4096;
+constexpr size_t kBatchLookChunk = 256;  // read before a batch goes out
 constexpr uint8_t kXonByte = 0x11;
 constexpr uint8_t kXoffByte = 0x13;
 
@@ -43,14 +51,20 @@ uint64_t HostMicros() {
   return static_cast<uint64_t>(now.tv_sec) * 1'000'000 + static_cast<uint64_t>(now.tv_nsec) / 1000;
 }
 
-void NoteReady(void* context) { static_cast<Com*>(context)->line.stream.readyHint = true; }
+void NoteReady(void* context) {
+  StreamLine& stream = static_cast<Com*>(context)->line.stream;
+  stream.readyHint = true;
+  stream.writeBlocked = false;
+}
 
-long ReadBytes(const Line& line, uint8_t* bytes, size_t length) {
+long ReadBytes(Line& line, uint8_t* bytes, size_t length) {
+  ++line.stream.reads;
   const int fd = line.stream.fd;
   return line.kind == LineKind::kSocket ? SocketRead(fd, bytes, length) : DeviceRead(line.device, fd, bytes, length);
 }
 
-long WriteBytes(const Line& line, const uint8_t* bytes, size_t length) {
+long WriteBytes(Line& line, const uint8_t* bytes, size_t length) {
+  ++line.stream.writes;
   const int fd = line.stream.fd;
   return line.kind == LineKind::kSocket ? SocketWrite(fd, bytes, length)
                                        : DeviceWrite(line.device, fd, bytes, length);
@@ -87,21 +101,34 @@ void Flush(Line& line) {
     stream.outStart = 0;
     return;
   }
-  const long written = WriteBytes(line, stream.out.data() + stream.outStart, stream.outLength);
-  if (written == kIoEnded) {
-    stream.writeFailed = true;
-    stream.outLength = 0;
-  } else if (written > 0) {
-    stream.outStart += static_cast<size_t>(written);
-    stream.outLength -= static_cast<size_t>(written);
+  // A batch is written whole where the descriptor takes it (a handed-over
+  // blocking tty takes a byte a write).
+  while (stream.outLength > 0 && !stream.writeBlocked) {
+    const long written = WriteBytes(line, stream.out.data() + stream.outStart, stream.outLength);
+    if (written == kIoEnded) {
+      stream.writeFailed = true;
+      stream.outLength = 0;
+    } else if (written > 0) {
+      stream.outStart += static_cast<size_t>(written);
+      stream.outLength -= static_cast<size_t>(written);
+    } else {
+      // No room: the next try waits until the idle wait sees the
+      // descriptor ready, so a far end that stopped reading costs no call
+      // per pump.
+      if (stream.batching) stream.writeBlocked = true;
+      break;
+    }
+    if (!stream.batching) break;
   }
   if (stream.outLength == 0) stream.outStart = 0;
 }
 
 // The far end has taken everything sent so far (a tty: the kernel holds at
-// most one byte of it).
+// most one byte of it); on a batching line, the batch has room for another
+// byte.
 bool Drained(const Line& line) {
   const StreamLine& stream = line.stream;
+  if (stream.batching) return stream.outLength < kOutBatch || stream.writeFailed;
   if (stream.outLength > 0) return false;
   return line.kind != LineKind::kDevice || stream.writeFailed || DeviceOutputQueued(stream.fd) <= 1;
 }
@@ -132,25 +159,37 @@ void FarEndGone(Com& com) {
   UartSetModemInputs(com.uart, 0);
 }
 
+// What the far end sent since the last look, read before a batch goes
+// out, so that its XOFF stops the driver before another batch follows.
+void ReadBeforeBatch(Com& com);
+
+// Writes the gathered bytes: a batching line looks at what the far end
+// sent first.
+void SendGathered(Com& com) {
+  if (com.line.stream.batching && com.line.stream.outLength > 0) ReadBeforeBatch(com);
+  Flush(com.line);
+}
+
 // True when THR's byte waits for the modem-status interrupt to be served.
 bool Transmit(Com& com) {
   Uart16450& uart = com.uart;
   Line& line = com.line;
-  if (line.telnet.on) TakeAnswers(line.stream, line.telnet.filter);
-  Flush(line);
+  StreamLine& stream = line.stream;
+  if (line.telnet.on) TakeAnswers(stream, line.telnet.filter);
+  if (!stream.batching || stream.outLength >= kOutBatch) SendGathered(com);
   if (uart.shifting && Drained(line)) UartEndShift(uart);
   if (!UartTransmitWaiting(uart) || uart.shifting) return false;
   if (line.programmed && ModemLookBeforeShift(com)) return true;
   line.device.modem.sampledForThr = false;
   const uint8_t byte = UartStartShift(uart);
-  if (!line.programmed || !line.stream.open || line.stream.writeFailed) {
+  if (!line.programmed || !stream.open || stream.writeFailed) {
     UartEndShift(uart);  // nowhere to go
     return false;
   }
   uint8_t encoded[2] = {byte, 0};
   const size_t length = line.telnet.on ? TelnetEncode(byte, encoded) : 1;
-  Append(line.stream, encoded, length);
-  Flush(line);
+  Append(stream, encoded, length);
+  if (!stream.batching || stream.outLength >= kOutBatch) SendGathered(com);
   if (Drained(line)) UartEndShift(uart);
   return false;
 }
@@ -162,6 +201,13 @@ bool ReadDue(const StreamLine& stream, uint64_t now) { return stream.readyHint |
 void NoteEmptyRead(StreamLine& stream, uint64_t now) {
   stream.readyHint = false;
   stream.quietUntilUs = now + kQuietAfterEmptyReadUs;
+}
+
+// What the program has sent goes out before more of the far end's bytes
+// are taken in: among them may be the driver's XOFF, which must stop the
+// far end before its ring fills, as it would on a real line.
+void SendBeforeTaking(Line& line) {
+  if (line.stream.batching && line.stream.outLength > 0) Flush(line);
 }
 
 // Passes one raw byte through the telnet filter; true when it is data.
@@ -182,8 +228,15 @@ bool Decode(Line& line, uint8_t raw, uint8_t& data) {
 void ReceiveFromHost(Com& com) {
   Line& line = com.line;
   StreamLine& stream = line.stream;
+  // While a batch gathers, the far end is looked at before it goes out
+  // (and the idle wait sees what arrives), not by the clock.
+  if (stream.batching && (stream.outLength > 0 || stream.lookedBeforeBatch) && !stream.readyHint) {
+    stream.lookedBeforeBatch = false;
+    return;
+  }
   const uint64_t now = HostMicros();
   if (!ReadDue(stream, now)) return;
+  SendBeforeTaking(line);
   for (int i = 0; i < kMostBytesPerRead; ++i) {
     uint8_t byte = 0;
     const long got = ReadBytes(line, &byte, 1);
@@ -203,6 +256,21 @@ void ReceiveFromHost(Com& com) {
   }
 }
 
+// Keeps raw bytes read ahead for the UART; while the line is held, XON
+// and XOFF are set apart to reach it first.
+void KeepAhead(Line& line, const uint8_t* raw, long got, bool held) {
+  StreamLine& stream = line.stream;
+  for (long i = 0; i < got; ++i) {
+    uint8_t data = 0;
+    if (!Decode(line, raw[i], data)) continue;
+    if (held && (data == kXonByte || data == kXoffByte)) {
+      stream.aheadControl.push_back(data);
+    } else {
+      stream.ahead.push_back(data);
+    }
+  }
+}
+
 // Reads what the far end sent while the line is held, up to the bound,
 // and sets its XON and XOFF apart for the UART.
 void ReadAhead(Com& com) {
@@ -210,6 +278,7 @@ void ReadAhead(Com& com) {
   StreamLine& stream = line.stream;
   const uint64_t now = HostMicros();
   if (!ReadDue(stream, now)) return;
+  SendBeforeTaking(line);
   while (ReadsAhead(com)) {
     uint8_t raw[kReadAheadChunk];
     const size_t room = kMostReadAhead - stream.ahead.size() - stream.aheadControl.size();
@@ -222,16 +291,29 @@ void ReadAhead(Com& com) {
       FarEndGone(com);  // the caller is gone: what was read ahead goes with it
       return;
     }
-    for (long i = 0; i < got; ++i) {
-      uint8_t data = 0;
-      if (!Decode(line, raw[i], data)) continue;
-      if (data == kXonByte || data == kXoffByte) {
-        stream.aheadControl.push_back(data);
-      } else {
-        stream.ahead.push_back(data);
-      }
-    }
+    KeepAhead(line, raw, got, true);
   }
+}
+
+void ReadBeforeBatch(Com& com) {
+  Line& line = com.line;
+  StreamLine& stream = line.stream;
+  if (!Receiving(com)) return;
+  const size_t held = stream.ahead.size() + stream.aheadControl.size();
+  if (held >= kMostReadAhead) return;
+  stream.lookedBeforeBatch = true;
+  uint8_t raw[kBatchLookChunk];
+  const long got = ReadBytes(line, raw, std::min(kMostReadAhead - held, sizeof raw));
+  if (got == kIoWouldBlock) {
+    NoteEmptyRead(stream, HostMicros());
+    return;
+  }
+  if (got <= 0) {
+    FarEndGone(com);
+    return;
+  }
+  stream.readyHint = false;
+  KeepAhead(line, raw, got, !line.device.modemLines && FlowLowered(com.uart.mcr));
 }
 
 void Receive(Com& com) {
@@ -289,6 +371,7 @@ uint8_t StreamModemInputs(const Line& line) {
 void StreamStart(Com& com) {
   StreamLine& stream = com.line.stream;
   stream.open = true;
+  stream.batching = !com.line.device.modemLines;
   stream.waitId = AddWaitSource(WaitSource{-1, 0, &NoteReady, &com});
   if (com.line.device.modemLines) {
     ModemStart(com);
@@ -313,15 +396,25 @@ bool StreamPump(Com& com) {
   return again;
 }
 
+void StreamFlush(Com& com) {
+  if (!com.line.stream.open || !com.line.stream.batching || com.line.stream.outLength == 0) return;
+  Flush(com.line);
+  if (com.uart.shifting && Drained(com.line)) UartEndShift(com.uart);
+  UpdateWait(com);
+}
+
 void StreamHangUp(Com& com) {
   Line& line = com.line;
   StreamLine& stream = line.stream;
   if (!stream.open) return;
   if (line.kind == LineKind::kDevice && line.device.modemLines) return;  // DTR has fallen on the device
+  Flush(line);  // what was sent before the hang-up goes first
   if (line.kind == LineKind::kSocket) {
     SocketHangUp(stream.fd);
   } else {
     DeviceClose(stream.fd);
+    DeviceClose(line.device.handedFd);
+    line.device.handedFd = -1;
   }
   stream.fd = -1;
   stream.open = false;

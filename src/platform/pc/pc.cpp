@@ -135,6 +135,12 @@ bool LineSpeedDiffers(uint16_t base, uint32_t& wanted, uint32_t& running) {
 
 namespace internal {
 
+void FlushPcOutput() {
+  for (pc::Com& com : pc::ThePc().coms) {
+    if (com.line.kind == pc::LineKind::kDevice || com.line.kind == pc::LineKind::kSocket) pc::StreamFlush(com);
+  }
+}
+
 void ResetPc() {
   pc::Machine& machine = pc::ThePc();
   for (pc::Com& com : machine.coms) pc::CloseLine(com);

@@ -9,6 +9,7 @@ void PicSetLines(Pic8259& pic, uint8_t lines) { pic.irr = lines; }
 
 int PicNextInterrupt(const Pic8259& pic, uint8_t candidates) {
   const uint8_t requests = pic.irr & static_cast<uint8_t>(~pic.imr) & candidates;
+  if (requests == 0) return -1;
   for (int irq = 0; irq < 8; ++irq) {
     const uint8_t bit = static_cast<uint8_t>(1u << irq);
     if (pic.isr & bit) return -1;  // this one, and all below it, wait for its end

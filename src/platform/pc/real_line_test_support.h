@@ -58,6 +58,9 @@ inline bool WriteThroughUart(uint16_t base, std::string_view bytes) {
     }
     PortOut(base, static_cast<uint8_t>(c));
   }
+  // Then waits, as a program does once it has sent: an unpaced line hands
+  // what it gathered to the host at the wait.
+  Breathe();
   return true;
 }
 

@@ -15,18 +15,6 @@ void UartReset(Uart16450& uart) {
   uart.msr = lines;
 }
 
-uint8_t UartIdentification(const Uart16450& uart) {
-  if ((uart.ier & kIerLineStatus) && (uart.lsr & kLsrErrors)) return kIirLineStatus;
-  if ((uart.ier & kIerReceived) && (uart.lsr & kLsrDr)) return kIirReceived;
-  if ((uart.ier & kIerTxEmpty) && uart.thrInterrupt) return kIirTxEmpty;
-  if ((uart.ier & kIerModemStatus) && (uart.msr & kMsrDeltas)) return kIirModemStatus;
-  return kIirNone;
-}
-
-bool UartInterruptLine(const Uart16450& uart) {
-  return (uart.mcr & kMcrOut2) && UartIdentification(uart) != kIirNone;
-}
-
 uint8_t UartCpuRead(Uart16450& uart, int offset) {
   switch (offset) {
     case kRbr:
@@ -97,8 +85,6 @@ void UartCpuWrite(Uart16450& uart, int offset, uint8_t value) {
   }
 }
 
-bool UartReceiverFull(const Uart16450& uart) { return (uart.lsr & kLsrDr) != 0; }
-
 void UartReceive(Uart16450& uart, uint8_t byte) {
   if (uart.lsr & kLsrDr) uart.lsr |= kLsrOe;
   uart.rbr = byte;
@@ -109,8 +95,6 @@ void UartReceiveBreak(Uart16450& uart) {
   UartReceive(uart, 0);
   uart.lsr |= kLsrBi | kLsrFe;
 }
-
-bool UartTransmitWaiting(const Uart16450& uart) { return (uart.lsr & kLsrThre) == 0; }
 
 uint8_t UartStartShift(Uart16450& uart) {
   uart.tsr = uart.thr;

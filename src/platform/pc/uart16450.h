@@ -49,22 +49,30 @@ uint8_t UartCpuRead(Uart16450& uart, int offset);
 void UartCpuWrite(Uart16450& uart, int offset, uint8_t value);
 
 // IIR as a read would show it, without the read's effect.
-uint8_t UartIdentification(const Uart16450& uart);
+inline uint8_t UartIdentification(const Uart16450& uart) {
+  if ((uart.ier & kIerLineStatus) && (uart.lsr & kLsrErrors)) return kIirLineStatus;
+  if ((uart.ier & kIerReceived) && (uart.lsr & kLsrDr)) return kIirReceived;
+  if ((uart.ier & kIerTxEmpty) && uart.thrInterrupt) return kIirTxEmpty;
+  if ((uart.ier & kIerModemStatus) && (uart.msr & kMsrDeltas)) return kIirModemStatus;
+  return kIirNone;
+}
 // True while the chip drives its interrupt line (OUT2 on and a source
 // pending).
-bool UartInterruptLine(const Uart16450& uart);
+inline bool UartInterruptLine(const Uart16450& uart) {
+  return (uart.mcr & kMcrOut2) && UartIdentification(uart) != kIirNone;
+}
 
 // The line's side: receiving. A byte that arrives while DR is still set
 // overruns (OE) and takes RBR's place. A break arrives as a 00h byte with
 // BI and FE.
-bool UartReceiverFull(const Uart16450& uart);
+inline bool UartReceiverFull(const Uart16450& uart) { return (uart.lsr & kLsrDr) != 0; }
 void UartReceive(Uart16450& uart, uint8_t byte);
 void UartReceiveBreak(Uart16450& uart);
 
 // The line's side: sending. While THR holds a byte and the shift register
 // is free, UartStartShift moves it on (THRE rises) and gives it; once the
 // line has sent it, UartEndShift frees the shift register (TEMT rises).
-bool UartTransmitWaiting(const Uart16450& uart);
+inline bool UartTransmitWaiting(const Uart16450& uart) { return (uart.lsr & kLsrThre) == 0; }
 uint8_t UartStartShift(Uart16450& uart);
 void UartEndShift(Uart16450& uart);
 

@@ -204,6 +204,16 @@ int LineHangUps(int port) {
   return com == nullptr ? 0 : com->line.hangUps;
 }
 
+uint64_t LineHostReads(int port) {
+  const pc::Com* com = pc::ComNumber(port);
+  return com == nullptr ? 0 : com->line.stream.reads;
+}
+
+uint64_t LineHostWrites(int port) {
+  const pc::Com* com = pc::ComNumber(port);
+  return com == nullptr ? 0 : com->line.stream.writes;
+}
+
 void DeliverInterruptsOnlyAtCall(uint32_t n) { pc::ThePc().callsUntilDelivery = n; }
 
 uint32_t InterruptsDeliveredWhileHeld() { return pc::ThePc().deliveredWhileHeld; }
