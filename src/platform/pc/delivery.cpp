@@ -74,13 +74,24 @@ void Deliver(Machine& machine) {
   }
 }
 
+// Whether the next service point would find nothing to do, as things are
+// after this one.
+bool Settled(Machine& machine) {
+  if (machine.callsUntilDelivery > 0) return false;
+  for (const Com& com : machine.coms) {
+    if (!LineAnswers(com)) continue;
+    if (com.line.kind != LineKind::kSocket && com.line.kind != LineKind::kDevice) return false;
+    if (!StreamSettled(com)) return false;
+  }
+  UpdateInterruptLines();
+  return (machine.pic.irr & static_cast<uint8_t>(~machine.pic.imr)) == 0;
+}
+
 }  // namespace
 
-void EnsureServiceHook() {
-  Machine& machine = ThePc();
-  if (machine.hookInstalled) return;
+void InstallServiceHook() {
   SetServiceHook(&RunService);
-  machine.hookInstalled = true;
+  ThePc().hookInstalled = true;
 }
 
 void UpdateInterruptLines() {
@@ -96,6 +107,7 @@ void RunService() {
   Machine& machine = ThePc();
   if (machine.pumping) return;
   if (machine.handlerDepth == 0) ++machine.serviceRuns;  // nested runs belong to the outer one
+  if (machine.settled) return;
   bool deliver = true;
   if (machine.callsUntilDelivery > 0) deliver = --machine.callsUntilDelivery == 0;
   // Paced lines move on by one event per step at the outer run only (a
@@ -104,8 +116,9 @@ void RunService() {
   for (int step = 0; step < kMostPumpSteps; ++step) {
     const bool more = PumpLines(machine);
     if (deliver) Deliver(machine);
-    if (!more || !stepping) return;
+    if (!more || !stepping) break;
   }
+  if (stepping) machine.settled = Settled(machine);  // the outer run: a handler's runs see its work under way
 }
 
 void ServiceAtCall() {

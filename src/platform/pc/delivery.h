@@ -11,10 +11,17 @@
 // platform call: the nested run happens there.
 #pragma once
 
+#include "platform/pc/machine.h"
+
 namespace platform::pc {
 
-// Installs RunService as the platform's service hook, unless it is.
-void EnsureServiceHook();
+// Installs RunService as the platform's service hook.
+void InstallServiceHook();
+
+// Installs the hook unless it is.
+inline void EnsureServiceHook() {
+  if (!ThePc().hookInstalled) InstallServiceHook();
+}
 
 // The hook: one service point.
 void RunService();

@@ -186,6 +186,9 @@ void CloseLine(Com& com);           // test reset: back to Unopened
 void StreamStart(Com& com);  // after a backend opened: wait source, modem inputs
 bool StreamPump(Com& com);
 void StreamFlush(Com& com);  // writes what a batching line has gathered
+// Nothing moves on the line until the program touches its UART or the
+// idle wait sees the descriptor ready: a service point would do nothing.
+bool StreamSettled(const Com& com);
 void StreamHangUp(Com& com);
 void StreamClose(Com& com);
 uint8_t StreamModemInputs(const Line& line);

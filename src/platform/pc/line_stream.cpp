@@ -32,6 +32,7 @@
 
 #include "platform/clock.h"
 #include "platform/pc/line.h"
+#include "platform/pc/machine.h"
 #include "platform/wait.h"
 
 namespace platform::pc {
@@ -55,6 +56,7 @@ void NoteReady(void* context) {
   StreamLine& stream = static_cast<Com*>(context)->line.stream;
   stream.readyHint = true;
   stream.writeBlocked = false;
+  Unsettle(ThePc());
 }
 
 long ReadBytes(Line& line, uint8_t* bytes, size_t length) {
@@ -398,9 +400,25 @@ bool StreamPump(Com& com) {
 
 void StreamFlush(Com& com) {
   if (!com.line.stream.open || !com.line.stream.batching || com.line.stream.outLength == 0) return;
+  Unsettle(ThePc());  // with the batch gone the far end is read by the clock again
   Flush(com.line);
   if (com.uart.shifting && Drained(com.line)) UartEndShift(com.uart);
   UpdateWait(com);
+}
+
+bool StreamSettled(const Com& com) {
+  const Line& line = com.line;
+  const StreamLine& stream = line.stream;
+  if (!stream.batching) return false;  // paced by the clock
+  if (UartTransmitWaiting(com.uart) || com.uart.shifting) return false;
+  if (!stream.open || !Receiving(com)) return true;
+  if (line.telnet.on && line.telnet.filter.answerLength > 0) return false;
+  if (!stream.aheadControl.empty()) return false;
+  if (UartReceiverFull(com.uart)) return true;  // until the program reads RBR
+  if (!WantsByte(com) || !stream.ahead.empty()) return false;  // held: read ahead by the clock
+  // While a batch gathers the far end is read only when the idle wait
+  // sees it ready (or before the batch goes out, which needs a byte sent).
+  return stream.outLength > 0 && !stream.readyHint && !stream.lookedBeforeBatch;
 }
 
 void StreamHangUp(Com& com) {

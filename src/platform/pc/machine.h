@@ -24,9 +24,19 @@ struct Machine {
   uint32_t deliveredWhileHeld = 0;  // invariant check: handlers entered with the flag clear
   bool hookInstalled = false;
   uint64_t serviceRuns = 0;         // service points run from the program (not nested ones)
+  // The last service point left nothing to move: no byte on its way, no
+  // interrupt requested, no read the clock makes due. Until the program
+  // touches a port or a vector, or the host reports a line, a service
+  // point has nothing to do.
+  bool settled = false;
 };
 
-Machine& ThePc();
+// Something a service point must look at has changed.
+inline void Unsettle(Machine& machine) { machine.settled = false; }
+
+// The one machine (pc.cpp); inline, as every platform call reaches it.
+extern Machine ThePcState;
+inline Machine& ThePc() { return ThePcState; }
 
 // The COM port whose registers include I/O port `port`, or nullptr.
 Com* ComAtPort(uint16_t port);

@@ -27,8 +27,6 @@ Machine MakeMachine() {
   return machine;
 }
 
-Machine ThePcState = MakeMachine();
-
 // The first access to a UART's registers opens its line.
 void OpenLineOnce(Com& com) {
   if (com.line.kind != LineKind::kUnopened) return;
@@ -42,7 +40,7 @@ bool IsPicPort(uint16_t port) { return port == kPicCommandPort || port == kPicMa
 
 }  // namespace
 
-Machine& ThePc() { return ThePcState; }
+Machine ThePcState = MakeMachine();
 
 Com* ComAtPort(uint16_t port) {
   for (Com& com : ThePcState.coms) {
@@ -62,9 +60,11 @@ uint8_t PortIn(uint16_t port) {
   pc::EnsureServiceHook();
   uint8_t value = 0xFF;
   if (pc::IsPicPort(port)) {
+    pc::Unsettle(pc::ThePc());
     pc::UpdateInterruptLines();
     value = pc::PicRead(pc::ThePc().pic, port);
   } else if (pc::Com* com = pc::ComAtPort(port)) {
+    pc::Unsettle(pc::ThePc());
     pc::OpenLineOnce(*com);
     if (pc::LineAnswers(*com)) {
       const int offset = port - com->base;
@@ -78,6 +78,7 @@ uint8_t PortIn(uint16_t port) {
 
 void PortOut(uint16_t port, uint8_t value) {
   pc::EnsureServiceHook();
+  pc::Unsettle(pc::ThePc());
   if (pc::IsPicPort(port)) {
     pc::PicWrite(pc::ThePc().pic, port, value);
   } else if (pc::Com* com = pc::ComAtPort(port)) {
@@ -103,6 +104,7 @@ InterruptHandler GetVector(uint8_t number) {
 void SetVector(uint8_t number, InterruptHandler handler) {
   pc::EnsureServiceHook();
   pc::ThePc().vectors[number] = handler;
+  pc::Unsettle(pc::ThePc());
   pc::ServiceAtCall();
 }
 
