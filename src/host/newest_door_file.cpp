@@ -2,6 +2,7 @@
 #include "host/newest_door_file.h"
 
 #include <cstdint>
+#include <vector>
 
 #include "host/host_contract.h"
 #include "platform/files.h"
@@ -11,10 +12,8 @@ namespace {
 constexpr uint8_t kDirectoryAttribute = 0x10;
 
 // The packed DOS date (high word) and time (low word), or 0 when missing.
-int32_t LastWritten(std::string_view dir, std::string_view name) {
-  platform::FoundFile found;
-  std::string pattern = std::string(dir) + std::string(name);
-  if (platform::FindFirst(pattern, found) != 0) return 0;
+int32_t LastWritten(const platform::FoundFile& found, uint16_t code) {
+  if (code != 0) return 0;
   if (found.attributes & kDirectoryAttribute) return 0;  // an archive search skips these
   return static_cast<int32_t>((uint32_t{found.date} << 16) | found.time);
 }
@@ -22,10 +21,16 @@ int32_t LastWritten(std::string_view dir, std::string_view name) {
 }  // namespace
 
 std::string NewestDoorFile(std::string_view dir) {
+  // One find for all the candidates: the directory is listed once at most.
+  std::vector<std::string> patterns;
+  for (std::string_view name : kDoorFileNames) patterns.push_back(std::string(dir) + std::string(name));
+  std::vector<platform::FoundFile> found;
+  std::vector<uint16_t> codes;
+  platform::FindFirstOfEach(patterns, found, codes);
   std::string_view best = kDoorFileNames[0];
-  int32_t bestStamp = LastWritten(dir, best);
+  int32_t bestStamp = LastWritten(found[0], codes[0]);
   for (std::size_t i = 1; i < kDoorFileNames.size(); ++i) {
-    int32_t stamp = LastWritten(dir, kDoorFileNames[i]);
+    int32_t stamp = LastWritten(found[i], codes[i]);
     if (stamp != 0 && stamp > bestStamp) {
       best = kDoorFileNames[i];
       bestStamp = stamp;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "host/board_dir_test_fixture.h"
+#include "platform/testing_files.h"
 
 namespace {
 
@@ -69,6 +70,15 @@ TEST_F(NewestDoorFileTest, ADirectoryOfACandidatesNameIsNotAFile) {
   MakeDirectory("SFMAIN.DAT");
   ASSERT_TRUE(boardfiles::SetLastWritten(HostPath("SFDOORS.DAT"), 2020, 1, 1, 0, 0, 0));
   EXPECT_EQ(NewestDoorFile(""), "SFDOORS.DAT");
+}
+
+TEST_F(NewestDoorFileTest, TheDirectoryIsListedOnceForTheCandidatesMissingAsSpelled) {
+  Write("SFDOORS.DAT", "x\r\n");
+  Write("sfmess.dat", "x\r\n");
+  ASSERT_TRUE(boardfiles::SetLastWritten(HostPath("SFDOORS.DAT"), 2020, 1, 1, 0, 0, 0));
+  const uint64_t before = platform::testing::DirectoryListings();
+  EXPECT_EQ(NewestDoorFile(""), "SFMESS.DAT");
+  EXPECT_EQ(platform::testing::DirectoryListings() - before, 1u);
 }
 
 }  // namespace

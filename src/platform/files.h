@@ -36,8 +36,10 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/dos_codes.h"
 
@@ -167,6 +169,13 @@ struct FoundFile {
 // byte order. Gives kFileNotFound (kNoMoreFiles for a wildcard pattern)
 // when nothing matches, kPathNotFound when the directory is missing.
 uint16_t FindFirst(std::string_view pattern, FoundFile& found);
+
+// FindFirst for each of `patterns`, in order, with `found[i]` and
+// `codes[i]` what FindFirst gives for patterns[i]; a directory listed to
+// find a name in any case is listed once for all of them, and the names
+// of a directory listed whole are settled by that listing.
+void FindFirstOfEach(std::span<const std::string> patterns, std::vector<FoundFile>& found,
+                     std::vector<uint16_t>& codes);
 
 // The host path a DOS name resolves to, each existing component in the case
 // it has on disk. Gives kPathNotFound when a directory on the way is

@@ -20,6 +20,10 @@ void DiskHasRoom();
 // A mount that cannot hold locks (`on`): every lock call fails with EOPNOTSUPP.
 void MountWithoutLocks(bool on);
 
+// How many directories the file layer has listed so far (each a host
+// open, its reads and a close), across resets: tests take differences.
+uint64_t DirectoryListings();
+
 // Each trigger runs `action` once, right after the first step of its kind
 // that succeeds on a file (not a device) whose last component is `name`,
 // compared without regard to case. A failed step does not count (deleting

@@ -16,7 +16,11 @@ namespace {
 // Room for some hundreds of entries: a board's directory in one read.
 constexpr size_t kBatchBytes = 32768;
 
+uint64_t Listings = 0;
+
 }  // namespace
+
+uint64_t DirectoryListingCount() { return Listings; }
 
 int ForEachEntry(const std::string& directory,
                  const std::function<bool(std::string_view)>& each) {
@@ -25,6 +29,7 @@ int ForEachEntry(const std::string& directory,
     fd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return errno;
+  ++Listings;
   std::vector<char> batch(kBatchBytes);
   int error = 0;
   bool more = true;

@@ -1,6 +1,7 @@
 // The names a host directory holds, read in a few large batches.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -11,5 +12,9 @@ namespace platform::internal {
 // gives false. Gives 0, or the errno of a failed open or read (the names
 // read before a failed read have been seen).
 int ForEachEntry(const std::string& directory, const std::function<bool(std::string_view)>& each);
+
+// How many times ForEachEntry has opened a directory to list it, for the
+// test counters.
+uint64_t DirectoryListingCount();
 
 }  // namespace platform::internal

@@ -37,6 +37,7 @@ using internal::ShareOutcome;
 
 constexpr uint8_t kCompatibilityReadWrite = 2;  // how a create opens
 constexpr int64_t kLargestPosition = 0xFFFFFFFF;
+constexpr uint32_t kMostOneHostRead = 0x7FFFF000;  // Linux moves at most this much a call
 
 bool ModeIsValid(uint8_t mode) {
   const uint8_t access = mode & 7;
@@ -297,9 +298,14 @@ uint16_t ReadFile(int16_t handle, void* buffer, uint32_t count, uint32_t& got) {
   uint8_t* bytes = static_cast<uint8_t*>(buffer);
   uint32_t done = 0;
   while (done < count) {
-    ssize_t n = pread(entry->fd, bytes + done, count - done, entry->position + done);
+    const uint32_t wanted = count - done;
+    ssize_t n = pread(entry->fd, bytes + done, wanted, entry->position + done);
     if (n > 0) {
       done += static_cast<uint32_t>(n);
+      // A regular file (the only kind a handle opens) reads short only at
+      // its end, or past the most one host read moves: no second read to
+      // be told so.
+      if (static_cast<uint32_t>(n) < std::min(wanted, kMostOneHostRead)) break;
     } else if (n == 0) {
       break;
     } else if (errno != EINTR) {

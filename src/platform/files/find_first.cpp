@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "platform/dos_codes.h"
 #include "platform/files/directory_entries.h"
@@ -94,18 +96,61 @@ uint16_t Describe(const std::string& directory, const std::string& name, FoundFi
   return 0;
 }
 
+// The names of one directory as one listing found them, for the other
+// names of the same find (FindFirstOfEach) to be settled by.
+struct Listing {
+  std::string directory;
+  bool taken = false;
+  int error = 0;  // the listing's errno; names read before it still count
+  std::vector<std::string> names;
+};
+
+// As FindEntryByScan, from `listing` (taken now where it is not yet).
+uint16_t FindInListing(Listing& listing, const std::string& directory,
+                       const std::string& component, std::string& onDisk) {
+  if (!listing.taken || listing.directory != directory) {
+    listing = Listing{directory, true, 0, {}};
+    listing.error = internal::ForEachEntry(directory, [&](std::string_view name) {
+      listing.names.emplace_back(name);
+      return true;
+    });
+  }
+  bool matched = false;
+  for (const std::string& name : listing.names) {
+    if (!internal::SameNameIgnoringCase(name, component)) continue;
+    if (name == component) {
+      onDisk = name;
+      return 0;
+    }
+    if (!matched || name < onDisk) onDisk = name;
+    matched = true;
+  }
+  if (matched) return 0;
+  return listing.error == 0 ? kFileNotFound : kPathNotFound;
+}
+
 // A name without wildcards, `host` as spelled: one look when the disk
 // holds it so spelled; otherwise its directories are looked up and the
-// last component is found in any case.
-uint16_t FindNamed(std::string_view pattern, internal::HostName& host, FoundFile& found) {
+// last component is found in any case. With `listing` the directory as
+// spelled is listed at most once for every name of one find, and a name
+// there is settled by that listing.
+uint16_t FindNamed(std::string_view pattern, internal::HostName& host, FoundFile& found,
+                   Listing* listing = nullptr) {
   if (host.spelled.empty()) return Failed(kFileNotFound);  // a directory, not a name in it
   std::string onDisk;
   if (host.asSpelled) {
+    // A directory listed whole has shown every name it holds.
+    const bool listed = listing != nullptr && listing->taken && listing->error == 0 &&
+                        listing->directory == host.directory;
     struct stat st;
-    if (lstat(host.path.c_str(), &st) == 0) return Describe(host.directory, host.leaf, found, &st);
+    if (!listed && lstat(host.path.c_str(), &st) == 0) {
+      return Describe(host.directory, host.leaf, found, &st);
+    }
     // A directory that lists as spelled is the one the name is in: its scan
     // settles the name.
-    const uint16_t code = internal::FindEntryByScan(host.directory, host.spelled, onDisk);
+    const uint16_t code = listing != nullptr
+                              ? FindInListing(*listing, host.directory, host.spelled, onDisk)
+                              : internal::FindEntryByScan(host.directory, host.spelled, onDisk);
     if (code == 0) return Describe(host.directory, onDisk, found);
     if (code == kFileNotFound) return Failed(kFileNotFound);
   }
@@ -125,16 +170,16 @@ uint16_t FindNamed(std::string_view pattern, internal::HostName& host, FoundFile
   return Describe(host.directory, host.leaf, found, host.looked ? &host.entry : nullptr);
 }
 
-}  // namespace
-
-uint16_t FindFirst(std::string_view pattern, FoundFile& found) {
-  ServicePoint();
+// Find-first of one pattern; `listing` as for FindNamed.
+uint16_t FindOne(std::string_view pattern, FoundFile& found, Listing* listing) {
   found = FoundFile{};
   internal::HostName host;
   if (uint16_t code = internal::ResolveDosName(pattern, host, internal::NameLookup::kNone)) {
     return Failed(code);
   }
-  if (host.spelled.find_first_of("*?") == std::string::npos) return FindNamed(pattern, host, found);
+  if (host.spelled.find_first_of("*?") == std::string::npos) {
+    return FindNamed(pattern, host, found, listing);
+  }
   if (uint16_t code =
           internal::ResolveDosName(pattern, host, internal::NameLookup::kDirectories)) {
     return Failed(code);
@@ -153,6 +198,24 @@ uint16_t FindFirst(std::string_view pattern, FoundFile& found) {
   if (error != 0 && !matched) return Failed(internal::DosErrorFromErrno(error));
   if (!matched) return Failed(kNoMoreFiles);
   return Describe(host.directory, first, found);
+}
+
+}  // namespace
+
+uint16_t FindFirst(std::string_view pattern, FoundFile& found) {
+  ServicePoint();
+  return FindOne(pattern, found, nullptr);
+}
+
+void FindFirstOfEach(std::span<const std::string> patterns, std::vector<FoundFile>& found,
+                     std::vector<uint16_t>& codes) {
+  found.assign(patterns.size(), FoundFile{});
+  codes.assign(patterns.size(), 0);
+  Listing listing;
+  for (size_t i = 0; i < patterns.size(); ++i) {
+    ServicePoint();
+    codes[i] = FindOne(patterns[i], found[i], &listing);
+  }
 }
 
 }  // namespace platform

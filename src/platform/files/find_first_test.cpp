@@ -5,10 +5,12 @@
 #include <time.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/dos_codes.h"
 #include "platform/files.h"
 #include "platform/files/files_test_fixture.h"
+#include "platform/testing_files.h"
 
 namespace platform {
 namespace {
@@ -32,30 +34,31 @@ struct FindCase {
   const char* name;  // the first match, as on disk
 };
 
+const FindCase kFindCases[] = {
+    {"SFDOORS.DAT", 0, "Sfdoors.Dat"},
+    {"C:\\sfdoors.dat", 0, "Sfdoors.Dat"},
+    {"SF*.DAT", 0, "Sfdoors.Dat"},   // "S" sorts before "s"
+    {"sfm???.*", 0, "sfmain.dat"},
+    {"*.CMD", kNoMoreFiles, ""},
+    {"DOORS\\*.CMD", 0, "bank.cmd"},
+    {"README.*", 0, "README"},       // ".*" takes a name without an extension
+    {"*.*", 0, "DOORS"},
+    {"SF?.DAT", kNoMoreFiles, ""},
+    {"SFNODE.DAT", kFileNotFound, ""},
+    {"NOSUCH\\*.*", kPathNotFound, ""},
+    {"Q:\\*.*", kPathNotFound, ""},
+    {"DOORS\\bank.cmd", 0, "bank.cmd"},    // as spelled on disk
+    {"DOORS\\BANK.CMD", 0, "bank.cmd"},    // the name in another case
+    {"doors\\BANK.CMD", 0, "bank.cmd"},    // the directory too
+    {"DOORS\\NONE.DAT", kFileNotFound, ""},
+    {"doors\\none.dat", kFileNotFound, ""},
+    {"NOSUCH\\BANK.CMD", kPathNotFound, ""},
+    {"README\\BANK.CMD", kPathNotFound, ""},  // a file is no directory
+    {"C:\\", kFileNotFound, ""},             // a directory, no name in it
+};
+
 TEST_F(FindFirstTest, FindsTheFirstMatchInItsOwnCase) {
-  const FindCase cases[] = {
-      {"SFDOORS.DAT", 0, "Sfdoors.Dat"},
-      {"C:\\sfdoors.dat", 0, "Sfdoors.Dat"},
-      {"SF*.DAT", 0, "Sfdoors.Dat"},   // "S" sorts before "s"
-      {"sfm???.*", 0, "sfmain.dat"},
-      {"*.CMD", kNoMoreFiles, ""},
-      {"DOORS\\*.CMD", 0, "bank.cmd"},
-      {"README.*", 0, "README"},       // ".*" takes a name without an extension
-      {"*.*", 0, "DOORS"},
-      {"SF?.DAT", kNoMoreFiles, ""},
-      {"SFNODE.DAT", kFileNotFound, ""},
-      {"NOSUCH\\*.*", kPathNotFound, ""},
-      {"Q:\\*.*", kPathNotFound, ""},
-      {"DOORS\\bank.cmd", 0, "bank.cmd"},    // as spelled on disk
-      {"DOORS\\BANK.CMD", 0, "bank.cmd"},    // the name in another case
-      {"doors\\BANK.CMD", 0, "bank.cmd"},    // the directory too
-      {"DOORS\\NONE.DAT", kFileNotFound, ""},
-      {"doors\\none.dat", kFileNotFound, ""},
-      {"NOSUCH\\BANK.CMD", kPathNotFound, ""},
-      {"README\\BANK.CMD", kPathNotFound, ""},  // a file is no directory
-      {"C:\\", kFileNotFound, ""},             // a directory, no name in it
-  };
-  for (const FindCase& c : cases) {
+  for (const FindCase& c : kFindCases) {
     FoundFile found;
     EXPECT_EQ(FindFirst(c.pattern, found), c.code) << c.pattern;
     EXPECT_EQ(found.name, c.name) << c.pattern;
@@ -63,6 +66,38 @@ TEST_F(FindFirstTest, FindsTheFirstMatchInItsOwnCase) {
       EXPECT_EQ(ExtendedError(), c.code) << c.pattern;
     }
   }
+}
+
+TEST_F(FindFirstTest, FindsEachOfSeveralPatternsInOneCallAsFindFirstWould) {
+  std::vector<std::string> patterns;
+  for (const FindCase& c : kFindCases) patterns.push_back(c.pattern);
+  std::vector<FoundFile> found;
+  std::vector<uint16_t> codes;
+  FindFirstOfEach(patterns, found, codes);
+  ASSERT_EQ(found.size(), patterns.size());
+  ASSERT_EQ(codes.size(), patterns.size());
+  for (size_t i = 0; i < patterns.size(); ++i) {
+    EXPECT_EQ(codes[i], kFindCases[i].code) << patterns[i];
+    EXPECT_EQ(found[i].name, kFindCases[i].name) << patterns[i];
+  }
+}
+
+TEST_F(FindFirstTest, ADirectoryIsListedOnceForAllTheNamesOfOneCallItMustSettle) {
+  Write("DOORS/Sfmess.dat", "12");
+  const std::vector<std::string> patterns = {"DOORS\\bank.cmd", "DOORS\\SFMAIN.DAT",
+                                             "DOORS\\SFMESS.DAT", "DOORS\\SFFILE.DAT",
+                                             "DOORS\\BANK.CMD", "sfmain.dat"};
+  std::vector<FoundFile> found;
+  std::vector<uint16_t> codes;
+  const uint64_t before = testing::DirectoryListings();
+  FindFirstOfEach(patterns, found, codes);
+  EXPECT_EQ(testing::DirectoryListings() - before, 1u);
+  const std::vector<uint16_t> expectedCodes = {0, kFileNotFound, 0, kFileNotFound, 0, 0};
+  const std::vector<std::string> expectedNames = {"bank.cmd", "", "Sfmess.dat", "", "bank.cmd",
+                                                  "sfmain.dat"};
+  EXPECT_EQ(codes, expectedCodes);
+  for (size_t i = 0; i < patterns.size(); ++i) EXPECT_EQ(found[i].name, expectedNames[i]) << patterns[i];
+  EXPECT_EQ(found[2].size, 2u);
 }
 
 TEST_F(FindFirstTest, GivesTheLastWrittenDateAndTimePacked) {

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/files/directory_entries.h"
 #include "platform/files/dos_names.h"
 #include "platform/files/file_faults.h"
 
@@ -70,6 +71,8 @@ void DiskFullAfter(uint64_t bytes) {
 void DiskHasRoom() { Faults.writeBytesLeft = -1; }
 
 void MountWithoutLocks(bool on) { Faults.noLocks = on; }
+
+uint64_t DirectoryListings() { return internal::DirectoryListingCount(); }
 
 void AfterCreate(std::string_view name, FileAction action) {
   AddTrigger(internal::FileStep::kCreate, name, std::move(action));
