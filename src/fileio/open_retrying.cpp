@@ -1,5 +1,5 @@
-// The retrying open: a busy file is tried again after pauses growing to
-// 500 ms.
+// The retrying open: a busy file is tried again after pauses growing from
+// 200 us to 500 ms.
 #include "fileio/open_retrying.h"
 
 #include "fileio/dos_handles.h"
@@ -14,22 +14,23 @@ bool IsFileBusy(uint16_t result) {
 
 namespace {
 
-// The first hundred pauses are 1 ms: another node holds the file for a
-// scan and a write, well under a millisecond, and every door that waits
-// tries at the same rate, so none waits its turn behind doors that came
-// later. A file still busy after 100 ms is held for longer (a listing);
-// the pauses grow to kRetryPauseMs, adding up to it.
-constexpr uint32_t kQuickPauseMs = 1;
-constexpr uint32_t kQuickPauses = 100;
-constexpr uint32_t kGrowingPausesMs[] = {25, 50, 100, 225};
-constexpr uint32_t kGrowingPauses = sizeof kGrowingPausesMs / sizeof kGrowingPausesMs[0];
+// For the first 100 ms the pauses are 200 us: another node holds the file
+// for a scan and a write, a fraction of a millisecond, and every door that
+// waits tries at the same rate, so none waits its turn behind doors that
+// came later. A file still busy after 100 ms is held for longer (a
+// listing); the pauses grow to kRetryPauseMs, reaching it.
+constexpr uint32_t kQuickPauseUs = 200;
+constexpr uint64_t kQuickPhaseMs = 100;
+constexpr uint32_t kGrowingPausesUs[] = {25'000, 50'000, 100'000, 225'000};
+constexpr uint32_t kGrowingPauses = sizeof kGrowingPausesUs / sizeof kGrowingPausesUs[0];
+constexpr uint32_t kRetryPauseUs = kRetryPauseMs * 1000;
 
-constexpr uint32_t SumOfShortPauses() {
-  uint32_t sum = kQuickPauseMs * kQuickPauses;
-  for (const uint32_t pause : kGrowingPausesMs) sum += pause;
-  return sum;
+constexpr uint64_t EndOfShortPausesUs() {
+  uint64_t end = kQuickPhaseMs * 1000;
+  for (const uint32_t pause : kGrowingPausesUs) end += pause;
+  return end;
 }
-static_assert(SumOfShortPauses() == kRetryPauseMs);
+static_assert(EndOfShortPausesUs() == kRetryPauseUs);
 
 // The retry state, shared by every user of the retrying open.
 uint64_t RetryStart = 0;
@@ -40,22 +41,25 @@ RetryCutShort CutShort = nullptr;
 
 void SetRetryCutShort(RetryCutShort test) { CutShort = test; }
 
-uint32_t RetryPauseMs(uint32_t busyTries) {
-  if (busyTries == 0 || busyTries > kQuickPauses + kGrowingPauses) return kRetryPauseMs;
-  if (busyTries <= kQuickPauses) return kQuickPauseMs;
-  return kGrowingPausesMs[busyTries - kQuickPauses - 1];
+uint32_t RetryPauseUs(uint64_t busyForMs, uint32_t longPauses) {
+  if (busyForMs < kQuickPhaseMs) return kQuickPauseUs;
+  return longPauses < kGrowingPauses ? kGrowingPausesUs[longPauses] : kRetryPauseUs;
 }
 
 uint16_t OpenRetrying(uint8_t selector, RetryLimit limit, const OpenStep& open,
                       BusyTest isBusy) {
   SetShareMode(selector);
   RetryStart = RetryStamp();
-  for (uint32_t busyTries = 1;; ++busyTries) {
+  const uint64_t firstTryMs = platform::MonotonicMs();
+  uint32_t longPauses = 0;
+  for (;;) {
     LastOpenRefusedForGood = false;
     RetryResult = open();
     if (!isBusy(RetryResult) || LastOpenRefusedForGood) break;
     if (CutShort != nullptr && CutShort()) break;
-    platform::DelayMs(RetryPauseMs(busyTries));
+    const uint32_t pause = RetryPauseUs(platform::MonotonicMs() - firstTryMs, longPauses);
+    if (pause > kQuickPauseUs) ++longPauses;
+    platform::DelayUs(pause);
     if (limit == RetryBounded && ElapsedAtLeast(RetryStart, kRetrySeconds)) break;
   }
   SetShareMode(ShareReadWrite);

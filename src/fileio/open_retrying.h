@@ -34,12 +34,15 @@ constexpr int16_t kRetrySeconds = 10;
 // first 500 ms.
 constexpr uint32_t kRetryPauseMs = 500;
 
-// The pause after the `busyTries`-th busy result (1 for the first): 1 ms a
-// hundred times, then 25, 50, 100 and 225 ms, then kRetryPauseMs for good.
-// The short pauses add up to kRetryPauseMs, so every later try falls on
-// the same half-second steps as a fixed 500 ms retry and the bounded open
-// gives up at the same moment.
-uint32_t RetryPauseMs(uint32_t busyTries);
+// The pause after a busy result, in microseconds, for a file busy since the
+// first try `busyForMs` ago, after `longPauses` pauses longer than the
+// first ones: 200 us while it has been busy for less than 100 ms, then 25,
+// 50, 100 and 225 ms, then kRetryPauseMs for good. The short pauses reach
+// kRetryPauseMs, so every later try falls on the same half-second steps as
+// a fixed 500 ms retry and the bounded open gives up at the same moment.
+// The first phase goes by time, not by tries: a try that itself waits (a
+// node stopped in its claim) takes longer than the pause.
+uint32_t RetryPauseUs(uint64_t busyForMs, uint32_t longPauses);
 
 // The open step OpenRetrying repeats: opens the file with the current
 // OpenMode and returns the open result (0 = opened, else the DOS code).
@@ -55,7 +58,7 @@ using RetryCutShort = bool (*)();
 void SetRetryCutShort(RetryCutShort test);
 
 // The retrying open: SetShareMode(selector); then repeats `open`, pausing
-// RetryPauseMs after each busy result (in the idle wait, so lines, keys and
+// RetryPauseUs after each busy result (in the idle wait, so lines, keys and
 // signals are served meanwhile), until a result is not busy, or the open
 // was refused for good (LastOpenRefusedForGood), or the retry is cut short
 // (SetRetryCutShort), or, for RetryBounded, a busy try finds ten whole

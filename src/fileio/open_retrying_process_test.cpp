@@ -79,7 +79,7 @@ TEST_F(HeldFile, OpensOnTheAttemptAfterTheOtherProcessLetsGo) {
     return handle == -1 ? LastDosError : uint16_t{0};
   });
   EXPECT_EQ(rc, 0);
-  EXPECT_EQ(tries, 110);  // 0 to 100 ms, 125, 175, 275 ms, 0.5 ... 2.5 s busy; 3 s open
+  EXPECT_EQ(tries, 510);  // every 200 us to 100 ms, 125, 175, 275 ms, 0.5 ... 2.5 s busy; 3 s open
   EXPECT_EQ(platform::MonotonicMs() - start, 3000u);
   EXPECT_EQ(HandleClose(handle), 0);
 }
@@ -111,7 +111,9 @@ TEST_F(HeldFile, BoundedOpenGivesUpAfterTenSecondsOfAProcessStoppedInItsClaim) {
     WriteAll(out, std::to_string(rc) + " after " + std::to_string(tries) + " tries, " +
                       std::to_string(platform::MonotonicMs() - start) + " ms");
   });
-  EXPECT_EQ(end.output, "5 after 123 tries, 10000 ms");
+  // Each try waits 100 ms for the guard before it is refused; the try that
+  // finds the ten seconds gone began before them.
+  EXPECT_EQ(end.output, "5 after 20 tries, 10400 ms");
   EXPECT_TRUE(end.exited) << "ended by signal " << end.signal;
 }
 

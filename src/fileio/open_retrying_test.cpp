@@ -30,30 +30,39 @@ struct Attempt {
 };
 
 // The times of the tries against a file that stays busy: a try every
-// millisecond up to 100 ms, then 125, 175 and 275 ms, then a try every
-// 500 ms.
+// 200 us up to 100 ms (on the millisecond test clock, five to a
+// millisecond), then 125, 175 and 275 ms, then a try every 500 ms.
 std::vector<uint64_t> ExpectedTryTimesMs(uint64_t untilMs) {
   std::vector<uint64_t> times;
-  for (uint64_t at = 0; at <= 100; ++at) times.push_back(at);
+  for (uint64_t atUs = 0; atUs <= 100'000; atUs += 200) times.push_back(atUs / 1000);
   for (uint64_t at : {125, 175, 275}) times.push_back(at);
   for (uint64_t at = 500; at < untilMs; at += 500) times.push_back(at);
   return times;
 }
 
-TEST(OpenRetrying, PausesGrowFromOneMsToTheCapAndStayThere) {
+TEST(OpenRetrying, PausesGrowFrom200UsToTheCapAndStayThere) {
   struct PauseCase {
-    uint32_t busyTries;
-    uint32_t pauseMs;
+    uint64_t busyForMs;
+    uint32_t longPauses;
+    uint32_t pauseUs;
   };
-  const PauseCase cases[] = {{1, 1},     {2, 1},     {50, 1},       {100, 1},
-                             {101, 25},  {102, 50},  {103, 100},    {104, 225},
-                             {105, 500}, {106, 500}, {1000000, 500}, {0xFFFFFFFFu, 500}};
-  for (const PauseCase& c : cases) EXPECT_EQ(RetryPauseMs(c.busyTries), c.pauseMs) << c.busyTries;
-  uint32_t sum = 0;
-  for (uint32_t busyTries = 1; RetryPauseMs(busyTries) < kRetryPauseMs; ++busyTries) {
-    sum += RetryPauseMs(busyTries);
+  const PauseCase cases[] = {
+      {0, 0, 200},         {50, 0, 200},        {99, 0, 200},        {100, 0, 25'000},
+      {100, 1, 50'000},    {175, 2, 100'000},   {275, 3, 225'000},   {500, 4, 500'000},
+      {1000, 5, 500'000},  {9500, 22, 500'000}, {100, 1000000, 500'000},
+      {UINT64_MAX, 0xFFFFFFFFu, 500'000},
+  };
+  for (const PauseCase& c : cases) {
+    EXPECT_EQ(RetryPauseUs(c.busyForMs, c.longPauses), c.pauseUs) << c.busyForMs << " " << c.longPauses;
   }
-  EXPECT_EQ(sum, kRetryPauseMs);  // the later tries keep to the 500 ms steps
+  uint64_t atUs = 0;
+  for (uint32_t longPauses = 0;;) {
+    const uint32_t pause = RetryPauseUs(atUs / 1000, longPauses);
+    if (pause == kRetryPauseMs * 1000) break;
+    if (pause > 200) ++longPauses;
+    atUs += pause;
+  }
+  EXPECT_EQ(atUs, kRetryPauseMs * 1000u);  // the later tries keep to the 500 ms steps
 }
 
 TEST(OpenRetrying, BoundedGivesUpTenSecondsLaterAcrossMidnight) {
@@ -102,7 +111,7 @@ TEST(OpenRetrying, BoundedGivesUpTenSecondsLaterWhateverTheTimeOfDayDoes) {
       return platform::kCriticalSharingViolation;
     });
     EXPECT_EQ(rc, platform::kCriticalSharingViolation);
-    ASSERT_EQ(attempts.size(), 123u);
+    ASSERT_EQ(attempts.size(), 523u);
     EXPECT_EQ(attempts.back().atMs - attempts.front().atMs, 9500u);
   }
 }
@@ -124,13 +133,13 @@ void CountService() { ++ServiceRuns; }
 
 TEST(OpenRetrying, OpensAtTheFirstTryAfterTheOtherNodeLetsGo) {
   const LetGoCase cases[] = {
-      {1, 0, 1, 2},
-      {3, 0, 3, 4},
-      {100, 0, 100, 101},
-      {101, 0, 125, 102},
-      {300, 0, 500, 105},
-      {3000, 0, 3000, 110},
-      {9501, platform::kAccessDenied, 10000, 123},  // the bound comes first
+      {1, 0, 1, 6},  // five pauses of 200 us to a millisecond of the test clock
+      {3, 0, 3, 16},
+      {100, 0, 100, 501},
+      {101, 0, 125, 502},
+      {300, 0, 500, 505},
+      {3000, 0, 3000, 510},
+      {9501, platform::kAccessDenied, 10000, 523},  // the bound comes first
   };
   for (const LetGoCase& c : cases) {
     pt::Reset();
@@ -169,10 +178,10 @@ TEST(OpenRetrying, UnboundedKeepsTryingWhileBusy) {
   int tries = 0;
   const uint64_t start = platform::MonotonicMs();
   const uint16_t rc = OpenRetrying(ShareReadDenyWrite, RetryForever, [&] {
-    return ++tries < 200 ? platform::kAccessDenied : uint16_t{0};
+    return ++tries < 600 ? platform::kAccessDenied : uint16_t{0};
   });
   EXPECT_EQ(rc, 0);
-  EXPECT_EQ(tries, 200);
+  EXPECT_EQ(tries, 600);
   EXPECT_EQ(platform::MonotonicMs() - start, 500u + 95 * 500);  // busy for 48 s
   EXPECT_EQ(OpenMode, 2);
 }

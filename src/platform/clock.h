@@ -37,6 +37,11 @@ DosDate GetDate();
 // ServicePoint once and returns.
 void DelayMs(uint32_t ms);
 
+// As DelayMs, for `us` microseconds. Under the test platform, whose clock
+// counts milliseconds, the microseconds of successive delays are added up
+// and the clock moves by each whole millisecond they reach.
+void DelayUs(uint32_t us);
+
 // Milliseconds on the monotonic clock (the test clock under test, which
 // starts at 0). A plain reading: not a service point.
 uint64_t MonotonicMs();

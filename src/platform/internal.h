@@ -19,6 +19,7 @@ void ResetConsole();      // blank screen, empty keyboard, no capture backlog
 void ResetFiles();        // files: every handle closed, drive C: at the cwd, no faults or triggers
 void ResetPc();           // pc: vectors empty, interrupts allowed, no devices
 void ResetWait();         // wait: no sources, no wake-ups, no hook, no actions
+void ResetDelays();       // clock: no microseconds carried over between delays
 
 // The simulated PC tells the idle wait of every interrupt it has handled,
 // so that a wait that follows one returns at once (wait.cpp).

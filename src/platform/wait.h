@@ -20,6 +20,11 @@ namespace platform {
 // it reaches; a source that is already ready keeps the clock where it is.
 void IdleWait(uint32_t ms);
 
+// IdleWait with the sleep bounded in microseconds (at most a second). Under
+// the test platform, whose clock counts milliseconds, it is IdleWait of the
+// whole milliseconds in `us`.
+void IdleWaitUs(uint32_t us);
+
 // Runs the service hook and, with interrupts allowed, acts on pending
 // signals. Every platform call runs it. A call made while the hook runs
 // does not run the hook again; signals are not acted on while a signal

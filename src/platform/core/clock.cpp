@@ -55,6 +55,20 @@ DosDate GetDate() {
   return date;
 }
 
+namespace {
+
+// Under the test platform: the microseconds of delays not yet a whole
+// millisecond of the test clock.
+uint32_t CarriedUs = 0;
+
+uint64_t HostMicros() {
+  struct timespec reading {};
+  clock_gettime(CLOCK_MONOTONIC, &reading);
+  return static_cast<uint64_t>(reading.tv_sec) * 1'000'000 + static_cast<uint64_t>(reading.tv_nsec) / 1000;
+}
+
+}  // namespace
+
 uint64_t MonotonicMs() {
   if (internal::TestMode()) return internal::TestClockMs();
   struct timespec reading {};
@@ -65,6 +79,20 @@ uint64_t MonotonicMs() {
 uint64_t TimePassingMs() {
   ServicePoint();
   return MonotonicMs();
+}
+
+void DelayUs(uint32_t us) {
+  if (internal::TestMode()) {
+    CarriedUs += us;
+    const uint32_t ms = CarriedUs / 1000;
+    CarriedUs %= 1000;
+    DelayMs(ms);
+    return;
+  }
+  const uint64_t deadline = HostMicros() + us;
+  for (uint64_t now = HostMicros(); now < deadline; now = HostMicros()) {
+    IdleWaitUs(static_cast<uint32_t>(deadline - now));
+  }
 }
 
 void DelayMs(uint32_t ms) {
@@ -79,5 +107,11 @@ void DelayMs(uint32_t ms) {
     IdleWait(static_cast<uint32_t>(deadline - now));
   }
 }
+
+namespace internal {
+
+void ResetDelays() { CarriedUs = 0; }
+
+}  // namespace internal
 
 }  // namespace platform

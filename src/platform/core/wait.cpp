@@ -7,6 +7,7 @@
 #include "platform/wait.h"
 
 #include <poll.h>
+#include <time.h>
 
 #include <algorithm>
 #include <iterator>
@@ -68,15 +69,17 @@ void DropWakesReached(uint64_t now) {
   WakeRequests.erase(WakeRequests.begin(), WakeRequests.upper_bound(now));
 }
 
-// Polls every source with `timeoutMs` and gives the ids of those ready.
-std::vector<int> PollSources(int timeoutMs) {
+// Polls every source with a timeout of `timeoutUs` and gives the ids of
+// those ready.
+std::vector<int> PollSources(uint64_t timeoutUs) {
   std::vector<pollfd> descriptors;
   descriptors.reserve(Sources.size());
   for (const RegisteredSource& registered : Sources) {
     descriptors.push_back(pollfd{registered.source.fd, registered.source.events, 0});
   }
   std::vector<int> ready;
-  const int count = poll(descriptors.data(), descriptors.size(), timeoutMs);
+  const timespec timeout{static_cast<time_t>(timeoutUs / 1'000'000), static_cast<long>(timeoutUs % 1'000'000) * 1000};
+  const int count = ppoll(descriptors.data(), descriptors.size(), &timeout, nullptr);
   if (count <= 0) return ready;  // timeout, or a signal (acted on in ServicePoint)
   for (size_t i = 0; i < descriptors.size(); ++i) {
     if (descriptors[i].fd >= 0 && descriptors[i].revents != 0) ready.push_back(Sources[i].id);
@@ -108,12 +111,12 @@ void TestIdleWait(uint32_t ms) {
   RunReady(ready);
 }
 
-void HostIdleWait(uint32_t ms) {
+void HostIdleWait(uint32_t us) {
   const uint64_t now = MonotonicMs();
-  uint64_t timeout = std::min(ms, kLongestSleepMs);
+  uint64_t timeoutUs = std::min<uint64_t>(us, kLongestSleepMs * 1000);
   const uint64_t wake = EarliestWake();
-  if (wake != UINT64_MAX) timeout = wake > now ? std::min(timeout, wake - now) : 0;
-  const std::vector<int> ready = PollSources(static_cast<int>(timeout));
+  if (wake != UINT64_MAX) timeoutUs = wake > now ? std::min(timeoutUs, (wake - now) * 1000) : 0;
+  const std::vector<int> ready = PollSources(timeoutUs);
   DropWakesReached(MonotonicMs());
   RunReady(ready);
 }
@@ -134,13 +137,15 @@ void ActOnSignals() {
 
 }  // namespace
 
-void IdleWait(uint32_t ms) {
+void IdleWait(uint32_t ms) { IdleWaitUs(std::min(ms, kLongestSleepMs) * 1000); }
+
+void IdleWaitUs(uint32_t us) {
   internal::FlushOutput();
   if (InterruptsHandled == InterruptsSeenByWait) {
     if (internal::TestMode()) {
-      TestIdleWait(ms);
+      TestIdleWait(us / 1000);
     } else {
-      HostIdleWait(ms);
+      HostIdleWait(us);
     }
   }
   ServicePoint();

@@ -163,6 +163,8 @@ ShareResult TakeGuard(int fd) {
     if (pauses == kGuardPauses || SignalPending()) return {ShareOutcome::kRefused, EAGAIN};
     struct timespec pause = {0, kGuardPauseNs};
     nanosleep(&pause, nullptr);  // a signal ends it early, and the wait with it
+    // A wait of the program: under the test platform its clock moves too.
+    if (internal::TestMode()) internal::AdvanceTestClock(kGuardPauseNs / 1'000'000);
   }
 }
 

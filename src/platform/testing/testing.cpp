@@ -31,6 +31,7 @@ void Reset() {
   internal::ResetToolStreams();
   // The wait first: the others may register sources or a hook afresh.
   internal::ResetWait();
+  internal::ResetDelays();
   internal::ResetConsole();
   internal::ResetFiles();
   internal::ResetPc();
