@@ -237,9 +237,9 @@ TEST_F(CallerPortTest, ARetryForABusyFileEndsOnceTheCallerHasGone) {
         return ++tries < 10000 ? platform::kCriticalSharingViolation : uint16_t{0};
       });
       EXPECT_EQ(rc, platform::kCriticalSharingViolation);
-      // 0 to 100 ms a try every 200 us, then 125, 175, 275, 500 ms, then
+      // 0 to 100 ms a try every 50 us, then 125, 175, 275, 500 ms, then
       // every 500 ms: the try at 2 s is the first after the drop.
-      EXPECT_EQ(tries, 508);
+      EXPECT_EQ(tries, 2008);
       EXPECT_EQ(platform::MonotonicMs() - start, 2000u);
     }
   }

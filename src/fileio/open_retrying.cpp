@@ -1,5 +1,5 @@
 // The retrying open: a busy file is tried again after pauses growing from
-// 200 us to 500 ms.
+// 50 us to 500 ms.
 #include "fileio/open_retrying.h"
 
 #include "fileio/dos_handles.h"
@@ -14,12 +14,12 @@ bool IsFileBusy(uint16_t result) {
 
 namespace {
 
-// For the first 100 ms the pauses are 200 us: another node holds the file
+// For the first 100 ms the pauses are 50 us: another node holds the file
 // for a scan and a write, a fraction of a millisecond, and every door that
 // waits tries at the same rate, so none waits its turn behind doors that
 // came later. A file still busy after 100 ms is held for longer (a
 // listing); the pauses grow to kRetryPauseMs, reaching it.
-constexpr uint32_t kQuickPauseUs = 200;
+constexpr uint32_t kQuickPauseUs = 50;
 constexpr uint64_t kQuickPhaseMs = 100;
 constexpr uint32_t kGrowingPausesUs[] = {25'000, 50'000, 100'000, 225'000};
 constexpr uint32_t kGrowingPauses = sizeof kGrowingPausesUs / sizeof kGrowingPausesUs[0];

@@ -36,7 +36,7 @@ constexpr uint32_t kRetryPauseMs = 500;
 
 // The pause after a busy result, in microseconds, for a file busy since the
 // first try `busyForMs` ago, after `longPauses` pauses longer than the
-// first ones: 200 us while it has been busy for less than 100 ms, then 25,
+// first ones: 50 us while it has been busy for less than 100 ms, then 25,
 // 50, 100 and 225 ms, then kRetryPauseMs for good. The short pauses reach
 // kRetryPauseMs, so every later try falls on the same half-second steps as
 // a fixed 500 ms retry and the bounded open gives up at the same moment.

@@ -79,7 +79,7 @@ TEST_F(HeldFile, OpensOnTheAttemptAfterTheOtherProcessLetsGo) {
     return handle == -1 ? LastDosError : uint16_t{0};
   });
   EXPECT_EQ(rc, 0);
-  EXPECT_EQ(tries, 510);  // every 200 us to 100 ms, 125, 175, 275 ms, 0.5 ... 2.5 s busy; 3 s open
+  EXPECT_EQ(tries, 2010);  // every 50 us to 100 ms, 125, 175, 275 ms, 0.5 ... 2.5 s busy; 3 s open
   EXPECT_EQ(platform::MonotonicMs() - start, 3000u);
   EXPECT_EQ(HandleClose(handle), 0);
 }

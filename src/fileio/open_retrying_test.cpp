@@ -30,24 +30,24 @@ struct Attempt {
 };
 
 // The times of the tries against a file that stays busy: a try every
-// 200 us up to 100 ms (on the millisecond test clock, five to a
+// 50 us up to 100 ms (on the millisecond test clock, twenty to a
 // millisecond), then 125, 175 and 275 ms, then a try every 500 ms.
 std::vector<uint64_t> ExpectedTryTimesMs(uint64_t untilMs) {
   std::vector<uint64_t> times;
-  for (uint64_t atUs = 0; atUs <= 100'000; atUs += 200) times.push_back(atUs / 1000);
+  for (uint64_t atUs = 0; atUs <= 100'000; atUs += 50) times.push_back(atUs / 1000);
   for (uint64_t at : {125, 175, 275}) times.push_back(at);
   for (uint64_t at = 500; at < untilMs; at += 500) times.push_back(at);
   return times;
 }
 
-TEST(OpenRetrying, PausesGrowFrom200UsToTheCapAndStayThere) {
+TEST(OpenRetrying, PausesGrowFrom50UsToTheCapAndStayThere) {
   struct PauseCase {
     uint64_t busyForMs;
     uint32_t longPauses;
     uint32_t pauseUs;
   };
   const PauseCase cases[] = {
-      {0, 0, 200},         {50, 0, 200},        {99, 0, 200},        {100, 0, 25'000},
+      {0, 0, 50},          {50, 0, 50},         {99, 0, 50},         {100, 0, 25'000},
       {100, 1, 50'000},    {175, 2, 100'000},   {275, 3, 225'000},   {500, 4, 500'000},
       {1000, 5, 500'000},  {9500, 22, 500'000}, {100, 1000000, 500'000},
       {UINT64_MAX, 0xFFFFFFFFu, 500'000},
@@ -59,7 +59,7 @@ TEST(OpenRetrying, PausesGrowFrom200UsToTheCapAndStayThere) {
   for (uint32_t longPauses = 0;;) {
     const uint32_t pause = RetryPauseUs(atUs / 1000, longPauses);
     if (pause == kRetryPauseMs * 1000) break;
-    if (pause > 200) ++longPauses;
+    if (pause > 50) ++longPauses;
     atUs += pause;
   }
   EXPECT_EQ(atUs, kRetryPauseMs * 1000u);  // the later tries keep to the 500 ms steps
@@ -111,7 +111,7 @@ TEST(OpenRetrying, BoundedGivesUpTenSecondsLaterWhateverTheTimeOfDayDoes) {
       return platform::kCriticalSharingViolation;
     });
     EXPECT_EQ(rc, platform::kCriticalSharingViolation);
-    ASSERT_EQ(attempts.size(), 523u);
+    ASSERT_EQ(attempts.size(), 2023u);
     EXPECT_EQ(attempts.back().atMs - attempts.front().atMs, 9500u);
   }
 }
@@ -133,13 +133,13 @@ void CountService() { ++ServiceRuns; }
 
 TEST(OpenRetrying, OpensAtTheFirstTryAfterTheOtherNodeLetsGo) {
   const LetGoCase cases[] = {
-      {1, 0, 1, 6},  // five pauses of 200 us to a millisecond of the test clock
-      {3, 0, 3, 16},
-      {100, 0, 100, 501},
-      {101, 0, 125, 502},
-      {300, 0, 500, 505},
-      {3000, 0, 3000, 510},
-      {9501, platform::kAccessDenied, 10000, 523},  // the bound comes first
+      {1, 0, 1, 21},  // twenty pauses of 50 us to a millisecond of the test clock
+      {3, 0, 3, 61},
+      {100, 0, 100, 2001},
+      {101, 0, 125, 2002},
+      {300, 0, 500, 2005},
+      {3000, 0, 3000, 2010},
+      {9501, platform::kAccessDenied, 10000, 2023},  // the bound comes first
   };
   for (const LetGoCase& c : cases) {
     pt::Reset();
@@ -178,10 +178,10 @@ TEST(OpenRetrying, UnboundedKeepsTryingWhileBusy) {
   int tries = 0;
   const uint64_t start = platform::MonotonicMs();
   const uint16_t rc = OpenRetrying(ShareReadDenyWrite, RetryForever, [&] {
-    return ++tries < 600 ? platform::kAccessDenied : uint16_t{0};
+    return ++tries < 2100 ? platform::kAccessDenied : uint16_t{0};
   });
   EXPECT_EQ(rc, 0);
-  EXPECT_EQ(tries, 600);
+  EXPECT_EQ(tries, 2100);
   EXPECT_EQ(platform::MonotonicMs() - start, 500u + 95 * 500);  // busy for 48 s
   EXPECT_EQ(OpenMode, 2);
 }
