@@ -44,6 +44,7 @@ struct PumpScope {
 
 bool PumpLines(Machine& machine) {
   PumpScope scope(machine);
+  machine.touched = false;
   bool more = false;
   for (Com& com : machine.coms) {
     if (LineAnswers(com)) more = PumpLine(com) || more;
@@ -72,6 +73,17 @@ void Deliver(Machine& machine) {
     handler();
     internal::NoteInterruptHandled();
   }
+}
+
+// Every line that answers is a descriptor line in batches: nothing of
+// its own moves by the clock.
+bool AllLinesUnpaced(const Machine& machine) {
+  for (const Com& com : machine.coms) {
+    if (!LineAnswers(com)) continue;
+    if (com.line.kind != LineKind::kSocket && com.line.kind != LineKind::kDevice) return false;
+    if (!com.line.stream.batching) return false;
+  }
+  return true;
 }
 
 // Whether the next service point would find nothing to do, as things are
@@ -111,8 +123,13 @@ void RunService() {
   bool deliver = true;
   if (machine.callsUntilDelivery > 0) deliver = --machine.callsUntilDelivery == 0;
   // Paced lines move on by one event per step at the outer run only (a
-  // nested run, inside a handler, pumps once).
+  // nested run, inside a handler, pumps once, and not at all when the
+  // handler's call touched nothing a line in batches looks at).
   const bool stepping = machine.handlerDepth == 0;
+  if (!stepping && !machine.touched && AllLinesUnpaced(machine)) {
+    if (deliver) Deliver(machine);
+    return;
+  }
   for (int step = 0; step < kMostPumpSteps; ++step) {
     const bool more = PumpLines(machine);
     if (deliver) Deliver(machine);

@@ -29,10 +29,16 @@ struct Machine {
   // touches a port or a vector, or the host reports a line, a service
   // point has nothing to do.
   bool settled = false;
+  // The program or the host has touched what the lines' pump looks at
+  // since the last pump (a register write, RBR read, a line seen ready).
+  bool touched = true;
 };
 
 // Something a service point must look at has changed.
-inline void Unsettle(Machine& machine) { machine.settled = false; }
+inline void Unsettle(Machine& machine) {
+  machine.settled = false;
+  machine.touched = true;
+}
 
 // The one machine (pc.cpp); inline, as every platform call reaches it.
 extern Machine ThePcState;

@@ -60,11 +60,12 @@ uint8_t PortIn(uint16_t port) {
   pc::EnsureServiceHook();
   uint8_t value = 0xFF;
   if (pc::IsPicPort(port)) {
-    pc::Unsettle(pc::ThePc());
     pc::UpdateInterruptLines();
     value = pc::PicRead(pc::ThePc().pic, port);
   } else if (pc::Com* com = pc::ComAtPort(port)) {
-    pc::Unsettle(pc::ThePc());
+    // Reading RBR frees the receiver for the next byte, and the first
+    // access opens the line; the other reads only lower interrupt sources.
+    if (port == com->base || com->line.kind == pc::LineKind::kUnopened) pc::Unsettle(pc::ThePc());
     pc::OpenLineOnce(*com);
     if (pc::LineAnswers(*com)) {
       const int offset = port - com->base;
@@ -78,7 +79,8 @@ uint8_t PortIn(uint16_t port) {
 
 void PortOut(uint16_t port, uint8_t value) {
   pc::EnsureServiceHook();
-  pc::Unsettle(pc::ThePc());
+  // An end of interrupt makes no request and moves no byte.
+  if (port != kPicCommandPort) pc::Unsettle(pc::ThePc());
   if (pc::IsPicPort(port)) {
     pc::PicWrite(pc::ThePc().pic, port, value);
   } else if (pc::Com* com = pc::ComAtPort(port)) {
