@@ -21,6 +21,10 @@ void ResetPc();           // pc: vectors empty, interrupts allowed, no devices
 void ResetWait();         // wait: no sources, no wake-ups, no hook, no actions
 void ResetDelays();       // clock: no microseconds carried over between delays
 
+// The host's monotonic clock in microseconds, also under the test platform
+// (clock.cpp): for what runs in real time whatever the test clock does.
+uint64_t HostMonotonicUs();
+
 // The simulated PC tells the idle wait of every interrupt it has handled,
 // so that a wait that follows one returns at once (wait.cpp).
 void NoteInterruptHandled();

@@ -44,22 +44,8 @@ void ReadAsCaller(void* context) {
   platform::testing::AtMs(platform::MonotonicMs() + 10, ReadAsCaller, context);
 }
 
-// Runs `body`, failing the test if the door ends the program meanwhile.
-template <typename Body>
-void WithoutEnding(Body body) {
-  try {
-    body();
-  } catch (const platform::testing::ProgramEnded& ended) {
-    ADD_FAILURE() << "the door ended with " << ended.code << ": " << platform::testing::TakeConsoleOutput();
-  }
-}
-
 TEST(BothEndsStopped, CallersXonReachesTheDoorWhileItsRingIsFull) {
-  struct Case {
-    const char* what;
-    Connection (*connect)();
-  };
-  for (const Case& c : {Case{"socket", SocketConnection}, Case{"pty", PtyConnection}}) {
+  for (const LineCase& c : {LineCase{"socket", SocketConnection}, LineCase{"pty", PtyConnection}}) {
     SCOPED_TRACE(c.what);
     platform::testing::Reset();
     const Connection connection = c.connect();

@@ -30,11 +30,6 @@ namespace {
 using platform::testing::LineHostReads;
 using platform::testing::LineHostWrites;
 
-struct LineCase {
-  const char* what;
-  Connection (*connect)();
-};
-
 constexpr LineCase kLines[] = {
     {"socket", SocketConnection}, {"pty", PtyConnection}, {"blocking pty", BlockingPtyConnection}};
 
@@ -44,15 +39,6 @@ std::string Pieces(int count) {
   std::string all;
   for (int i = 0; i < count; ++i) all += Letters(kPiece);
   return all;
-}
-
-template <typename Body>
-void WithoutEnding(Body body) {
-  try {
-    body();
-  } catch (const platform::testing::ProgramEnded& ended) {
-    ADD_FAILURE() << "the door ended with " << ended.code << ": " << platform::testing::TakeConsoleOutput();
-  }
 }
 
 TEST(OutputBatches, AHostCallCarriesTwentyBytesOrMore) {

@@ -25,6 +25,13 @@ struct Connection {
   int caller = -1;
 };
 
+// A kind of line for the tests that run on each: its name, and how its
+// two ends are made.
+struct LineCase {
+  const char* what;
+  Connection (*connect)();
+};
+
 inline Connection SocketConnection() {
   int sockets[2] = {-1, -1};
   EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sockets), 0);
@@ -94,4 +101,14 @@ inline std::string ReadAvailable(int fd) {
   char buffer[4096];
   for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) bytes.append(buffer, static_cast<size_t>(n));
   return bytes;
+}
+
+// Runs `body`, failing the test if the door ends the program meanwhile.
+template <typename Body>
+void WithoutEnding(Body body) {
+  try {
+    body();
+  } catch (const platform::testing::ProgramEnded& ended) {
+    ADD_FAILURE() << "the door ended with " << ended.code << ": " << platform::testing::TakeConsoleOutput();
+  }
 }

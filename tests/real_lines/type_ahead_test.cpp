@@ -33,11 +33,7 @@ std::string BoardReads(int fd) {
 }
 
 TEST(TypeAhead, KeysAfterQAreTheDoorsWhatComesAfterTheCloseIsTheBoards) {
-  struct Case {
-    const char* what;
-    Connection (*connect)();
-  };
-  for (const Case& c : {Case{"socket", SocketConnection}, Case{"pty", PtyConnection}}) {
+  for (const LineCase& c : {LineCase{"socket", SocketConnection}, LineCase{"pty", PtyConnection}}) {
     SCOPED_TRACE(c.what);
     platform::testing::Reset();
     const Connection ends = c.connect();

@@ -61,19 +61,21 @@ namespace {
 // millisecond of the test clock.
 uint32_t CarriedUs = 0;
 
-uint64_t HostMicros() {
+}  // namespace
+
+namespace internal {
+
+uint64_t HostMonotonicUs() {
   struct timespec reading {};
   clock_gettime(CLOCK_MONOTONIC, &reading);
   return static_cast<uint64_t>(reading.tv_sec) * 1'000'000 + static_cast<uint64_t>(reading.tv_nsec) / 1000;
 }
 
-}  // namespace
+}  // namespace internal
 
 uint64_t MonotonicMs() {
   if (internal::TestMode()) return internal::TestClockMs();
-  struct timespec reading {};
-  clock_gettime(CLOCK_MONOTONIC, &reading);
-  return static_cast<uint64_t>(reading.tv_sec) * 1000 + static_cast<uint64_t>(reading.tv_nsec) / 1'000'000;
+  return internal::HostMonotonicUs() / 1000;
 }
 
 uint64_t TimePassingMs() {
@@ -89,8 +91,8 @@ void DelayUs(uint32_t us) {
     DelayMs(ms);
     return;
   }
-  const uint64_t deadline = HostMicros() + us;
-  for (uint64_t now = HostMicros(); now < deadline; now = HostMicros()) {
+  const uint64_t deadline = internal::HostMonotonicUs() + us;
+  for (uint64_t now = internal::HostMonotonicUs(); now < deadline; now = internal::HostMonotonicUs()) {
     IdleWaitUs(static_cast<uint32_t>(deadline - now));
   }
 }

@@ -26,11 +26,11 @@
 // UART at once, as a receiver that keeps receiving would pass it on to
 // the driver. Beyond the bound the line is left unread.
 #include <poll.h>
-#include <time.h>
 
 #include <algorithm>
 
 #include "platform/clock.h"
+#include "platform/internal.h"
 #include "platform/pc/line.h"
 #include "platform/pc/machine.h"
 #include "platform/wait.h"
@@ -45,12 +45,6 @@ constexpr size_t kReadAheadChunk = 4096;
 constexpr size_t kBatchLookChunk = 256;  // read before a batch goes out
 constexpr uint8_t kXonByte = 0x11;
 constexpr uint8_t kXoffByte = 0x13;
-
-uint64_t HostMicros() {
-  struct timespec now {};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<uint64_t>(now.tv_sec) * 1'000'000 + static_cast<uint64_t>(now.tv_nsec) / 1000;
-}
 
 void NoteReady(void* context) {
   StreamLine& stream = static_cast<Com*>(context)->line.stream;
@@ -236,7 +230,7 @@ void ReceiveFromHost(Com& com) {
     stream.lookedBeforeBatch = false;
     return;
   }
-  const uint64_t now = HostMicros();
+  const uint64_t now = internal::HostMonotonicUs();
   if (!ReadDue(stream, now)) return;
   SendBeforeTaking(line);
   for (int i = 0; i < kMostBytesPerRead; ++i) {
@@ -278,7 +272,7 @@ void KeepAhead(Line& line, const uint8_t* raw, long got, bool held) {
 void ReadAhead(Com& com) {
   Line& line = com.line;
   StreamLine& stream = line.stream;
-  const uint64_t now = HostMicros();
+  const uint64_t now = internal::HostMonotonicUs();
   if (!ReadDue(stream, now)) return;
   SendBeforeTaking(line);
   while (ReadsAhead(com)) {
@@ -307,7 +301,7 @@ void ReadBeforeBatch(Com& com) {
   uint8_t raw[kBatchLookChunk];
   const long got = ReadBytes(line, raw, std::min(kMostReadAhead - held, sizeof raw));
   if (got == kIoWouldBlock) {
-    NoteEmptyRead(stream, HostMicros());
+    NoteEmptyRead(stream, internal::HostMonotonicUs());
     return;
   }
   if (got <= 0) {
