@@ -162,6 +162,35 @@ TEST_F(HeldFile, ASignalEndsTheWaitForAProcessStoppedInItsClaim) {
   }
 }
 
+// Under a hold on the stop signals the same signal waits: the bounded wait
+// runs its ten seconds, and the stop comes at the release.
+TEST_F(HeldFile, AHeldSignalLeavesTheWaitToItsBound) {
+  FileHolder stopped = StopInClaim(path_, 2);
+  ASSERT_GT(stopped.pid, 0);
+  const std::string path = path_;
+  const ChildEnd end = RunInChild([&](int out) {
+    alarm(30);
+    Out = out;
+    platform::internal::InstallSignalHandlers();
+    platform::SetStopAction(NoteStop);
+    int number = SIGTERM;
+    pt::AtMs(2000, SendSignal, &number);
+    platform::HoldStopSignals();
+    int16_t handle = -1;
+    const uint16_t rc = OpenHandleRetrying(path, ShareReadWrite, RetryBounded, handle);
+    WriteAll(out, "[gave " + std::to_string(rc) + " at " +
+                      std::to_string(platform::MonotonicMs() / 1000) + " s]");
+    platform::ReleaseStopSignals();
+    WriteAll(out, "[went on]");
+  });
+  const std::string gaveUp = "[gave 163 at 10 s][stop at ";
+  const std::string ended = " ms][ended 0]";
+  EXPECT_EQ(end.output.substr(0, gaveUp.size()), gaveUp) << end.output;
+  ASSERT_GE(end.output.size(), ended.size()) << end.output;
+  EXPECT_EQ(end.output.substr(end.output.size() - ended.size()), ended) << end.output;
+  EXPECT_TRUE(end.exited);
+}
+
 // Neither a file that is not a regular one nor a planted link is worth a
 // retry: the open gives access denied at once.
 TEST_F(HeldFile, ARefusalForGoodIsNotRetried) {

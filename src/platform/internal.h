@@ -60,8 +60,8 @@ void StartBeforeConsole(int argc, char** argv);
 // The command tail DOS would give for these arguments (environment.cpp).
 std::string BuildCommandTail(int argc, char** argv);
 
-// signals.cpp: SIGPIPE and SIGXFSZ ignored, SIGHUP, SIGTERM and SIGINT
-// noted as pending, crash signals restore the terminal and end the process
+// signals.cpp: SIGPIPE and SIGXFSZ ignored, SIGHUP, SIGTERM, SIGINT and
+// SIGQUIT noted as pending, crash signals restore the terminal and end the process
 // as the signal would. StartPlatform installs them; the test platform does
 // not (tests install them in a forked child).
 void InstallSignalHandlers();

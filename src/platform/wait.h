@@ -62,12 +62,23 @@ using ServiceHook = void (*)();
 void SetServiceHook(ServiceHook hook);
 
 // What a signal asks of the program, acted on at the next platform call
-// with interrupts allowed. SIGHUP is a hang-up; SIGTERM and SIGINT a stop.
-// Without a handler both end the program with code 0. A signal is acted on
-// once per arrival (several before the next platform call count as one);
-// a hang-up is acted on before a stop. nullptr removes the action.
+// with interrupts allowed. SIGHUP is a hang-up; SIGTERM, SIGINT and SIGQUIT
+// a stop. Without a handler both end the program with code 0. A signal is
+// acted on once per arrival (several before the next platform call count
+// as one); a hang-up is acted on before a stop. nullptr removes the action.
 using SignalAction = void (*)();
 void SetHangUpAction(SignalAction action);
 void SetStopAction(SignalAction action);
+
+// Holds the stop signals (SIGTERM, SIGINT, SIGHUP and SIGQUIT) off across
+// a change that must not be cut in two: while held they are noted and not
+// acted on, and no wait is cut short for them. Holds nest; the last
+// release acts at once on what arrived meanwhile, as a service point
+// would (so with interrupts allowed, and not while the program ends). A
+// hold is for a bounded piece of work: nothing that waits for the caller
+// runs under it.
+void HoldStopSignals();
+void ReleaseStopSignals();
+bool StopSignalsHeld();
 
 }  // namespace platform

@@ -80,7 +80,7 @@ void InstallSignalHandlers() {
   Install(SIGXFSZ, SIG_IGN, 0);
   // SA_RESTART keeps file reads and writes whole; poll is never restarted,
   // so an idle wait ends when a signal arrives.
-  for (int number : {SIGHUP, SIGTERM, SIGINT}) Install(number, NoteSignal, SA_RESTART);
+  for (int number : {SIGHUP, SIGTERM, SIGINT, SIGQUIT}) Install(number, NoteSignal, SA_RESTART);
   // Once: a second time would take this handler for the earlier action.
   if (!Installed) InstallCrashHandlers();
   Installed = true;

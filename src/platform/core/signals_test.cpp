@@ -35,6 +35,7 @@ TEST(Signals, ActionRunsAtTheNextPlatformCallNotInTheHandler) {
   const SignalCase cases[] = {
       {SIGTERM, "before|[stop]|after"},
       {SIGINT, "before|[stop]|after"},
+      {SIGQUIT, "before|[stop]|after"},
       {SIGHUP, "before|[hangup]|after"},
   };
   for (const SignalCase& c : cases) {
@@ -55,7 +56,7 @@ TEST(Signals, ActionRunsAtTheNextPlatformCallNotInTheHandler) {
 }
 
 TEST(Signals, WithoutAnActionTheProgramEndsWithZeroAfterItsExitSteps) {
-  for (int number : {SIGTERM, SIGINT, SIGHUP}) {
+  for (int number : {SIGTERM, SIGINT, SIGQUIT, SIGHUP}) {
     const ChildEnd end = RunInChild([&](int out) {
       Out = out;
       testing::UseRealPlatform();
@@ -87,6 +88,73 @@ TEST(Signals, HeldInterruptsPutTheActionOffUntilTheyAreAllowed) {
     WriteAll(out, "|allowed");
   });
   EXPECT_EQ(end.output, "held|[stop]|allowed");
+}
+
+TEST(Signals, HeldStopSignalsWaitForTheLastReleaseAndAreActedOnThere) {
+  const SignalCase cases[] = {
+      {SIGTERM, "held|inner released|[stop]|after"},
+      {SIGINT, "held|inner released|[stop]|after"},
+      {SIGQUIT, "held|inner released|[stop]|after"},
+      {SIGHUP, "held|inner released|[hangup]|after"},
+  };
+  for (const SignalCase& c : cases) {
+    const ChildEnd end = RunInChild([&](int out) {
+      Out = out;
+      internal::InstallSignalHandlers();
+      SetStopAction(NoteStop);
+      SetHangUpAction(NoteHangUp);
+      HoldStopSignals();
+      HoldStopSignals();
+      kill(getpid(), c.number);
+      DelayMs(0);
+      IdleWait(10);
+      WriteAll(out, StopSignalsHeld() ? "held|" : "not held|");
+      ReleaseStopSignals();
+      DelayMs(0);
+      WriteAll(out, "inner released|");
+      ReleaseStopSignals();  // the action runs here, not at the next call
+      WriteAll(out, StopSignalsHeld() ? "|still held" : "|after");
+      ReleaseStopSignals();  // one release too many does nothing
+    });
+    EXPECT_EQ(end.output, c.expected) << c.number;
+    EXPECT_TRUE(end.exited && end.exitCode == 0) << c.number;
+  }
+}
+
+TEST(Signals, AReleaseWithInterruptsHeldLeavesTheStopToWhenTheyAreAllowed) {
+  const ChildEnd end = RunInChild([](int out) {
+    Out = out;
+    internal::InstallSignalHandlers();
+    SetStopAction(NoteStop);
+    HoldStopSignals();
+    kill(getpid(), SIGTERM);
+    const bool previous = HoldInterrupts();
+    ReleaseStopSignals();
+    WriteAll(out, "released|");
+    RestoreInterrupts(previous);
+    DelayMs(0);
+    WriteAll(out, "|allowed");
+  });
+  EXPECT_EQ(end.output, "released|[stop]|allowed");
+}
+
+TEST(Signals, HeldStopWithoutAnActionEndsTheProgramAtTheRelease) {
+  const ChildEnd end = RunInChild([](int out) {
+    Out = out;
+    testing::UseRealPlatform();
+    internal::InstallSignalHandlers();
+    AddExitStep(StepOne);
+    HoldStopSignals();
+    kill(getpid(), SIGQUIT);
+    DelayMs(0);
+    WriteAll(out, "[held]");
+    ReleaseStopSignals();
+    WriteAll(out, "[went on]");
+    _exit(9);
+  });
+  EXPECT_EQ(end.output, "[held][step 1]");
+  EXPECT_TRUE(end.exited);
+  EXPECT_EQ(end.exitCode, 0);
 }
 
 void StepThatGetsStopped() {

@@ -45,6 +45,7 @@ bool HookRunning = false;
 SignalAction HangUpAction = nullptr;
 SignalAction StopAction = nullptr;
 bool ActingOnSignal = false;
+int StopHolds = 0;  // HoldStopSignals calls not yet released
 
 // Sets a flag for the length of a scope, also when the scope is left by
 // ProgramEnded under the test platform.
@@ -123,6 +124,7 @@ void HostIdleWait(uint32_t us) {
 
 void ActOnSignals() {
   if (!internal::SignalPending() || ActingOnSignal || internal::EndingProgram()) return;
+  if (StopHolds > 0) return;
   if (!InterruptsAllowed()) return;
   FlagScope acting(ActingOnSignal);
   if (internal::TakeHangUpSignal()) {
@@ -187,6 +189,15 @@ void SetHangUpAction(SignalAction action) { HangUpAction = action; }
 
 void SetStopAction(SignalAction action) { StopAction = action; }
 
+void HoldStopSignals() { ++StopHolds; }
+
+void ReleaseStopSignals() {
+  if (StopHolds == 0) return;
+  if (--StopHolds == 0) ActOnSignals();
+}
+
+bool StopSignalsHeld() { return StopHolds > 0; }
+
 namespace internal {
 
 void NoteInterruptHandled() { ++InterruptsHandled; }
@@ -204,6 +215,7 @@ void ResetWait() {
   HangUpAction = nullptr;
   StopAction = nullptr;
   ActingOnSignal = false;
+  StopHolds = 0;
   InterruptsSeenByWait = InterruptsHandled;
   ClearPendingSignals();
 }

@@ -13,6 +13,7 @@
 
 #include "platform/files/file_faults.h"
 #include "platform/internal.h"
+#include "platform/wait.h"
 
 namespace platform::internal {
 namespace {
@@ -160,7 +161,9 @@ ShareResult TakeGuard(int fd) {
     if (int probe = LockCall(fd, F_OFD_GETLK, holder)) return FromError(probe);
     if (holder.l_type == F_UNLCK) continue;
     if (holder.l_start != kGuardByte || holder.l_len != 1) return {ShareOutcome::kRefused, EAGAIN};
-    if (pauses == kGuardPauses || SignalPending()) return {ShareOutcome::kRefused, EAGAIN};
+    if (pauses == kGuardPauses || (SignalPending() && !StopSignalsHeld())) {
+      return {ShareOutcome::kRefused, EAGAIN};
+    }
     struct timespec pause = {0, kGuardPauseNs};
     nanosleep(&pause, nullptr);  // a signal ends it early, and the wait with it
     // A wait of the program: under the test platform its clock moves too.
