@@ -80,8 +80,10 @@ uint16_t CreateAccountFile(SharedRecordFile& f) {
 }
 
 // The one update behind AdjustAccount (`asMove`: the caller's own move,
-// with the blank lines and the withdrawal check) and AdjustAccountQuietly.
-uint16_t ApplyChange(int16_t change, std::string_view name, bool asMove, int32_t* storedBalance) {
+// with the blank lines and the checks against 0 and `ceiling`) and
+// AdjustAccountQuietly.
+uint16_t ApplyChange(int16_t change, std::string_view name, bool asMove, int32_t* storedBalance,
+                     int32_t ceiling) {
   if (asMove) SendText("\r\n\r\n");
   SharedRecordFile f;
   AssignAccountFile(f);
@@ -100,15 +102,17 @@ uint16_t ApplyChange(int16_t change, std::string_view name, bool asMove, int32_t
   const bool found = scan.match >= 0;
   AccountRecord r = found ? DecodeAccountRecord(scan.bytes) : NewAccountRecord();
   const int64_t balance = int64_t{r.Balance} + change;
-  if (withdrawal && balance < 0) {
-    CloseRecordFile(f);
-    if (storedBalance != nullptr) *storedBalance = r.Balance;
-    return kStoredBalanceTooLow;
-  }
-  if (balance < std::numeric_limits<int32_t>::min() ||
-      balance > std::numeric_limits<int32_t>::max()) {
+  const bool tooLow = withdrawal && balance < 0;
+  if (!tooLow && (balance < std::numeric_limits<int32_t>::min() ||
+                  balance > std::numeric_limits<int32_t>::max())) {
     CloseRecordFile(f);
     return platform::kRangeCheckError;
+  }
+  const bool tooHigh = asMove && change > 0 && balance > ceiling;
+  if (tooLow || tooHigh) {
+    CloseRecordFile(f);
+    if (storedBalance != nullptr) *storedBalance = r.Balance;
+    return tooLow ? kStoredBalanceTooLow : kStoredBalanceTooHigh;
   }
   r.Balance = static_cast<int32_t>(balance);
   uint32_t index = static_cast<uint32_t>(scan.match);
@@ -140,12 +144,13 @@ AccountRecord LookupAccount(std::string_view name) {
   return NewAccountRecord();
 }
 
-uint16_t AdjustAccount(int16_t change, std::string_view name, int32_t* storedBalance) {
-  return ApplyChange(change, name, true, storedBalance);
+uint16_t AdjustAccount(int16_t change, std::string_view name, int32_t* storedBalance,
+                       int32_t ceiling) {
+  return ApplyChange(change, name, true, storedBalance, ceiling);
 }
 
 uint16_t AdjustAccountQuietly(int16_t change, std::string_view name) {
-  return ApplyChange(change, name, false, nullptr);
+  return ApplyChange(change, name, false, nullptr, std::numeric_limits<int32_t>::max());
 }
 
 bool AccountFileBusy(uint16_t result) {

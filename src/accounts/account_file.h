@@ -24,6 +24,9 @@ constexpr std::string_view kAccountFileName = "VORTAN.DAT";
 // another node took the minutes since this one looked. Nothing was
 // written. Not a DOS or run-time code, so apart from busy and unreachable.
 constexpr uint16_t kStoredBalanceTooLow = 1000;
+// The result of a deposit that would take the stored balance above the
+// ceiling: another node deposited since this one looked. Nothing written.
+constexpr uint16_t kStoredBalanceTooHigh = 1001;
 
 // The first record whose name matches `name` (NamesMatch), whole; a
 // NewAccountRecord when there is none or the file cannot be opened. The
@@ -43,17 +46,23 @@ AccountRecord LookupAccount(std::string_view name);
 // A withdrawal (a change below 0) is checked against the stored balance
 // under that open: one that would take it below 0 (no matching record
 // counts as 0) writes nothing and gives kStoredBalanceTooLow, so a
-// withdrawal never makes a negative balance or a new record.
+// withdrawal never makes a negative balance or a new record. A deposit is
+// checked so against `ceiling` (MaxBalance): one that would take the
+// stored balance above it writes nothing and gives kStoredBalanceTooHigh;
+// a balance already above it refuses deposits only.
 // Returns 0 when the record was written. Otherwise nothing was written and
-// the result is kStoredBalanceTooLow, the open's DOS code (a file still
+// the result is kStoredBalanceTooLow, kStoredBalanceTooHigh, the open's DOS
+// code (a file still
 // busy after ten seconds, see AccountFileBusy; a read-only file, a mount
 // without locks, ...) or, when the stored balance cannot take the change
 // without leaving the signed 32-bit range, platform::kRangeCheckError; the
 // file is never created anew or emptied over an existing one. A failed
 // create ends the program with the run-time error exit.
 // With `storedBalance` given, it gets the balance the file holds for the
-// caller after a result of 0 or kStoredBalanceTooLow (0 for no record).
-uint16_t AdjustAccount(int16_t change, std::string_view name, int32_t* storedBalance = nullptr);
+// caller after a result of 0, kStoredBalanceTooLow or kStoredBalanceTooHigh
+// (0 for no record).
+uint16_t AdjustAccount(int16_t change, std::string_view name, int32_t* storedBalance = nullptr,
+                       int32_t ceiling = INT32_MAX);
 
 // Takes back a change that AdjustAccount made: the same update without the
 // blank line pair and without the withdrawal check, since minutes that

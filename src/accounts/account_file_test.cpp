@@ -106,11 +106,11 @@ TEST_F(AccountFileTest, AnEmptyFileGetsRecordZero) {
   EXPECT_TRUE(LogLines().empty());
 }
 
-// A withdrawal is checked against the balance stored at the update, under
-// the open no other node shares: it never takes that below 0, and no
-// record counts as 0. A refused one writes nothing, not even a new file,
-// and tells the stored balance. Deposits are never refused so.
-TEST_F(AccountFileTest, AWithdrawalNeverTakesTheStoredBalanceBelowZero) {
+// A move is checked against the balance stored at the update, under the
+// open no other node shares: a withdrawal never takes that below 0 (no
+// record counts as 0), a deposit never above the ceiling. A refused one
+// writes nothing, not even a new file, and tells the stored balance.
+TEST_F(AccountFileTest, AMoveNeverTakesTheStoredBalanceBelowZeroOrAboveTheCeiling) {
   constexpr int32_t kUntouched = 12345;
   struct Case {
     const char* what;
@@ -119,6 +119,7 @@ TEST_F(AccountFileTest, AWithdrawalNeverTakesTheStoredBalanceBelowZero) {
     int16_t change;
     uint16_t result;
     int32_t storedAfter;  // the balance AdjustAccount tells
+    int32_t ceiling = INT32_MAX;
   } cases[] = {
       {"all of it", true, {FixedTimeAccount("ANN", 30)}, -30, 0, 0},
       {"one more than there is", true, {FixedTimeAccount("ANN", 30)}, -31, kStoredBalanceTooLow, 30},
@@ -128,6 +129,12 @@ TEST_F(AccountFileTest, AWithdrawalNeverTakesTheStoredBalanceBelowZero) {
       {"without a record", true, {FixedTimeAccount("BOB", 40)}, -1, kStoredBalanceTooLow, 0},
       {"from an empty file", true, {}, -3, kStoredBalanceTooLow, 0},
       {"without a file", false, {}, -3, kStoredBalanceTooLow, 0},
+      {"up to the ceiling", true, {FixedTimeAccount("ANN", 30)}, 30, 0, 60, 60},
+      {"one past the ceiling", true, {FixedTimeAccount("ANN", 30)}, 31, kStoredBalanceTooHigh, 30, 60},
+      {"another node filled it", true, {FixedTimeAccount("ANN", 55)}, 55, kStoredBalanceTooHigh, 55, 60},
+      {"above the ceiling already", true, {FixedTimeAccount("ANN", 75)}, 1, kStoredBalanceTooHigh, 75, 60},
+      {"a withdrawal above the ceiling", true, {FixedTimeAccount("ANN", 75)}, -10, 0, 65, 60},
+      {"a new record past it", true, {FixedTimeAccount("BOB", 40)}, 61, kStoredBalanceTooHigh, 0, 60},
   };
   for (const Case& c : cases) {
     std::filesystem::remove(HostPath("VORTAN.DAT"));
@@ -135,7 +142,7 @@ TEST_F(AccountFileTest, AWithdrawalNeverTakesTheStoredBalanceBelowZero) {
     const std::string before = c.fileThere ? Read("VORTAN.DAT") : "";
     const std::size_t logged = LogLines().size();
     int32_t told = kUntouched;
-    EXPECT_EQ(AdjustAccount(c.change, "ann", &told), c.result) << c.what;
+    EXPECT_EQ(AdjustAccount(c.change, "ann", &told, c.ceiling), c.result) << c.what;
     EXPECT_EQ(told, c.storedAfter) << c.what;
     EXPECT_EQ(pt::TakeConsoleOutput(), "\r\n\r\n") << c.what;
     EXPECT_EQ(LogLines().size(), logged) << c.what;
@@ -172,14 +179,17 @@ TEST_F(AccountFileTest, TakingADepositBackIsNotAWithdrawal) {
   EXPECT_EQ(pt::TakeConsoleOutput(), "");
 }
 
-TEST(StoredBalanceTooLow, IsNeitherBusyNorACodeOfTheSystem) {
-  EXPECT_FALSE(AccountFileBusy(kStoredBalanceTooLow));
-  for (uint16_t code : {platform::kAccessDenied, platform::kFileNotFound,
-                        platform::kNetworkRequestUnsupported, platform::kRangeCheckError,
-                        platform::kCriticalGeneralFailure, platform::kCriticalSharingViolation}) {
-    EXPECT_NE(kStoredBalanceTooLow, code);
+TEST(StoredBalanceRefused, IsNeitherBusyNorACodeOfTheSystem) {
+  for (uint16_t refused : {kStoredBalanceTooLow, kStoredBalanceTooHigh}) {
+    EXPECT_FALSE(AccountFileBusy(refused));
+    for (uint16_t code : {platform::kAccessDenied, platform::kFileNotFound,
+                          platform::kNetworkRequestUnsupported, platform::kRangeCheckError,
+                          platform::kCriticalGeneralFailure, platform::kCriticalSharingViolation}) {
+      EXPECT_NE(refused, code);
+    }
+    EXPECT_GT(refused, 255) << "above every DOS and run-time code";
   }
-  EXPECT_GT(kStoredBalanceTooLow, 255) << "above every DOS and run-time code";
+  EXPECT_NE(kStoredBalanceTooLow, kStoredBalanceTooHigh);
 }
 
 TEST_F(AccountFileTest, ChangeAddsToTheFirstMatchAndKeepsItsStoredName) {

@@ -56,15 +56,18 @@ void AccountRefused(uint16_t result) {
 // nothing: the balance, the account file, the door file, the time left and
 // the log line, in this order; a step that fails takes back the ones
 // before it. The limits keep the held balance within MaxBalance and 0; a
-// withdrawal that the stored balance no longer allows (another node took
-// the minutes since the lookup) changes nothing and shows the stored one.
+// move that the stored balance no longer allows (another node moved
+// minutes since the lookup) changes nothing and shows the stored one, and
+// so does one whose time left or line 16 would leave the signed 32-bit
+// range.
 void MoveMinutes(int32_t toAccount) {
   if (!DoorInfo.userName.empty() && DoorInfo.userName.front() == '?') {
     SendText("Sorry, a name that begins with ? cannot hold an account.\r\n");
     LogLine(".   Name begins with ? - no account made");
     return;
   }
-  if (HostFileReady(DoorInfo.HostPath) != 0) {
+  const int64_t timeAdjusted = int64_t{TimeAdjustSeconds} - int64_t{toAccount} * 60;
+  if (timeAdjusted != ClampToInt32(timeAdjusted) || HostFileReady(DoorInfo.HostPath) != 0) {
     BoardRefused();
     return;
   }
@@ -72,9 +75,9 @@ void MoveMinutes(int32_t toAccount) {
   const std::string minutes = NumberText(toAccount < 0 ? -toAccount : toAccount);
   CurrentAccount.Balance += toAccount;
   int32_t storedBalance = 0;
-  const uint16_t stored = AdjustAccount(change, CurrentAccount.Name, &storedBalance);
-  if (stored == kStoredBalanceTooLow) {
-    // Another node withdrew meanwhile: the caller sees what is there now.
+  const uint16_t stored = AdjustAccount(change, CurrentAccount.Name, &storedBalance, MaxBalance);
+  if (stored == kStoredBalanceTooLow || stored == kStoredBalanceTooHigh) {
+    // Another node moved minutes meanwhile: the caller sees what is there now.
     CurrentAccount.Balance = storedBalance;
     SendText("Your balance changed on another node - nothing was changed.\r\n");
     LogLine(".   Balance changed on another node - no change made");
@@ -97,7 +100,7 @@ void MoveMinutes(int32_t toAccount) {
     }
     return;
   }
-  TimeAdjustSeconds = ClampToInt32(int64_t{TimeAdjustSeconds} - int64_t{toAccount} * 60);
+  TimeAdjustSeconds = static_cast<int32_t>(timeAdjusted);
   LogLine((toAccount > 0 ? ".   Deposited " : ".   Withdrew ") + minutes + " minutes");
 }
 

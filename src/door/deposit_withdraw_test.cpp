@@ -327,6 +327,53 @@ TEST_F(AllOrNothingTest, AFailedUndoIsToldToTheSysop) {
   EXPECT_EQ(TimeAdjustSeconds, 0);
 }
 
+// A move whose time left would leave the signed 32-bit count of seconds
+// changes nothing, as one the board's line 16 cannot take. The call's
+// lines are set so that the menu still offers the move.
+TEST_F(AllOrNothingTest, AMoveTheTimeLeftCannotCountChangesNothing) {
+  constexpr int32_t kTop = std::numeric_limits<int32_t>::max();
+  constexpr int32_t kBottom = std::numeric_limits<int32_t>::min();
+  struct Case {
+    const char* what;
+    bool deposit;
+    int32_t timeAdjust;
+    int32_t extraSeconds;     // line 16 as read at the start
+    int32_t minutesThisCall;  // line 14
+    bool refused;
+  } cases[] = {
+      {"a withdrawal onto the top", false, kTop - 60, kBottom, 100, false},
+      {"a withdrawal past the top", false, kTop - 59, kBottom, 100, true},
+      {"a deposit onto the bottom", true, kBottom + 60, kTop, 40000000, false},
+      {"a deposit past the bottom", true, kBottom + 59, kTop, 40000000, true},
+  };
+  for (const Case& c : cases) {
+    GiveBalance(10);
+    Write("NODE1/SFDOORS.DAT", boardfiles::DoorFileText(CallerDoorValues()));
+    TimeAdjustSeconds = c.timeAdjust;
+    DoorInfo.extraSeconds = c.extraSeconds;
+    DoorInfo.minutesThisCall = c.minutesThisCall;
+    const std::size_t logged = LogLines().size();
+    pt::PushKeys("1\r");
+    if (c.deposit) {
+      DepositTime();
+    } else {
+      WithdrawTime();
+    }
+    const std::string shown = pt::TakeConsoleOutput();
+    EXPECT_EQ(shown.find(kBoardRefused) != std::string::npos, c.refused) << c.what << shown;
+    EXPECT_EQ(LogLines().back(), c.refused ? std::string(kBoardRefusedLog)
+                                           : c.deposit ? ".   Deposited 1 minutes"
+                                                       : ".   Withdrew 1 minutes")
+        << c.what;
+    EXPECT_EQ(LogLines().size(), logged + 2) << c.what;
+    const int32_t moved = c.refused ? 0 : (c.deposit ? 1 : -1);
+    EXPECT_EQ(StoredBalance(), 10 + moved) << c.what;
+    EXPECT_EQ(CurrentAccount.Balance, 10 + moved) << c.what;
+    EXPECT_EQ(ExtraSeconds(), -60 * moved) << c.what;
+    EXPECT_EQ(int64_t{TimeAdjustSeconds}, int64_t{c.timeAdjust} - 60 * moved) << c.what;
+  }
+}
+
 // The same caller on another node withdraws after this node's lookup, at
 // the last step before this node's update (the board's door file checked
 // and closed). A withdrawal the stored balance no longer allows changes

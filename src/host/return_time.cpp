@@ -100,13 +100,16 @@ uint16_t ReturnTimeToHost(int32_t minutes, std::string_view hostDir) {
   }
   CloseDoorText(f);
 
-  int64_t delta = ClampToInt32(int64_t{minutes} * 60);
+  const int64_t delta = int64_t{minutes} * 60;
   int32_t seconds = 0;
   int failPos = 0;
   if (lines.size() < kExtraTimeLine || !ParseNumber(lines[kExtraTimeLine - 1], seconds, failPos)) {
     seconds = 0;
   }
-  std::string extra = NumberText(ClampToInt32(seconds + delta));
+  // Minutes the board could not be given are minutes the move must not make.
+  const int64_t sum = seconds + delta;
+  if (sum != ClampToInt32(sum)) return platform::kRangeCheckError;
+  std::string extra = NumberText(static_cast<int32_t>(sum));
   if (lines.size() >= kExtraTimeLine) lines[kExtraTimeLine - 1] = extra;
   if (debug) LogLine(".   Rec 16 is " + extra);
 

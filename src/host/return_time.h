@@ -13,8 +13,9 @@
 // hostDir of more than 2 characters gets a trailing "\" when it lacks one.
 // The file is read (read deny-none, busy results retried for ten seconds),
 // every line cut to 80 characters and carried through, and replaced whole
-// (ReplaceDoorFile). A line 16 that is not a number counts as 0; sums are
-// kept within the signed 32-bit range. Under /debug the directory, the
+// (ReplaceDoorFile). A line 16 that is not a number counts as 0; a sum
+// outside the signed 32-bit range changes nothing and gives
+// platform::kRangeCheckError. Under /debug the directory, the
 // file's name, the open's result and the new line 16 go to the activity log.
 // Returns 0 when line 16 was rewritten; the open's DOS code when the file
 // could not be opened (nothing changed); platform::kDataInvalid when it has

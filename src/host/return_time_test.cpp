@@ -48,11 +48,13 @@ class ReturnTimeTest : public BoardDirTest {
   }
 };
 
+// A sum outside the signed 32-bit range is no line the board could take:
+// the file stays as it was and the result says so.
 TEST_F(ReturnTimeTest, LineSixteenChangesByTheMinutesTimesSixty) {
   struct Case {
     const char* line16;
     int32_t minutes;
-    const char* expected;
+    const char* expected;  // nullptr: refused, the file as it was
   };
   const Case cases[] = {
       {"0", 10, "600"},
@@ -65,15 +67,21 @@ TEST_F(ReturnTimeTest, LineSixteenChangesByTheMinutesTimesSixty) {
       {"40000", 1, "40060"},
       {"$10", 0, "16"},
       {"+5", 0, "5"},
-      {"2147483000", 20, "2147483647"},  // kept within the signed 32-bit range
-      {"-2147483000", -20, "-2147483648"},
-      {"0", std::numeric_limits<int32_t>::max(), "2147483647"},
-      {"-100", std::numeric_limits<int32_t>::min(), "-2147483648"},
+      {"2147483587", 1, "2147483647"},
+      {"-2147483588", -1, "-2147483648"},
+      {"2147483588", 1, nullptr},
+      {"-2147483589", -1, nullptr},
+      {"2147483000", 20, nullptr},
+      {"0", std::numeric_limits<int32_t>::max(), nullptr},
+      {"-100", std::numeric_limits<int32_t>::min(), nullptr},
   };
   for (const Case& c : cases) {
-    Write("SF/SFDOORS.DAT", DoorFileText(Lines(c.line16)));
-    EXPECT_EQ(ReturnTimeToHost(c.minutes, "C:\\SF\\"), 0) << c.line16;
-    EXPECT_EQ(Read("SF/SFDOORS.DAT"), DoorFileText(Lines(c.expected)))
+    const std::string before = DoorFileText(Lines(c.line16));
+    Write("SF/SFDOORS.DAT", before);
+    EXPECT_EQ(ReturnTimeToHost(c.minutes, "C:\\SF\\"),
+              c.expected == nullptr ? platform::kRangeCheckError : 0)
+        << c.line16;
+    EXPECT_EQ(Read("SF/SFDOORS.DAT"), c.expected == nullptr ? before : DoorFileText(Lines(c.expected)))
         << "'" << c.line16 << "' " << c.minutes;
   }
 }

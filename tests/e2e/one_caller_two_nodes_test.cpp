@@ -1,9 +1,11 @@
 // One caller on two nodes of one board, both doors greeting them with the
-// same 30 banked minutes: the minutes go to the node that withdraws them
+// same banked minutes: the minutes go to the node that withdraws them
 // first; the other node's withdrawal changes nothing and shows what is
-// left.
+// left. Deposits offered on both nodes up to the same limit fill the
+// account once.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -79,6 +81,65 @@ TEST(OneCallerTwoNodes, TheSameMinutesAreWithdrawnOnce) {
   EXPECT_EQ(CountOf(log, "        .   Withdrew 30 minutes"), 1);
   EXPECT_EQ(CountOf(log, "        .   Balance changed on another node - no change made"), 1);
   RemoveBoard(board);
+}
+
+// Each door offers the room its lookup saw below the limit; the second
+// deposit would take the stored balance past it, so it changes nothing.
+TEST(OneCallerTwoNodes, DepositsOfferedOnBothNodesKeepTheLimit) {
+  struct Case {
+    int32_t banked;
+    std::string switches;
+    int32_t maxBalance;
+  } cases[] = {{0, "", 60}, {30, "", 60}, {100, "/M=120", 120}};
+  for (const Case& c : cases) {
+    const std::string what = std::to_string(c.banked) + " banked, limit " +
+                             std::to_string(c.maxBalance);
+    TestBoard board = MakeBoard(2);
+    AccountFileRecord twice;
+    twice.name = kName;
+    twice.balance = c.banked;
+    ASSERT_TRUE(boardfiles::WriteHostFile(board::AccountFile(board.root), AccountBytes(twice)));
+    DoorSession doors[2];
+    for (int i = 0; i < 2; ++i) {
+      DoorSetup setup;
+      setup.node = i + 1;
+      setup.caller = RemoteCaller(board, kName, 100);
+      setup.switches = c.switches;
+      StartDoor(board, setup, doors[i]);
+    }
+    for (DoorSession& door : doors) ReadUntil(door, "Enter Option: ");
+    const long long boardWrote = ExtraSeconds(board, 1);
+    const int32_t offer = std::min(c.maxBalance - c.banked, 95);
+    for (int i = 0; i < 2; ++i) {
+      Type(doors[i], "1");
+      EXPECT_EQ(ReadUntil(doors[i], ") : "),
+                Chosen('1') + DepositHeader(c.maxBalance, c.banked, offer) + DepositPrompt(offer))
+          << what << ", node " << i + 1;
+      Type(doors[i], "\r");
+      const std::string after = ReadUntil(doors[i], "Enter Option: ");
+      const std::string moved =
+          Echoed(std::to_string(offer)) + kAccountUpdated + (i == 0 ? "" : kBalanceChanged);
+      EXPECT_EQ(after.substr(0, moved.size()), moved) << what << ", node " << i + 1;
+      EXPECT_NE(after.find(std::string(kName) + " has " + std::to_string(c.banked + offer) +
+                           " minutes saved"),
+                std::string::npos)
+          << what << ", node " << i + 1 << ": " << after;
+    }
+    for (DoorSession& door : doors) Type(door, "Q");
+    for (DoorSession& door : doors) EXPECT_EQ(WaitForExit(door), 0) << what;
+    EXPECT_EQ(ExtraSeconds(board, 1), boardWrote - 60 * offer) << what;
+    EXPECT_EQ(ExtraSeconds(board, 2), boardWrote) << what;
+    const std::vector<AccountFileRecord> stored =
+        ParseAccounts(boardfiles::ReadHostFile(board::AccountFile(board.root)));
+    ASSERT_EQ(stored.size(), 1u) << what;
+    EXPECT_EQ(stored[0].balance, c.maxBalance) << what;
+    const std::vector<std::string> log = LogLines(board);
+    EXPECT_EQ(CountOf(log, "        .   Deposited " + std::to_string(offer) + " minutes"), 1)
+        << what;
+    EXPECT_EQ(CountOf(log, "        .   Balance changed on another node - no change made"), 1)
+        << what;
+    RemoveBoard(board);
+  }
 }
 
 }  // namespace
