@@ -13,12 +13,8 @@
 // the doors' CPU per caller idle at the prompt (the scheduler's count, over
 // the idle window) and each door's peak resident memory (VmHWM, just
 // before the caller quits).
-#include <arpa/inet.h>
 #include <fcntl.h>
-#include <netinet/in.h>
-#include <poll.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -38,6 +34,7 @@
 #include "board/board_layout.h"
 #include "boardfiles/host_files.h"
 #include "door_process.h"
+#include "support/telnet_caller.h"
 
 namespace {
 
@@ -52,85 +49,6 @@ constexpr std::string_view kGoodbye = "Thank you for calling - goodbye!\r\n";
 std::string SharedName() { return "SHARED CALLER"; }
 std::string OwnName(int index) { return "CALLER " + std::to_string(index + 1); }
 bool Shares(int index) { return index % 4 == 0; }
-
-// The caller's end of a telnet connection: the data that came, with the
-// telnet commands taken out.
-struct TelnetLine {
-  int fd = -1;
-  std::string seen;
-  std::size_t taken = 0;
-  bool ended = false;
-  int state = 0;  // 0 data, 1 after IAC, 2 an option byte, 3 in SB, 4 IAC in SB
-};
-
-void Filter(TelnetLine& line, const char* bytes, std::size_t count) {
-  constexpr uint8_t kIac = 255, kSb = 250, kSe = 240, kWill = 251;
-  for (std::size_t i = 0; i < count; ++i) {
-    const uint8_t byte = static_cast<uint8_t>(bytes[i]);
-    switch (line.state) {
-      case 0:
-        if (byte == kIac) line.state = 1; else line.seen += static_cast<char>(byte);
-        break;
-      case 1:
-        if (byte == kIac) {
-          line.seen += static_cast<char>(byte);
-          line.state = 0;
-        } else {
-          line.state = byte == kSb ? 3 : byte >= kWill ? 2 : 0;
-        }
-        break;
-      case 2: line.state = 0; break;
-      case 3: if (byte == kIac) line.state = 4; break;
-      default: line.state = byte == kSe ? 0 : 3; break;
-    }
-  }
-}
-
-bool Connect(TelnetLine& line, int port) {
-  line.fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(static_cast<uint16_t>(port));
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  return line.fd >= 0 && connect(line.fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-}
-
-void Type(TelnetLine& line, std::string_view keys) {
-  while (!keys.empty()) {
-    const ssize_t n = send(line.fd, keys.data(), keys.size(), MSG_NOSIGNAL);
-    if (n <= 0) return;
-    keys.remove_prefix(static_cast<std::size_t>(n));
-  }
-}
-
-// Reads until `text` comes after what earlier reads took; `part` gets what
-// came up to its end. False when the line ended or kWaitSeconds passed.
-bool ReadUntil(TelnetLine& line, std::string_view text, std::string& part) {
-  const double deadline = bench::Now() + kWaitSeconds;
-  std::size_t found;
-  while ((found = line.seen.find(text, line.taken)) == std::string::npos) {
-    const double left = deadline - bench::Now();
-    if (line.ended || left <= 0) return false;
-    pollfd wait = {line.fd, POLLIN, 0};
-    if (poll(&wait, 1, static_cast<int>(left * 1000) + 1) <= 0) continue;
-    char buffer[4096];
-    const ssize_t n = recv(line.fd, buffer, sizeof buffer, 0);
-    if (n <= 0) {
-      line.ended = true;
-    } else {
-      Filter(line, buffer, static_cast<std::size_t>(n));
-    }
-  }
-  part = line.seen.substr(line.taken, found + text.size() - line.taken);
-  line.taken = found + text.size();
-  return true;
-}
-
-bool WaitForEnd(TelnetLine& line) {
-  std::string ignored;
-  ReadUntil(line, "\x01never\x01", ignored);
-  return line.ended;
-}
 
 struct CallerTally {
   bool atMenu = false;
@@ -158,22 +76,22 @@ void SleepUntil(double when) {
 }
 
 void RunCaller(int port, int index, int callers, Schedule& schedule, CallerTally& tally) {
-  TelnetLine line;
+  TelnetCaller line;
   std::string part;
   const std::string name = Shares(index) ? SharedName() : OwnName(index);
-  if (!Connect(line, port)) {
+  if (!ConnectCaller(line, port)) {
     tally.failure = "no connection";
-  } else if (!ReadUntil(line, "What is your name? ", part)) {
+  } else if (!ReadUntil(line, "What is your name? ", part, kWaitSeconds)) {
     tally.failure = "no name asked";
   } else {
-    Type(line, name + "\r\n");
-    if (!ReadUntil(line, kPrompt, part)) tally.failure = "no menu: " + part;
+    TypeAsCaller(line, name + "\r\n");
+    if (!ReadUntil(line, kPrompt, part, kWaitSeconds)) tally.failure = "no menu: " + part;
   }
   tally.atMenu = tally.failure.empty();
   ++schedule.atMenu;
   while (!schedule.go) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   if (!tally.atMenu) {
-    close(line.fd);
+    CloseCaller(line);
     return;
   }
   // The callers' moves spread evenly over each period.
@@ -182,13 +100,13 @@ void RunCaller(int port, int index, int callers, Schedule& schedule, CallerTally
     SleepUntil(next);
     const bool deposit = move % 2 == 0;
     const double start = bench::Now();
-    Type(line, deposit ? "1" : "2");
-    if (!ReadUntil(line, ") : ", part)) {
+    TypeAsCaller(line, deposit ? "1" : "2");
+    if (!ReadUntil(line, ") : ", part, kWaitSeconds)) {
       tally.failure = "no amount asked: " + part;
       break;
     }
-    Type(line, "2\r\n");
-    if (!ReadUntil(line, kPrompt, part)) {
+    TypeAsCaller(line, "2\r\n");
+    if (!ReadUntil(line, kPrompt, part, kWaitSeconds)) {
       tally.failure = "the move did not end at the menu: " + part;
       break;
     }
@@ -202,15 +120,15 @@ void RunCaller(int port, int index, int callers, Schedule& schedule, CallerTally
   }
   while (!schedule.quit) std::this_thread::sleep_for(std::chrono::milliseconds(50));
   if (tally.failure.empty()) {
-    Type(line, "q");
-    if (!ReadUntil(line, kGoodbye, part)) {
+    TypeAsCaller(line, "q");
+    if (!ReadUntil(line, kGoodbye, part, kWaitSeconds)) {
       tally.failure = "no goodbye: " + part;
     } else {
-      tally.served = WaitForEnd(line);
+      tally.served = WaitForEnd(line, kWaitSeconds);
       if (!tally.served) tally.failure = "the line stayed up after the goodbye";
     }
   }
-  close(line.fd);
+  CloseCaller(line);
 }
 
 // vortan-board serve on the board; its output is drained into `report`.

@@ -1,7 +1,7 @@
 // Scripted lines for tests: the far end of a COM port's UART, which a test
 // feeds and drains, with the modem lines it sets and the checks that the
 // simulated PC keeps. Tests call it, the program never does;
-// testing/testing_line.cpp carries it out.
+// pc/testing_line.cpp carries it out, over the scripted backend.
 //
 // testing::Reset() detaches every scripted line and resets the PC: empty
 // vectors, interrupts allowed, the 8259 with IRQ 3 and 4 masked, and each

@@ -33,13 +33,14 @@ struct DropCase {
   std::vector<std::string> logged;  // log lines after those of the accepted deposit
 };
 
-struct Line {
+// The kind of line the caller drops, named for the test's output.
+struct CallerLine {
   e2e::LineKind kind;
 };
 
-void PrintTo(const Line& line, std::ostream* out) { *out << e2e::LineName(line.kind); }
+void PrintTo(const CallerLine& line, std::ostream* out) { *out << e2e::LineName(line.kind); }
 
-class DroppedLine : public ::testing::TestWithParam<Line> {
+class DroppedLine : public ::testing::TestWithParam<CallerLine> {
  protected:
   void SetUp() override { board = e2e::MakeBoard(); }
   void TearDown() override { e2e::RemoveBoard(board); }
@@ -111,8 +112,8 @@ TEST_P(DroppedLine, AtEveryPromptNothingUnacceptedChanges) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, DroppedLine,
-                         ::testing::Values(Line{e2e::LineKind::kSocket}, Line{e2e::LineKind::kPty}),
-                         [](const ::testing::TestParamInfo<Line>& info) {
+                         ::testing::Values(CallerLine{e2e::LineKind::kSocket}, CallerLine{e2e::LineKind::kPty}),
+                         [](const ::testing::TestParamInfo<CallerLine>& info) {
                            return std::string(e2e::LineName(info.param.kind));
                          });
 

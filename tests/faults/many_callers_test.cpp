@@ -4,18 +4,12 @@
 // is served to the end and told what the board grants; every balance is
 // what that caller's moves add up to; the account file holds one whole
 // record a caller; and every log line is whole and in the log.
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <poll.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdio>
 #include <map>
 #include <random>
@@ -28,119 +22,12 @@
 #include "boardfiles/host_files.h"
 #include "e2e_programs.h"
 #include "fault_support.h"
+#include "support/telnet_caller.h"
 
 namespace faults {
 namespace {
 
 constexpr int kMinutes = 300;
-constexpr int kLostAfterMs = 60000;
-
-using SteadyClock = std::chrono::steady_clock;
-
-// The caller's side of a telnet connection: what came, with the telnet
-// commands taken out.
-class TelnetCaller {
- public:
-  ~TelnetCaller() {
-    if (fd_ >= 0) close(fd_);
-  }
-
-  bool Connect(int port) {
-    fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    return fd_ >= 0 && connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-  }
-
-  void Type(const std::string& bytes) {
-    std::string_view rest = bytes;
-    while (!rest.empty()) {
-      const ssize_t n = send(fd_, rest.data(), rest.size(), MSG_NOSIGNAL);
-      if (n <= 0) return;
-      rest.remove_prefix(static_cast<std::size_t>(n));
-    }
-  }
-
-  // Everything up to and with `text` since the last read; false when the
-  // line ended or nothing came for a long time first.
-  bool ReadUntil(const std::string& text, std::string& part) {
-    const SteadyClock::time_point start = SteadyClock::now();
-    std::size_t found;
-    while ((found = seen_.find(text, taken_)) == std::string::npos) {
-      if (ended_ || SteadyClock::now() - start > std::chrono::milliseconds(kLostAfterMs)) {
-        part = seen_.substr(taken_);
-        return false;
-      }
-      Receive();
-    }
-    part = seen_.substr(taken_, found + text.size() - taken_);
-    taken_ = found + text.size();
-    return true;
-  }
-
-  // Waits for the board to close the line.
-  bool WaitForEnd() {
-    const SteadyClock::time_point start = SteadyClock::now();
-    while (!ended_ && SteadyClock::now() - start < std::chrono::milliseconds(kLostAfterMs))
-      Receive();
-    return ended_;
-  }
-
- private:
-  void Receive() {
-    pollfd wait = {fd_, POLLIN, 0};
-    if (poll(&wait, 1, 1000) <= 0) return;
-    char buffer[4096];
-    const ssize_t n = recv(fd_, buffer, sizeof buffer, 0);
-    if (n <= 0) {
-      ended_ = true;
-      return;
-    }
-    for (ssize_t i = 0; i < n; ++i) Filter(static_cast<uint8_t>(buffer[i]));
-  }
-
-  // IAC commands and their options, and SB .. SE, are not data.
-  void Filter(uint8_t byte) {
-    constexpr uint8_t kIac = 255, kSb = 250, kSe = 240;
-    switch (state_) {
-      case State::kData:
-        if (byte == kIac) {
-          state_ = State::kCommand;
-        } else {
-          seen_ += static_cast<char>(byte);
-        }
-        return;
-      case State::kCommand:
-        if (byte == kIac) {
-          seen_ += static_cast<char>(byte);
-          state_ = State::kData;
-        } else if (byte == kSb) {
-          state_ = State::kSub;
-        } else {
-          state_ = byte >= 251 ? State::kOption : State::kData;
-        }
-        return;
-      case State::kOption:
-        state_ = State::kData;
-        return;
-      case State::kSub:
-        if (byte == kIac) state_ = State::kSubIac;
-        return;
-      case State::kSubIac:
-        state_ = byte == kSe ? State::kData : State::kSub;
-        return;
-    }
-  }
-
-  enum class State { kData, kCommand, kOption, kSub, kSubIac };
-  int fd_ = -1;
-  std::string seen_;
-  std::size_t taken_ = 0;
-  bool ended_ = false;
-  State state_ = State::kData;
-};
 
 struct CallerResult {
   std::string name;
@@ -156,21 +43,21 @@ std::string Balance(const std::string& name, int64_t minutes) {
   return name + " has " + std::to_string(minutes) + " minutes saved in the bank...";
 }
 
-void Call(int port, int index, int moves, CallerResult& result) {
+// One caller's call on `line`, from the connection to the line's end.
+void Talk(TelnetCaller& line, int port, int index, int moves, CallerResult& result) {
   std::mt19937 random(static_cast<uint32_t>(index * 7919 + 17));
   result.name = "CALLER " + std::to_string(100 + index);
-  TelnetCaller line;
   std::string part;
-  if (!line.Connect(port)) {
+  if (!ConnectCaller(line, port)) {
     result.trouble = "no connection";
     return;
   }
-  if (!line.ReadUntil("What is your name? ", part)) {
+  if (!ReadUntil(line, "What is your name? ", part)) {
     result.trouble = "no name asked: " + part;
     return;
   }
-  line.Type(result.name + "\r\n");
-  if (!line.ReadUntil("Enter Option: ", part) ||
+  TypeAsCaller(line, result.name + "\r\n");
+  if (!ReadUntil(line, "Enter Option: ", part) ||
       part.find(Balance(result.name, 0)) == std::string::npos) {
     result.trouble = "no first menu: " + part;
     return;
@@ -180,28 +67,34 @@ void Call(int port, int index, int moves, CallerResult& result) {
     const int64_t amount =
         deposit ? 1 + random() % 9
                 : 1 + static_cast<int64_t>(random() % static_cast<uint64_t>(result.balance));
-    line.Type(deposit ? "1" : "2");
-    if (!line.ReadUntil(") : ", part)) {
+    TypeAsCaller(line, deposit ? "1" : "2");
+    if (!ReadUntil(line, ") : ", part)) {
       result.trouble = "no amount asked: " + part;
       return;
     }
-    line.Type(std::to_string(amount) + "\r\n");
+    TypeAsCaller(line, std::to_string(amount) + "\r\n");
     result.balance += deposit ? amount : -amount;
     (deposit ? result.deposits : result.withdrawals) += 1;
-    if (!line.ReadUntil("Enter Option: ", part) ||
+    if (!ReadUntil(line, "Enter Option: ", part) ||
         part.find(Balance(result.name, result.balance)) == std::string::npos) {
       result.trouble = "move " + std::to_string(move) + " not shown: " + part;
       return;
     }
   }
-  line.Type("q");
-  if (!line.ReadUntil("Thank you for calling - goodbye!\r\n", part)) {
+  TypeAsCaller(line, "q");
+  if (!ReadUntil(line, "Thank you for calling - goodbye!\r\n", part)) {
     result.trouble = "no goodbye: " + part;
     return;
   }
   result.grant = part;
-  result.served = line.WaitForEnd();
+  result.served = WaitForEnd(line);
   if (!result.served) result.trouble = "the line stayed up after the goodbye";
+}
+
+void Call(int port, int index, int moves, CallerResult& result) {
+  TelnetCaller line;
+  Talk(line, port, index, moves, result);
+  CloseCaller(line);
 }
 
 // vortan-board serving a board of its own, stopped at the end.

@@ -21,7 +21,7 @@
 namespace modem_line {
 namespace {
 
-using platform::pc::test::Breathe;
+using line_test::Breathe;
 using platform::testing::ProgramEnded;
 
 constexpr uint32_t kDtrRts = TIOCM_DTR | TIOCM_RTS;
@@ -60,9 +60,9 @@ class DoorOnModemLine : public ModemLineTest {
   // Platform calls with real breaths until `done` or a few seconds of real time.
   template <typename Done>
   bool Until(Done done) {
-    const platform::pc::test::Deadline deadline = platform::pc::test::SecondsFromNow(5);
+    const line_test::Deadline deadline = line_test::SecondsFromNow(5);
     while (!done()) {
-      if (platform::pc::test::Passed(deadline)) return false;
+      if (line_test::Passed(deadline)) return false;
       Breathe();
     }
     return true;

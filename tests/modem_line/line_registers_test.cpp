@@ -9,13 +9,13 @@
 
 #include "modem_line_fixture.h"
 #include "platform/pc.h"
-#include "platform/pc/uart_test_support.h"
+#include "support/uart_driver.h"
 #include "platform/testing_line.h"
 
 namespace modem_line {
 namespace {
 
-using namespace platform::pc::test;
+using namespace line_test;
 using platform::PortIn;
 using platform::PortOut;
 using namespace platform;

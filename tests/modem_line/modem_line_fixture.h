@@ -9,7 +9,7 @@
 #include <string>
 
 #include "modem_line.h"
-#include "platform/pc/real_line_test_support.h"
+#include "support/real_line.h"
 #include "platform/testing.h"
 #include "support/temp_dir.h"
 
@@ -36,7 +36,7 @@ class ModemLineTest : public TempDirTest {
 
   // The idle wait until the line's next timed look (at most a second of
   // the test clock), and a breath of real time for the pty.
-  static void WaitForLook() { platform::pc::test::Breathe(); platform::IdleWait(1000); }
+  static void WaitForLook() { line_test::Breathe(); platform::IdleWait(1000); }
 
   ModemLine line;
 };

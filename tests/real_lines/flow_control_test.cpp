@@ -18,7 +18,7 @@
 #include "caller/caller_state.h"
 #include "caller/transmit_wait.h"
 #include "host/door_info.h"
-#include "platform/pc/real_line_test_support.h"
+#include "support/real_line.h"
 #include "platform/testing.h"
 #include "real_line_door.h"
 #include "serial/serial.h"
@@ -26,7 +26,7 @@
 
 namespace {
 
-using platform::pc::test::Breathe;
+using line_test::Breathe;
 
 // The caller's end reads what the door sent every 10 ms of the test
 // clock (a socket's buffer fills with the door's one-byte writes long

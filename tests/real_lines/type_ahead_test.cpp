@@ -15,7 +15,7 @@
 
 #include "caller/caller.h"
 #include "host/door_info.h"
-#include "platform/pc/real_line_test_support.h"
+#include "support/real_line.h"
 #include "platform/testing.h"
 #include "real_line_door.h"
 #include "serial/serial.h"
@@ -41,11 +41,11 @@ TEST(TypeAhead, KeysAfterQAreTheDoorsWhatComesAfterTheCloseIsTheBoards) {
     platform::testing::SetEnv("VORTAN_COM1", "fd:" + std::to_string(ends.door));
     StartDoorOnCom1();
     EXPECT_EQ(WaitKey(), 'Q');
-    for (int i = 0; i < 20; ++i) platform::pc::test::Breathe();
+    for (int i = 0; i < 20; ++i) line_test::Breathe();
     EXPECT_TRUE(PortRxReady(1)) << "the keys after Q are in the door's ring";
     CloseCallerPort();
     ASSERT_EQ(write(ends.caller, "MORE", 4), 4);
-    for (int i = 0; i < 20; ++i) platform::pc::test::Breathe();
+    for (int i = 0; i < 20; ++i) line_test::Breathe();
     EXPECT_EQ(BoardReads(ends.door), "MORE") << "what came after the close";
     close(ends.door);
     close(ends.caller);

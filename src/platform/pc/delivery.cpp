@@ -75,13 +75,11 @@ void Deliver(Machine& machine) {
   }
 }
 
-// Every line that answers is a descriptor line in batches: nothing of
-// its own moves by the clock.
-bool AllLinesUnpaced(const Machine& machine) {
+// Every line that answers moves nothing in a handler's run unless the
+// handler's call touched it.
+bool AllLinesIdleUntilTouched(const Machine& machine) {
   for (const Com& com : machine.coms) {
-    if (!LineAnswers(com)) continue;
-    if (com.line.kind != LineKind::kSocket && com.line.kind != LineKind::kDevice) return false;
-    if (!com.line.stream.batching) return false;
+    if (LineAnswers(com) && !LineIdleUntilTouched(com)) return false;
   }
   return true;
 }
@@ -91,9 +89,7 @@ bool AllLinesUnpaced(const Machine& machine) {
 bool Settled(Machine& machine) {
   if (machine.callsUntilDelivery > 0) return false;
   for (const Com& com : machine.coms) {
-    if (!LineAnswers(com)) continue;
-    if (com.line.kind != LineKind::kSocket && com.line.kind != LineKind::kDevice) return false;
-    if (!StreamSettled(com)) return false;
+    if (LineAnswers(com) && LineQuietUntil(com) != kQuietUntilTouched) return false;
   }
   UpdateInterruptLines();
   return (machine.pic.irr & static_cast<uint8_t>(~machine.pic.imr)) == 0;
@@ -126,7 +122,7 @@ void RunService() {
   // nested run, inside a handler, pumps once, and not at all when the
   // handler's call touched nothing a line in batches looks at).
   const bool stepping = machine.handlerDepth == 0;
-  if (!stepping && !machine.touched && AllLinesUnpaced(machine)) {
+  if (!stepping && !machine.touched && AllLinesIdleUntilTouched(machine)) {
     if (deliver) Deliver(machine);
     return;
   }

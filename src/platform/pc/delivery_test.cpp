@@ -8,7 +8,7 @@
 
 #include "platform/clock.h"
 #include "platform/pc.h"
-#include "platform/pc/uart_test_support.h"
+#include "support/uart_driver.h"
 #include "platform/testing.h"
 #include "platform/testing_line.h"
 #include "platform/wait.h"
@@ -16,7 +16,7 @@
 namespace platform::pc {
 namespace {
 
-using namespace platform::pc::test;
+using namespace line_test;
 using platform::testing::AnyIrqInService;
 using platform::testing::AttachScriptedLine;
 using platform::testing::DeliverInterruptsOnlyAtCall;

@@ -4,6 +4,8 @@
 
 #include "platform/environment.h"
 #include "platform/pc/line.h"
+#include "platform/pc/line_device.h"
+#include "platform/pc/line_socket.h"
 
 namespace platform::pc {
 
@@ -24,30 +26,11 @@ bool ParseDescriptor(std::string_view digits, int& fd) {
 }
 
 // A descriptor handed over: a socket, or a tty.
-bool OpenDescriptor(Line& line, int fd) {
+bool AttachDescriptor(Com& com, int fd, bool telnet) {
   struct stat status {};
   if (fstat(fd, &status) != 0) return false;
-  if (S_ISSOCK(status.st_mode)) {
-    if (!SocketUsable(fd)) return false;
-    line.kind = LineKind::kSocket;
-    line.stream.noDelayBefore = SocketTakeNoDelay(fd);
-  } else {
-    const int used = DeviceOpenDescriptor(line.device, fd);
-    if (used < 0) return false;
-    line.kind = LineKind::kDevice;
-    line.stream.fd = used;
-    return true;
-  }
-  line.stream.fd = fd;
-  return true;
-}
-
-bool OpenPath(Line& line, const std::string& path) {
-  const int fd = DeviceOpenPath(line.device, path);
-  if (fd < 0) return false;
-  line.kind = LineKind::kDevice;
-  line.stream.fd = fd;
-  return true;
+  if (S_ISSOCK(status.st_mode)) return AttachSocket(com, fd, telnet);
+  return AttachDeviceDescriptor(com, fd, telnet);
 }
 
 }  // namespace
@@ -75,17 +58,9 @@ void OpenLine(Com& com) {
   std::string text = GetEnv("VORTAN_COM" + std::to_string(com.number));
   if (text.empty()) text = "/dev/ttyS" + std::to_string(com.number - 1);
   const LineSetting setting = ParseLineSetting(text);
-  Line& line = com.line;
-  bool opened = false;
-  if (setting.kind == LineSetting::Kind::kPath) opened = OpenPath(line, setting.path);
-  if (setting.kind == LineSetting::Kind::kDescriptor) opened = OpenDescriptor(line, setting.fd);
-  if (!opened) {
-    line = Line{};
-    line.kind = LineKind::kAbsent;
-    return;
-  }
-  line.telnet.on = setting.telnet;
-  StreamStart(com);
+  com.line.opened = true;
+  if (setting.kind == LineSetting::Kind::kPath) AttachDevicePath(com, setting.path, setting.telnet);
+  if (setting.kind == LineSetting::Kind::kDescriptor) AttachDescriptor(com, setting.fd, setting.telnet);
 }
 
 }  // namespace platform::pc

@@ -1,181 +1,125 @@
-// A tty behind a UART: a device path (/dev/ttyS0, /dev/ttyUSB0, a pty's
-// slave) or a tty handed over as fd:N.
-//
-// A path is opened with O_NONBLOCK and O_NOCTTY; a handed-over tty is left
-// as the board opened it (its reads and writes poll first if it blocks),
-// except that a blocking one without modem lines (a pty) is used through a
-// second, non-blocking open of the same tty, and both close at a hang-up.
-// Either way HUPCL is cleared at once, so a port closed with DTR up keeps
-// the call, and CLOCAL set. Once the UART is programmed the tty is raw,
-// with the speed the divisor latch gives and the frame LCR gives. Where
-// the device reports its modem lines (TIOCMGET), DTR and RTS follow MCR
-// (TIOCMBIS, TIOCMBIC) and CTS, DSR, RI and DCD come from it, with their
-// change counts (TIOCGICOUNT) where it keeps them (line_modem.cpp); a pty
-// reports none, and reads CTS, DSR and DCD high while it is open.
-//
-// The speed: the standard rate nearest to what the divisor gives, through
-// termios; where that is not the exact speed, the exact one through
-// termios2 (line_device_speed.cpp). A device that refuses the exact speed
-// keeps the nearest standard rate, and the line says what it runs at.
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/ioctl.h>
-#include <sys/stat.h>
-#include <termios.h>
-#include <unistd.h>
+// The device backend: a stream line on a tty (device_io.cpp), with its
+// modem lines where it reports them (device_modem.cpp); one record for
+// each COM port.
+#include "platform/pc/line_device.h"
 
-#include <linux/serial.h>
+#include <algorithm>
+#include <array>
 
-#include <cerrno>
-#include <string>
-
-#include "platform/pc/line.h"
-#include "platform/pc/tty_settings.h"
+#include "platform/clock.h"
+#include "platform/pc/device_modem.h"
+#include "platform/wait.h"
 
 namespace platform::pc {
 
 namespace {
 
-bool Ready(int fd, short events) {
-  pollfd descriptor{fd, events, 0};
-  return poll(&descriptor, 1, 0) > 0;
+std::array<DeviceLine, 4> Devices;
+
+DeviceLine& DeviceOf(const Com& com) { return *static_cast<DeviceLine*>(com.line.context); }
+
+long Read(Com& com, uint8_t* bytes, size_t length) { return DeviceRead(DeviceOf(com).device, bytes, length); }
+long Write(Com& com, const uint8_t* bytes, size_t length) {
+  return DeviceWrite(DeviceOf(com).device, bytes, length);
+}
+long Queued(Com& com) { return DeviceOutputQueued(DeviceOf(com).device.fd); }
+bool HoldsThr(Com& com) { return ModemHoldsThr(com, DeviceOf(com)); }
+
+constexpr StreamHost kBatchingHost = {&Read, &Write, nullptr, nullptr};
+constexpr StreamHost kModemLinesHost = {&Read, &Write, &Queued, &HoldsThr};
+
+// A paced transmitter: the idle wait wakes once the byte being sent is out.
+void AskWakeForPacing(const Com& com, const DeviceLine& line) {
+  if (!line.device.modemLines || !com.uart.shifting || line.stream.out.length > 0) return;
+  const uint64_t characterMs = std::max<uint64_t>(1, UartCharacterMicros(com.uart) / 1000);
+  WakeBy(MonotonicMs() + characterMs);
 }
 
-// Takes the tty as found, with the two flags the door's line needs.
-bool StartDevice(DeviceLine& device, int fd) {
-  struct termios settings {};
-  if (!isatty(fd) || tcgetattr(fd, &settings) != 0) return false;
-  settings.c_cflag &= ~static_cast<tcflag_t>(HUPCL);
-  settings.c_cflag |= CLOCAL;
-  tcsetattr(fd, TCSANOW, &settings);
-  int lines = 0;
-  device.modemLines = ioctl(fd, TIOCMGET, &lines) == 0;
-  return true;
+bool Pump(Com& com) {
+  DeviceLine& line = DeviceOf(com);
+  const bool again = StreamPump(com, line.stream);
+  if (line.stream.open) {
+    ModemFollow(com, line);
+    AskWakeForPacing(com, line);
+  }
+  return again;
+}
+
+void LineControl(Com& com) { com.line.speed = DeviceApplyLineControl(DeviceOf(com).device.fd, com.uart); }
+
+void ModemOutputs(Com& com) {
+  const DeviceLine& line = DeviceOf(com);
+  if (line.stream.open && line.device.modemLines) {
+    DeviceApplyModemOutputs(line.device.fd, com.line.dtr, com.line.rts);
+  }
+}
+
+void HangUp(Com& com) {
+  DeviceLine& line = DeviceOf(com);
+  if (!line.stream.open || line.device.modemLines) return;  // DTR has fallen on a device with modem lines
+  StreamWriteOut(com, line.stream);  // what was sent before the hang-up goes first
+  DeviceClose(line.device.fd);
+  DeviceClose(line.device.handedFd);
+  line.device.fd = -1;
+  line.device.handedFd = -1;
+  StreamHungUp(com, line.stream);
+}
+
+void LookAtModemInputs(Com& com) { ModemLookForRead(com, DeviceOf(com)); }
+bool Flush(Com& com) { return StreamFlush(com, DeviceOf(com).stream); }
+LineWatch Watch(const Com& com) { return StreamWatch(com, DeviceOf(com).stream); }
+void Ready(Com& com) { StreamReady(DeviceOf(com).stream); }
+uint64_t QuietUntil(const Com& com) { return StreamQuietUntil(com, DeviceOf(com).stream); }
+bool IdleUntilTouched(const Com& com) { return !DeviceOf(com).device.modemLines; }
+
+void Close(Com& com) {
+  DeviceLine& line = DeviceOf(com);
+  if (line.stream.open && line.device.ownsFd) DeviceClose(line.device.fd);
+  line = DeviceLine{};
+}
+
+constexpr LineBackend kDeviceLine = {
+    .pump = &Pump,
+    .lineControl = &LineControl,
+    .modemOutputs = &ModemOutputs,
+    .hangUp = &HangUp,
+    .lookAtModemInputs = &LookAtModemInputs,
+    .flush = &Flush,
+    .watch = &Watch,
+    .ready = &Ready,
+    .quietUntil = &QuietUntil,
+    .idleUntilTouched = &IdleUntilTouched,
+    .close = &Close,
+};
+
+void Attach(Com& com, const DeviceHandle& device, bool telnet) {
+  DeviceLine& line = Devices[com.number - 1];
+  AttachLine(com, kDeviceLine, &line);  // whatever was there is closed first
+  line = DeviceLine{};
+  line.device = device;
+  StreamLine& stream = line.stream;
+  stream.host = device.modemLines ? &kModemLinesHost : &kBatchingHost;
+  stream.fd = device.fd;
+  stream.modemLines = device.modemLines;
+  stream.telnet = telnet;
+  StreamStart(com, stream);
+  if (device.modemLines) ModemStart(com, line);
 }
 
 }  // namespace
 
-int DeviceOpenPath(DeviceLine& device, const std::string& path) {
-  const int fd = open(path.c_str(), O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return -1;
-  if (!StartDevice(device, fd)) {
-    close(fd);
-    return -1;
-  }
-  device.ownsFd = true;
-  return fd;
-}
-
-// The same tty opened again through its descriptor's own link (no name
-// is looked up), without blocking; -1 when the host refuses.
-int OpenAgainWithoutBlocking(int fd) {
-  const std::string self = "/proc/self/fd/" + std::to_string(fd);
-  const int again = open(self.c_str(), O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (again < 0) return -1;
-  struct stat handed {};
-  struct stat opened {};
-  if (fstat(fd, &handed) != 0 || fstat(again, &opened) != 0 || handed.st_rdev != opened.st_rdev ||
-      !isatty(again)) {
-    close(again);
-    return -1;
-  }
-  return again;
-}
-
-int DeviceOpenDescriptor(DeviceLine& device, int fd) {
-  const int flags = fcntl(fd, F_GETFL);
-  if (flags < 0 || (flags & O_ACCMODE) != O_RDWR) return -1;
-  if (!StartDevice(device, fd)) return -1;
-  device.blockingFd = (flags & O_NONBLOCK) == 0;
-  if (!device.blockingFd || device.modemLines) return fd;
-  const int again = OpenAgainWithoutBlocking(fd);
-  if (again < 0) return fd;
-  device.blockingFd = false;
-  device.ownsFd = true;
-  device.handedFd = fd;
-  return again;
-}
-
-LineSpeed DeviceApplyLineControl(int fd, const Uart16450& uart) {
-  const uint8_t lcr = uart.lcr;
-  LineSpeed result;
-  result.wanted = TtyExactSpeed(UartDivisor(uart));
-  struct termios settings {};
-  if (tcgetattr(fd, &settings) != 0) return result;
-  cfmakeraw(&settings);
-  settings.c_cflag &= ~(HUPCL | kTtyFrameBits);
-  settings.c_cflag |= CLOCAL | CREAD | TtyFrame(lcr);
-  settings.c_cc[VMIN] = 1;
-  settings.c_cc[VTIME] = 0;
-  const speed_t speed = TtySpeed(UartDivisor(uart));
-  cfsetispeed(&settings, speed);
-  cfsetospeed(&settings, speed);
-  tcsetattr(fd, TCSANOW, &settings);
-  result.running = DeviceSpeed(fd);
-  if (result.running == 0) result.running = TtyStandardRate(UartDivisor(uart));
-  if (result.running != result.wanted) {
-    const uint32_t exact = DeviceSetExactSpeed(fd, result.wanted);
-    if (exact != 0) result.running = exact;
-  }
-  return result;
-}
-
-void DeviceApplyModemOutputs(const DeviceLine& device, int fd, bool dtr, bool rts) {
-  if (!device.modemLines) return;
-  int raise = 0;
-  int lower = 0;
-  (dtr ? raise : lower) |= TIOCM_DTR;
-  (rts ? raise : lower) |= TIOCM_RTS;
-  if (raise != 0) ioctl(fd, TIOCMBIS, &raise);
-  if (lower != 0) ioctl(fd, TIOCMBIC, &lower);
-}
-
-bool DeviceModemInputs(int fd, uint8_t& msrLines) {
-  int lines = 0;
-  if (ioctl(fd, TIOCMGET, &lines) != 0) return false;
-  uint8_t msr = 0;
-  if (lines & TIOCM_CTS) msr |= kMsrCts;
-  if (lines & TIOCM_DSR) msr |= kMsrDsr;
-  if (lines & TIOCM_RI) msr |= kMsrRi;
-  if (lines & TIOCM_CAR) msr |= kMsrDcd;
-  msrLines = msr;
+bool AttachDevicePath(Com& com, const std::string& path, bool telnet) {
+  DeviceHandle device;
+  if (!DeviceOpenPath(device, path)) return false;
+  Attach(com, device, telnet);
   return true;
 }
 
-bool DeviceModemCounts(int fd, ModemCounts& counts) {
-  struct serial_icounter_struct icount {};
-  if (ioctl(fd, TIOCGICOUNT, &icount) != 0) return false;
-  counts = ModemCounts{icount.cts, icount.dsr, icount.rng, icount.dcd};
+bool AttachDeviceDescriptor(Com& com, int fd, bool telnet) {
+  DeviceHandle device;
+  if (!DeviceOpenDescriptor(device, fd)) return false;
+  Attach(com, device, telnet);
   return true;
-}
-
-long DeviceOutputQueued(int fd) {
-  int queued = 0;
-  if (ioctl(fd, TIOCOUTQ, &queued) != 0) return 0;
-  return queued;
-}
-
-long DeviceRead(const DeviceLine& device, int fd, uint8_t* bytes, size_t length) {
-  if (device.blockingFd && !Ready(fd, POLLIN)) return kIoWouldBlock;
-  const ssize_t got = read(fd, bytes, length);
-  if (got > 0) return got;
-  if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return kIoWouldBlock;
-  return kIoEnded;  // end of file, or EIO once a pty's other side has closed
-}
-
-long DeviceWrite(const DeviceLine& device, int fd, const uint8_t* bytes, size_t length) {
-  if (device.blockingFd) {
-    if (!Ready(fd, POLLOUT)) return kIoWouldBlock;
-    length = 1;  // one byte never blocks a tty that polled writable
-  }
-  const ssize_t written = write(fd, bytes, length);
-  if (written >= 0) return written;
-  if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) return kIoWouldBlock;
-  return kIoEnded;
-}
-
-void DeviceClose(int fd) {
-  if (fd >= 0) close(fd);
 }
 
 }  // namespace platform::pc

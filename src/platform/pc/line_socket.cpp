@@ -1,67 +1,81 @@
-// A connected stream socket behind a UART, handed over as fd:N.
-//
-// The socket is used as the board left it: every read and write asks not
-// to block (MSG_DONTWAIT) and a write to a closed peer raises no SIGPIPE.
-// It is not paced at the programmed speed. The hang-up shuts it down and
-// closes it; a port closed with DTR up leaves it to the board. A TCP
-// connection sends each batch at once (TCP_NODELAY) while the door has it:
-// otherwise every small answer waits for the caller's delayed
-// acknowledgement of the last, some 40 ms a move. The board gets it back
-// with the setting it had.
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <sys/socket.h>
-#include <unistd.h>
+// The socket backend: a stream line on a socket (socket_io.cpp), one
+// record for each COM port.
+#include "platform/pc/line_socket.h"
 
-#include <cerrno>
+#include <array>
 
-#include "platform/pc/line.h"
+#include "platform/pc/socket_io.h"
+#include "platform/pc/stream_line.h"
 
 namespace platform::pc {
 
-bool SocketUsable(int fd) {
-  int type = 0;
-  socklen_t length = sizeof type;
-  if (getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &length) != 0 || type != SOCK_STREAM) return false;
-  struct sockaddr_storage peer {};
-  socklen_t peerLength = sizeof peer;
-  return getpeername(fd, reinterpret_cast<struct sockaddr*>(&peer), &peerLength) == 0;
+namespace {
+
+struct SocketLine {
+  StreamLine stream;
+  int noDelayBefore = -1;  // a TCP connection's TCP_NODELAY as the board left it (-1: not TCP)
+};
+
+std::array<SocketLine, 4> Sockets;
+
+SocketLine& SocketOf(const Com& com) { return *static_cast<SocketLine*>(com.line.context); }
+StreamLine& StreamOf(const Com& com) { return SocketOf(com).stream; }
+
+long Read(Com& com, uint8_t* bytes, size_t length) { return SocketRead(StreamOf(com).fd, bytes, length); }
+long Write(Com& com, const uint8_t* bytes, size_t length) { return SocketWrite(StreamOf(com).fd, bytes, length); }
+
+constexpr StreamHost kHost = {&Read, &Write, nullptr, nullptr};
+
+bool Pump(Com& com) { return StreamPump(com, StreamOf(com)); }
+
+void HangUp(Com& com) {
+  StreamLine& stream = StreamOf(com);
+  if (!stream.open) return;
+  StreamWriteOut(com, stream);  // what was sent before the hang-up goes first
+  SocketHangUp(stream.fd);
+  StreamHungUp(com, stream);
 }
 
-int SocketTakeNoDelay(int fd) {
-  struct sockaddr_storage own {};
-  socklen_t ownLength = sizeof own;
-  if (getsockname(fd, reinterpret_cast<struct sockaddr*>(&own), &ownLength) != 0) return -1;
-  if (own.ss_family != AF_INET && own.ss_family != AF_INET6) return -1;
-  int before = 0;
-  socklen_t length = sizeof before;
-  if (getsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &before, &length) != 0) return -1;
-  const int on = 1;
-  if (before == 0 && setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on) != 0) return -1;
-  return before;
+bool Flush(Com& com) { return StreamFlush(com, StreamOf(com)); }
+LineWatch Watch(const Com& com) { return StreamWatch(com, StreamOf(com)); }
+void Ready(Com& com) { StreamReady(StreamOf(com)); }
+uint64_t QuietUntil(const Com& com) { return StreamQuietUntil(com, StreamOf(com)); }
+bool IdleUntilTouched(const Com&) { return true; }
+
+void Close(Com& com) {
+  SocketLine& socket = SocketOf(com);
+  if (socket.stream.open) SocketGiveBackNoDelay(socket.stream.fd, socket.noDelayBefore);
+  socket = SocketLine{};
 }
 
-void SocketGiveBackNoDelay(int fd, int before) {
-  if (before == 0) setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &before, sizeof before);
-}
+constexpr LineBackend kSocketLine = {
+    .pump = &Pump,
+    .lineControl = nullptr,
+    .modemOutputs = nullptr,
+    .hangUp = &HangUp,
+    .lookAtModemInputs = nullptr,
+    .flush = &Flush,
+    .watch = &Watch,
+    .ready = &Ready,
+    .quietUntil = &QuietUntil,
+    .idleUntilTouched = &IdleUntilTouched,
+    .close = &Close,
+};
 
-long SocketRead(int fd, uint8_t* bytes, size_t length) {
-  const ssize_t got = recv(fd, bytes, length, MSG_DONTWAIT);
-  if (got > 0) return got;
-  if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return kIoWouldBlock;
-  return kIoEnded;  // the peer closed (0), or the connection broke
-}
+}  // namespace
 
-long SocketWrite(int fd, const uint8_t* bytes, size_t length) {
-  const ssize_t written = send(fd, bytes, length, MSG_DONTWAIT | MSG_NOSIGNAL);
-  if (written >= 0) return written;
-  if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) return kIoWouldBlock;
-  return kIoEnded;
-}
-
-void SocketHangUp(int fd) {
-  shutdown(fd, SHUT_RDWR);
-  close(fd);
+bool AttachSocket(Com& com, int fd, bool telnet) {
+  if (!SocketUsable(fd)) return false;
+  SocketLine& socket = Sockets[com.number - 1];
+  AttachLine(com, kSocketLine, &socket);  // whatever was there is closed first
+  socket = SocketLine{};
+  socket.noDelayBefore = SocketTakeNoDelay(fd);
+  StreamLine& stream = socket.stream;
+  stream.host = &kHost;
+  stream.fd = fd;
+  stream.telnet = telnet;
+  StreamStart(com, stream);
+  return true;
 }
 
 }  // namespace platform::pc

@@ -12,14 +12,14 @@
 #include <vector>
 
 #include "platform/clock.h"
-#include "platform/pc/real_line_test_support.h"
+#include "support/real_line.h"
 #include "platform/testing.h"
 #include "platform/testing_line.h"
 
 namespace platform::pc {
 namespace {
 
-using namespace platform::pc::test;
+using namespace line_test;
 using platform::testing::LineHangUps;
 using platform::testing::SetEnv;
 

@@ -1,7 +1,6 @@
 // The simulated PC as one record, wired like parts on a breadboard: four
 // COM ports (UART and line), the 8259, the vector table and the CPU's
-// interrupt flag. pc.cpp owns it; the other files of pc/, and the scripted
-// lines of testing/, reach it here.
+// interrupt flag. pc.cpp owns it; the other files of pc/ reach it here.
 #pragma once
 
 #include <array>

@@ -29,7 +29,7 @@ Machine MakeMachine() {
 
 // The first access to a UART's registers opens its line.
 void OpenLineOnce(Com& com) {
-  if (com.line.kind != LineKind::kUnopened) return;
+  if (com.line.opened) return;
   Machine& machine = ThePc();
   machine.pumping = true;  // nothing the opening calls may start a service
   OpenLine(com);
@@ -65,7 +65,7 @@ uint8_t PortIn(uint16_t port) {
   } else if (pc::Com* com = pc::ComAtPort(port)) {
     // Reading RBR frees the receiver for the next byte, and the first
     // access opens the line; the other reads only lower interrupt sources.
-    if (port == com->base || com->line.kind == pc::LineKind::kUnopened) pc::Unsettle(pc::ThePc());
+    if (port == com->base || !com->line.opened) pc::Unsettle(pc::ThePc());
     pc::OpenLineOnce(*com);
     if (pc::LineAnswers(*com)) {
       const int offset = port - com->base;
@@ -129,8 +129,8 @@ bool InterruptsAllowed() { return pc::ThePc().interruptFlag; }
 
 bool LineSpeedDiffers(uint16_t base, uint32_t& wanted, uint32_t& running) {
   const pc::Com* com = pc::ComAtPort(base);
-  if (com == nullptr || com->line.kind != pc::LineKind::kDevice || !com->line.programmed) return false;
-  const pc::LineSpeed& speed = com->line.device.speed;
+  if (com == nullptr || !com->line.programmed) return false;
+  const pc::LineSpeed& speed = com->line.speed;
   if (speed.running == speed.wanted) return false;
   wanted = speed.wanted;
   running = speed.running;
@@ -140,9 +140,7 @@ bool LineSpeedDiffers(uint16_t base, uint32_t& wanted, uint32_t& running) {
 namespace internal {
 
 void FlushPcOutput() {
-  for (pc::Com& com : pc::ThePc().coms) {
-    if (com.line.kind == pc::LineKind::kDevice || com.line.kind == pc::LineKind::kSocket) pc::StreamFlush(com);
-  }
+  for (pc::Com& com : pc::ThePc().coms) pc::FlushLine(com);
 }
 
 void ResetPc() {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/clock.h"
-#include "platform/pc/uart_test_support.h"
+#include "support/uart_driver.h"
 #include "platform/testing.h"
 #include "platform/testing_line.h"
 #include "platform/wait.h"
@@ -17,7 +17,7 @@
 namespace platform {
 namespace {
 
-using namespace platform::pc::test;
+using namespace line_test;
 using namespace platform::testing;
 
 uint8_t Lsr(uint16_t base) { return PortIn(base + kLsr); }

@@ -18,8 +18,9 @@
 // request; a line that fell and rose between two looks still latches its
 // delta. A device that keeps no counts has its lines read at every look.
 // A device that refuses to give its lines has lost its carrier.
+#include "platform/pc/device_modem.h"
+
 #include "platform/clock.h"
-#include "platform/pc/line.h"
 #include "platform/wait.h"
 
 namespace platform::pc {
@@ -31,22 +32,19 @@ constexpr uint64_t kHeldLookMs = 4;
 constexpr uint64_t kShortestReadGapMs = 1;
 constexpr uint8_t kFlowLines = kMsrCts | kMsrDsr | kMsrDcd;
 
-bool Watching(const Com& com) {
-  const Line& line = com.line;
-  return line.kind == LineKind::kDevice && line.device.modemLines && line.stream.open && !line.stream.farEndGone;
+bool Watching(const DeviceLine& line) {
+  return line.device.modemLines && line.stream.open && !line.stream.farEndGone;
 }
 
 bool InterruptWatches(const Com& com) { return com.line.programmed && (com.uart.ier & kIerModemStatus); }
 
-void Schedule(Com& com, uint64_t now) {
-  ModemSampling& modem = com.line.device.modem;
+void Schedule(const Com& com, ModemSampling& modem, uint64_t now) {
   const bool allHigh = (com.uart.msr & kFlowLines) == kFlowLines;
   modem.nextMs = now + (allHigh ? kQuietLookMs : kHeldLookMs);
 }
 
 // While the modem-status interrupt is on, the idle wait wakes for the next look.
-void AskWake(Com& com) {
-  ModemSampling& modem = com.line.device.modem;
+void AskWake(const Com& com, ModemSampling& modem) {
   if (!InterruptWatches(com) || modem.wakeAskedMs == modem.nextMs) return;
   WakeBy(modem.nextMs);
   modem.wakeAskedMs = modem.nextMs;
@@ -63,16 +61,16 @@ uint8_t FlippedBetweenLooks(const ModemCounts& before, const ModemCounts& now, u
 }
 
 // Looks at the lines now; true when MSR changed.
-bool Look(Com& com) {
-  ModemSampling& modem = com.line.device.modem;
-  const int fd = com.line.stream.fd;
+bool Look(Com& com, DeviceLine& line) {
+  ModemSampling& modem = line.modem;
+  const int fd = line.device.fd;
   const uint64_t now = MonotonicMs();
   modem.lastMs = now;
   ModemCounts counts;
   const bool counted = !modem.countsRefused && DeviceModemCounts(fd, counts);
   if (!counted) modem.countsRefused = true;
   if (counted && modem.sampled && counts == modem.counts) {
-    Schedule(com, now);
+    Schedule(com, modem, now);
     return false;
   }
   uint8_t lines = 0;
@@ -85,16 +83,16 @@ bool Look(Com& com) {
   UartSetModemInputs(com.uart, lines);
   modem.counts = counts;
   modem.sampled = true;
-  Schedule(com, now);
+  Schedule(com, modem, now);
   return com.uart.msr != before;
 }
 
 }  // namespace
 
-void ModemStart(Com& com) {
-  ModemSampling& modem = com.line.device.modem;
+void ModemStart(Com& com, DeviceLine& line) {
+  ModemSampling& modem = line.modem;
   modem = ModemSampling{};
-  const int fd = com.line.stream.fd;
+  const int fd = line.device.fd;
   modem.countsRefused = !DeviceModemCounts(fd, modem.counts);
   uint8_t lines = 0;
   if (!DeviceModemInputs(fd, lines)) lines = 0;
@@ -104,24 +102,27 @@ void ModemStart(Com& com) {
   modem.nextMs = modem.lastMs + kQuietLookMs;
 }
 
-void ModemFollow(Com& com) {
-  if (!Watching(com)) return;
-  if (MonotonicMs() >= com.line.device.modem.nextMs) Look(com);
-  AskWake(com);
+void ModemFollow(Com& com, DeviceLine& line) {
+  if (!Watching(line)) return;
+  if (MonotonicMs() >= line.modem.nextMs) Look(com, line);
+  AskWake(com, line.modem);
 }
 
-bool ModemLookBeforeShift(Com& com) {
-  ModemSampling& modem = com.line.device.modem;
-  if (!Watching(com) || !InterruptWatches(com) || modem.sampledForThr) return false;
-  modem.sampledForThr = true;
-  return Look(com);
+bool ModemHoldsThr(Com& com, DeviceLine& line) {
+  ModemSampling& modem = line.modem;
+  if (Watching(line) && InterruptWatches(com) && !modem.sampledForThr) {
+    modem.sampledForThr = true;
+    if (Look(com, line)) return true;
+  }
+  modem.sampledForThr = false;  // the byte moves on; the next one is looked at afresh
+  return false;
 }
 
-void ModemLookForRead(Com& com) {
-  if (!Watching(com) || InterruptWatches(com)) return;
-  const ModemSampling& modem = com.line.device.modem;
+void ModemLookForRead(Com& com, DeviceLine& line) {
+  if (!Watching(line) || InterruptWatches(com)) return;
+  const ModemSampling& modem = line.modem;
   if (modem.sampled && MonotonicMs() - modem.lastMs < kShortestReadGapMs) return;
-  Look(com);
+  Look(com, line);
 }
 
 }  // namespace platform::pc

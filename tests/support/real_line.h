@@ -1,6 +1,6 @@
-// What the tests of real lines do: move bytes through a UART by polling
-// its registers, as a polled driver would, and through the far end's
-// descriptor. Each wait is bounded by a few seconds of real time, far
+// What the tests of real lines do: move bytes through a UART of the
+// simulated PC by polling its registers, as a polled driver would, and
+// through the far end's descriptor. Each wait is bounded by a few seconds of real time, far
 // beyond what a working line needs; nothing is timed.
 #pragma once
 
@@ -16,10 +16,10 @@
 
 #include "platform/clock.h"
 #include "platform/pc.h"
-#include "platform/pc/uart_test_support.h"
 #include "platform/wait.h"
+#include "support/uart_driver.h"
 
-namespace platform::pc::test {
+namespace line_test {
 
 using Deadline = std::chrono::steady_clock::time_point;
 
@@ -32,7 +32,7 @@ inline bool Passed(Deadline deadline) { return std::chrono::steady_clock::now() 
 // One round of waiting: the platform's idle wait, and a breath of real
 // time for the kernel's side of a pty.
 inline void Breathe() {
-  IdleWait(1);
+  platform::IdleWait(1);
   std::this_thread::sleep_for(std::chrono::microseconds(50));
 }
 
@@ -40,8 +40,8 @@ inline std::string ReadThroughUart(uint16_t base, size_t count) {
   std::string got;
   const Deadline deadline = SecondsFromNow(5);
   while (got.size() < count && !Passed(deadline)) {
-    if (PortIn(base + kLsr) & 0x01) {
-      got += static_cast<char>(PortIn(base));
+    if (platform::PortIn(base + platform::kLsr) & 0x01) {
+      got += static_cast<char>(platform::PortIn(base));
     } else {
       Breathe();
     }
@@ -52,11 +52,11 @@ inline std::string ReadThroughUart(uint16_t base, size_t count) {
 inline bool WriteThroughUart(uint16_t base, std::string_view bytes) {
   const Deadline deadline = SecondsFromNow(5);
   for (char c : bytes) {
-    while (!(PortIn(base + kLsr) & 0x20)) {
+    while (!(platform::PortIn(base + platform::kLsr) & 0x20)) {
       if (Passed(deadline)) return false;
       Breathe();
     }
-    PortOut(base, static_cast<uint8_t>(c));
+    platform::PortOut(base, static_cast<uint8_t>(c));
   }
   // Then waits, as a program does once it has sent: an unpaced line hands
   // what it gathered to the host at the wait.
@@ -96,4 +96,4 @@ inline std::string AllByteValues() {
   return bytes;
 }
 
-}  // namespace platform::pc::test
+}  // namespace line_test

@@ -4,7 +4,7 @@
 #include <asm/termbits.h>
 #include <sys/ioctl.h>
 
-#include "platform/pc/line.h"
+#include "platform/pc/device_io.h"
 
 namespace platform::pc {
 

@@ -1,5 +1,5 @@
-// What the PC's tests do with the UARTs, as a driver would: register
-// sequences through PortIn and PortOut.
+// What tests do with the simulated PC's UARTs, as a driver would: the COM
+// ports' addresses and register sequences through PortIn and PortOut.
 #pragma once
 
 #include <cstdint>
@@ -7,12 +7,13 @@
 #include "platform/pc.h"
 #include "platform/uart_registers.h"
 
-namespace platform::pc::test {
+namespace line_test {
 
 constexpr uint16_t kCom1 = 0x3F8, kCom2 = 0x2F8, kCom3 = 0x3E8, kCom4 = 0x2E8;
 
 // A driver's open: the divisor, 8N1, then DTR, RTS and OUT2, then IER.
 inline void ProgramUart(uint16_t base, uint16_t divisor, uint8_t ier) {
+  using namespace platform;
   PortOut(base + kLcr, kLcrDlab);
   PortOut(base + kDlm, static_cast<uint8_t>(divisor >> 8));
   PortOut(base + kDll, static_cast<uint8_t>(divisor & 0xFF));
@@ -22,9 +23,10 @@ inline void ProgramUart(uint16_t base, uint16_t divisor, uint8_t ier) {
 }
 
 inline void UnmaskIrq(int irq) {
+  using namespace platform;
   PortOut(kPicMaskPort, static_cast<uint8_t>(PortIn(kPicMaskPort) & ~(1u << irq)));
 }
 
-inline void EndOfInterrupt() { PortOut(kPicCommandPort, kPicEndOfInterrupt); }
+inline void EndOfInterrupt() { platform::PortOut(platform::kPicCommandPort, platform::kPicEndOfInterrupt); }
 
-}  // namespace platform::pc::test
+}  // namespace line_test
