@@ -65,11 +65,13 @@ add_custom_command(
   VERBATIM)
 add_custom_target(vortan_install_files ALL DEPENDS ${vortan_compressed} ${changelog_gz})
 
-# The docs: the README (the sysop's guide), the licence in its plain form and
-# in Debian's copyright form, the change log and the design notes.
+# The docs: the README (the sysop's guide), README.LOG (what /LOG wants, which
+# the door's own message names), the licence in its plain form and in
+# Debian's copyright form, the change log and the design notes.
 file(GLOB vortan_docs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/docs/*.md)
 install(FILES
   ${PROJECT_SOURCE_DIR}/README.md
+  ${PROJECT_SOURCE_DIR}/README.LOG
   ${PROJECT_SOURCE_DIR}/LICENSE
   ${PROJECT_SOURCE_DIR}/packaging/copyright
   ${changelog_gz}

@@ -15,6 +15,7 @@
 #include "cmdlog/command_line.h"
 #include "door/bank_state.h"
 #include "door/deposit_withdraw.h"
+#include "door/door_usage.h"
 #include "door/main_menu.h"
 #include "host/board_checks.h"
 #include "host/door_info.h"
@@ -40,7 +41,7 @@ void ApplySwitches() {
 
 void Greet() {
   SendText("\r\n");
-  SendText("VORTAN Time Bank Door - Version 3.1\r\n");
+  SendText(std::string(kDoorVersionLine) + "\r\n");
   SendText("Checking to see if " + DoorInfo.userName + " has any time deposited ..." + "\r\n");
 }
 

@@ -69,6 +69,10 @@ Status() { dpkg-query --root="$root" -W -f='${Status}' vortan 2>/dev/null; }
 installed=$(cd "$root/usr" && find . -type f | sed 's|^\./|usr/|' | LC_ALL=C sort)
 [ "$installed" = "$expected" ] || Fail "dpkg installed other files than the package lists"
 "$root/usr/bin/vortan-board" --help >/dev/null || Fail "the installed vortan-board does not run"
+[ "$("$root/usr/bin/vortan" --version </dev/null)" = "VORTAN Time Bank Door - Version $version" ] ||
+  Fail "the installed vortan --version does not give the door's version line"
+"$root/usr/bin/vortan" --help </dev/null | grep -q "README.LOG" ||
+  Fail "the installed vortan --help does not name README.LOG"
 CheckPagesRender "$root/usr"
 
 Dpkg --purge vortan >"$work/dpkg.out" 2>&1 || Fail "dpkg --purge failed:"$'\n'"$(cat "$work/dpkg.out")"

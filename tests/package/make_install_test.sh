@@ -34,8 +34,10 @@ done
 for file in "$root/dest$prefix"/share/man/*/* "$root/dest$prefix"/share/doc/vortan/*; do
   [ "$(stat -c %a "$file")" = 644 ] || Fail "$file has mode $(stat -c %a "$file"), not 644"
 done
-cmp -s "$source/README.md" "$root/dest$prefix/share/doc/vortan/README.md" ||
-  Fail "the installed README.md is not the source's"
+for doc in README.md README.LOG; do
+  cmp -s "$source/$doc" "$root/dest$prefix/share/doc/vortan/$doc" ||
+    Fail "the installed $doc is not the source's"
+done
 CheckPagesRender "$root/dest$prefix"
 
 # The installed board starts the installed door: a caller on a socket who

@@ -1,6 +1,6 @@
 # Sourced by the package tests. The files an install holds, relative to
-# its prefix, one a line in sorted order; the docs are README.md, the
-# licence, the change log and every page of docs/.
+# its prefix, one a line in sorted order; the docs are README.md,
+# README.LOG, the licence, the change log and every page of docs/.
 #   ExpectedFiles SOURCE_DIR WITH_ADMIN
 ExpectedFiles() {
   local source=$1 withAdmin=$2 doc
@@ -13,7 +13,7 @@ ExpectedFiles() {
       echo bin/vortan-admin
       echo share/man/man8/vortan-admin.8.gz
     fi
-    for doc in README.md LICENSE copyright changelog.gz; do
+    for doc in README.md README.LOG LICENSE copyright changelog.gz; do
       echo "share/doc/vortan/$doc"
     done
     for doc in "$source"/docs/*.md; do
