@@ -1,6 +1,8 @@
-# VORTAN: `make` builds into build/, `make test` runs every test,
-# `make demo` runs a call on a demo board, `make install` installs (PREFIX,
-# DESTDIR), `make deb` builds the Debian package into build/package/.
+# VORTAN: `make` builds into build/, `make test` runs every test (saying
+# which stage is under way and how long each took), `make demo` builds the
+# door and the board and runs a call on a demo board, `make install`
+# installs (PREFIX, DESTDIR), `make deb` builds the Debian package into
+# build/package/.
 
 BUILD      := build
 ASAN_BUILD := build/asan
@@ -9,7 +11,11 @@ JOBS       ?= $(shell nproc)
 PREFIX     ?= /usr/local
 DESTDIR    ?=
 
-.PHONY: all setup configure test asan-test fuzz-short fuzz demo bench soak multihost clean install install-files deb
+# Each stage of `make test` adds its name and time to this file.
+STAGES     := $(BUILD)/test-stages.txt
+STAGE      := bash scripts/stage $(STAGES)
+
+.PHONY: all setup configure build test unit-test asan-test asan-build asan-run fuzz-short fuzz demo bench soak multihost clean install install-files deb
 
 all: setup configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -23,10 +29,23 @@ configure:
 $(ASAN_BUILD)/build.ninja:
 	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVORTAN_SANITIZE=ON
 
-test: all
+# Every test, stage by stage: each says when it starts, how long it took
+# and how it ended, and the first that fails ends the run with its status.
+test:
+	@mkdir -p $(BUILD) && rm -f $(STAGES)
+	@$(STAGE) "setup (scripts/setup)" bash scripts/setup
+	@$(STAGE) "build (build/)" $(MAKE) --no-print-directory configure build
+	@$(STAGE) "unit, end-to-end and fault tests (build/)" $(MAKE) --no-print-directory unit-test
+	@$(STAGE) "AddressSanitizer build (build/asan)" $(MAKE) --no-print-directory asan-build
+	@$(STAGE) "AddressSanitizer tests (build/asan)" $(MAKE) --no-print-directory asan-run
+	@$(STAGE) "fuzz, 10 s a target (build/fuzz)" bash scripts/fuzz 10
+	@bash scripts/stage --summary $(STAGES)
+
+build:
+	cmake --build $(BUILD) -j $(JOBS)
+
+unit-test:
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 300
-	$(MAKE) --no-print-directory asan-test
-	$(MAKE) --no-print-directory fuzz-short
 
 fuzz-short: setup
 	bash scripts/fuzz 10
@@ -34,8 +53,14 @@ fuzz-short: setup
 fuzz: setup
 	bash scripts/fuzz 600
 
-asan-test: setup $(ASAN_BUILD)/build.ninja
+asan-test: setup
+	$(MAKE) --no-print-directory asan-build
+	$(MAKE) --no-print-directory asan-run
+
+asan-build: $(ASAN_BUILD)/build.ninja
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
+
+asan-run:
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=1 \
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --output-on-failure -j $(JOBS) --timeout 300
@@ -45,8 +70,10 @@ bench: setup
 
 # A local call on a demo board in a fresh temporary directory: you are the
 # sysop (level 999) with an hour to spend; at the end the board says what
-# it grants. The board is removed afterwards.
-demo: all
+# it grants. The board is removed afterwards. Only the door and the board
+# are built for it.
+demo: setup configure
+	cmake --build $(BUILD) -j $(JOBS) --target vortan vortan-board
 	@dir=$$(mktemp -d "$${TMPDIR:-/tmp}/vortan-demo.XXXXXX") && \
 	  $(BUILD)/vortan-board init "$$dir/BBS" >/dev/null && \
 	  echo "vortan-board: a demo board in $$dir/BBS; you are Demo Sysop (level 999) with 60 minutes." && \
