@@ -3,11 +3,6 @@
 // move a door accepted and every addition the admin program made is in
 // the balance, the log lists each of them, every record is whole, and
 // every listing the admin program made meanwhile holds every account.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -20,17 +15,15 @@
 #include <iterator>
 #include <vector>
 
-#include "account_bytes.h"
+#include "account_file_bytes.h"
+#include "admin_process.h"
 #include "board/board_layout.h"
 #include "boardfiles/host_files.h"
 #include "door_session.h"
 
-extern char** environ;
-
 namespace e2e {
 namespace {
 
-constexpr const char* kAdminProgram = VORTAN_ADMIN_PROGRAM;
 constexpr int kDoors = 8;
 constexpr int kRounds = 12;
 constexpr int kStartBalance = 100;
@@ -40,29 +33,6 @@ constexpr int kLeastAdditions = 3 * kDoors;
 constexpr auto kBetweenRuns = std::chrono::milliseconds(20);
 
 std::string CallerName(int i) { return "CALLER " + std::to_string(i + 1); }
-
-// Runs vortan-admin with `args` and gives its exit code; its standard
-// output lands in `outFile`, its standard error in `errFile`.
-int RunAdmin(const std::vector<std::string>& args, const std::string& outFile,
-             const std::string& errFile) {
-  std::vector<char*> argv;
-  argv.push_back(const_cast<char*>(kAdminProgram));
-  for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t files;
-  posix_spawn_file_actions_init(&files);
-  posix_spawn_file_actions_addopen(&files, STDOUT_FILENO, outFile.c_str(),
-                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&files, STDERR_FILENO, errFile.c_str(),
-                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  pid_t pid = -1;
-  const int spawned = posix_spawn(&pid, kAdminProgram, &files, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&files);
-  if (spawned != 0) return -1;
-  int status = 0;
-  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
-  return WEXITSTATUS(status);
-}
 
 bool Refused(const std::string& text) {
   return text.find("nothing was changed") != std::string::npos ||
@@ -254,8 +224,8 @@ TEST(AdminWithDoors, EightDoorsMovingWhileTheAdminProgramWorksKeepEveryMinute) {
   EXPECT_EQ(loggedWithdrawals, acceptedWithdrawals);
 
   // And the admin program's own check finds nothing wrong.
-  EXPECT_EQ(RunAdmin({"--bank", board::DoorDirectory(board.root), "check"}, "/dev/null",
-                     board.root + "/admin-errors"),
+  EXPECT_EQ(RunAdmin({"--bank", board::DoorDirectory(board.root), "check"},
+                     "/dev/null", board.root + "/admin-errors"),
             0);
   RemoveBoard(board);
 }

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "account_bytes.h"
+#include "account_file_bytes.h"
 #include "board/board_layout.h"
 #include "boardfiles/board_records.h"
 #include "boardfiles/door_file.h"

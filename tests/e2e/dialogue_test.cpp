@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "account_bytes.h"
+#include "account_file_bytes.h"
 #include "board/board_layout.h"
 #include "boardfiles/host_files.h"
 #include "door_session.h"
@@ -32,7 +32,7 @@ class Dialogue : public ::testing::TestWithParam<LineKind> {
 
   void StoreAccounts(const std::vector<AccountFileRecord>& accounts) {
     std::string bytes;
-    for (const AccountFileRecord& account : accounts) bytes += AccountBytes(account);
+    for (const AccountFileRecord& account : accounts) bytes += AccountFileBytes(account);
     ASSERT_TRUE(boardfiles::WriteHostFile(board::AccountFile(board.root), bytes));
   }
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "account_bytes.h"
+#include "account_file_bytes.h"
 #include "board/board_layout.h"
 #include "boardfiles/door_file.h"
 #include "boardfiles/host_files.h"
@@ -78,7 +78,7 @@ TEST_P(DoorFileEdges, TheBankAndLineSixteenMoveTogetherOrNotAtAll) {
   AccountFileRecord account;
   account.name = kName;
   account.balance = edge.banked;
-  ASSERT_TRUE(boardfiles::WriteHostFile(board::AccountFile(board.root), AccountBytes(account)));
+  ASSERT_TRUE(boardfiles::WriteHostFile(board::AccountFile(board.root), AccountFileBytes(account)));
   DoorSetup setup;
   setup.caller = RemoteCaller(board, kName, 60);
   setup.caller.hostPath = board::DosNodeDirectory(1);

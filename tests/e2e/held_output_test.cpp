@@ -13,7 +13,7 @@
 #include <string>
 #include <thread>
 
-#include "account_bytes.h"
+#include "account_file_bytes.h"
 #include "board/board_layout.h"
 #include "boardfiles/host_files.h"
 #include "door_session.h"
@@ -57,7 +57,8 @@ TEST(HeldOutput, AnotherNodeIsServedWhileACallerHoldsTheBlankLinesOfAMove) {
   AccountFileRecord banked;
   banked.name = kName;
   banked.balance = 30;
-  ASSERT_TRUE(boardfiles::WriteHostFile(board::AccountFile(board.root), AccountBytes(banked)));
+  ASSERT_TRUE(
+      boardfiles::WriteHostFile(board::AccountFile(board.root), AccountFileBytes(banked)));
 
   DoorSession held;
   DoorSetup first;

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "account_bytes.h"
+#include "account_file_bytes.h"
 #include "board/board_layout.h"
 #include "boardfiles/host_files.h"
 #include "door_session.h"
@@ -53,7 +53,8 @@ TEST(HoursWindow, WithdrawalsAreBarredInsideTheBandOnly) {
     AccountFileRecord stored;
     stored.name = "JOHN SMITH";
     stored.balance = 30;
-    ASSERT_TRUE(boardfiles::WriteHostFile(board::AccountFile(board.root), AccountBytes(stored)));
+    ASSERT_TRUE(
+        boardfiles::WriteHostFile(board::AccountFile(board.root), AccountFileBytes(stored)));
     DoorSetup setup;
     setup.caller = RemoteCaller(board, "JOHN SMITH", 60);
     setup.switches = c.switches;

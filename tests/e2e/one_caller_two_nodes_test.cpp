@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "account_bytes.h"
+#include "account_file_bytes.h"
 #include "board/board_layout.h"
 #include "boardfiles/host_files.h"
 #include "door_session.h"
@@ -38,7 +38,7 @@ TEST(OneCallerTwoNodes, TheSameMinutesAreWithdrawnOnce) {
   twice.name = kName;
   twice.balance = 30;
   ASSERT_TRUE(boardfiles::WriteHostFile(board::AccountFile(board.root),
-                                        AccountBytes(other) + AccountBytes(twice)));
+                                        AccountFileBytes(other) + AccountFileBytes(twice)));
 
   DoorSession doors[2];
   for (int i = 0; i < 2; ++i) {
@@ -98,7 +98,7 @@ TEST(OneCallerTwoNodes, DepositsOfferedOnBothNodesKeepTheLimit) {
     AccountFileRecord twice;
     twice.name = kName;
     twice.balance = c.banked;
-    ASSERT_TRUE(boardfiles::WriteHostFile(board::AccountFile(board.root), AccountBytes(twice)));
+    ASSERT_TRUE(boardfiles::WriteHostFile(board::AccountFile(board.root), AccountFileBytes(twice)));
     DoorSession doors[2];
     for (int i = 0; i < 2; ++i) {
       DoorSetup setup;

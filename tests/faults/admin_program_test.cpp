@@ -2,11 +2,8 @@
 // another node keeps the bank busy, and a write the file size limit cuts
 // short. Either way nothing is changed, and what went wrong reaches the
 // standard error, never the standard output.
-#include <fcntl.h>
 #include <signal.h>
-#include <sys/resource.h>
 #include <sys/syscall.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -16,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "admin_process.h"
 #include "board/board_layout.h"
 #include "boardfiles/host_files.h"
 #include "fault_support.h"
@@ -23,7 +21,6 @@
 namespace faults {
 namespace {
 
-constexpr const char* kAdminProgram = VORTAN_ADMIN_PROGRAM;
 constexpr int kLostAfterMs = 30000;
 
 struct AdminProcess {
@@ -34,37 +31,15 @@ struct AdminProcess {
 
 // Starts vortan-admin with `args` on the board's bank and log, under a file
 // size limit of `fileLimit` bytes when not 0.
-AdminProcess StartAdmin(const e2e::TestBoard& board, std::vector<std::string> args,
-                        rlim_t fileLimit = 0) {
+AdminProcess StartOnBoard(const e2e::TestBoard& board, std::vector<std::string> args,
+                          uint64_t fileLimit = 0) {
   AdminProcess admin;
   admin.out = board.root + "/admin.out";
   admin.err = board.root + "/admin.err";
-  args.insert(args.begin(), {kAdminProgram, "--bank", board::DoorDirectory(board.root), "--log",
+  args.insert(args.begin(), {"--bank", board::DoorDirectory(board.root), "--log",
                              board::DoorLogFile(board.root)});
-  admin.pid = fork();
-  if (admin.pid == 0) {
-    const int out = open(admin.out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int err = open(admin.err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    dup2(out, STDOUT_FILENO);
-    dup2(err, STDERR_FILENO);
-    if (fileLimit != 0) {
-      const rlimit limit{fileLimit, fileLimit};
-      setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    std::vector<char*> argv;
-    for (std::string& arg : args) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    execv(kAdminProgram, argv.data());
-    _exit(127);
-  }
+  admin.pid = e2e::StartAdmin(args, admin.out, admin.err, fileLimit);
   return admin;
-}
-
-int WaitForAdmin(AdminProcess& admin) {
-  int status = 0;
-  if (waitpid(admin.pid, &status, 0) != admin.pid) return -1;
-  admin.pid = -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
 // True once the process sleeps in a wait (poll, ppoll or a nanosleep), as
@@ -101,10 +76,10 @@ TEST_F(AdminProgram, AStopWhileTheBankIsBusyChangesNothing) {
   for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
     HeldFile held;
     Hold(held, board::AccountFile(board.root), kCompatReadWrite);
-    AdminProcess admin = StartAdmin(board, {"add", "ANN", "+5"});
+    AdminProcess admin = StartOnBoard(board, {"add", "ANN", "+5"});
     ASSERT_TRUE(SleepsInAWait(admin.pid, kLostAfterMs)) << "the admin program never waited";
     kill(admin.pid, signal);
-    EXPECT_EQ(WaitForAdmin(admin), 5) << signal;
+    EXPECT_EQ(e2e::WaitForAdmin(admin.pid), 5) << signal;
     held.Release();
     EXPECT_EQ(boardfiles::ReadHostFile(admin.err),
               "vortan-admin: stopped by a signal - nothing was changed\n");
@@ -121,8 +96,8 @@ TEST_F(AdminProgram, AnImportPastTheFileSizeLimitLeavesTheBankAsItWas) {
   for (int i = 0; i < 40; ++i) csv += "CALLER " + std::to_string(i) + ",5,\n";
   ASSERT_TRUE(boardfiles::WriteHostFile(board.root + "/in.csv", csv));
   AdminProcess admin =
-      StartAdmin(board, {"import", board.root + "/in.csv"}, before.size() + 10 * 51);
-  EXPECT_EQ(WaitForAdmin(admin), 101);
+      StartOnBoard(board, {"import", board.root + "/in.csv"}, before.size() + 10 * 51);
+  EXPECT_EQ(e2e::WaitForAdmin(admin.pid), 101);
   EXPECT_EQ(boardfiles::ReadHostFile(admin.out), "");
   const std::string err = boardfiles::ReadHostFile(admin.err);
   EXPECT_EQ(err.rfind("Runtime error 101 at WriteRecord ", 0), 0u) << err;

@@ -47,7 +47,7 @@ AccountFile ReadAccountFile(const e2e::TestBoard& board) {
 void StoreAccounts(const e2e::TestBoard& board,
                    const std::vector<e2e::AccountFileRecord>& accounts) {
   std::string bytes;
-  for (const e2e::AccountFileRecord& account : accounts) bytes += e2e::AccountBytes(account);
+  for (const e2e::AccountFileRecord& account : accounts) bytes += e2e::AccountFileBytes(account);
   ASSERT_TRUE(boardfiles::WriteHostFile(board::AccountFile(board.root), bytes));
 }
 

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "account_bytes.h"
+#include "account_file_bytes.h"
 #include "door_session.h"
 #include "support/file_holder.h"
 

@@ -11,7 +11,7 @@
 #include <iterator>
 #include <string>
 
-#include "account_bytes.h"
+#include "account_file_bytes.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {

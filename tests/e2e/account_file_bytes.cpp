@@ -1,5 +1,5 @@
 // VORTAN.DAT records.
-#include "account_bytes.h"
+#include "account_file_bytes.h"
 
 namespace e2e {
 
@@ -17,7 +17,7 @@ uint16_t Get16(const std::string& bytes, std::size_t at) {
 
 }  // namespace
 
-std::string AccountBytes(const AccountFileRecord& account) {
+std::string AccountFileBytes(const AccountFileRecord& account) {
   std::string bytes;
   const std::size_t length = account.name.size() > 30 ? 30 : account.name.size();
   bytes += static_cast<char>(length);

@@ -26,7 +26,7 @@ struct AccountFileRecord {
 };
 
 // One record's 51 bytes.
-std::string AccountBytes(const AccountFileRecord& account);
+std::string AccountFileBytes(const AccountFileRecord& account);
 
 // The whole records of `bytes`, in file order (a trailing fragment is not
 // a record).
