@@ -11,20 +11,12 @@
 #include "fileio/open_retrying.h"
 #include "fileio/share_mode.h"
 #include "fileio/shared_record.h"
-#include "platform/dos_codes.h"
-#include "platform/files.h"
 #include "util/strings.h"
 
 namespace {
 
 constexpr int kFirstPageLines = 21;
 constexpr uint8_t kCarriageReturn = 13;
-
-// Only another node's hold is waited out: a file refused for any other
-// reason (a directory, no access) would otherwise be tried for ever.
-bool HeldByAnotherNode(uint16_t result) {
-  return IsFileBusy(result) && platform::ExtendedError() == platform::kSharingViolation;
-}
 
 std::string TwoDigits(uint16_t value) { return AlignRight(NumberText(value), 2, '0'); }
 
@@ -56,6 +48,8 @@ std::string AccountLine(const AccountRecord& record) {
 void ListAccounts() {
   SharedRecordFile f;
   AssignRecordFile(f, kAccountFileName, kAccountRecordSize);
+  // Only another node's hold is waited out: a file refused for any other
+  // reason (a directory, no access) would be tried for ever.
   const uint16_t rc = OpenRetrying(ShareReadDenyWrite, RetryForever,
                                    [&] { return OpenRecordFile(f); }, HeldByAnotherNode);
   SendText("\r\n\r\n");

@@ -87,8 +87,16 @@ bool NamesMatch(std::string_view a, std::string_view b) {
 
 std::string NameKey(std::string_view name) { return UpperText(TrimChar('B', ' ', name)); }
 
+bool NameMarksFreeSlot(std::string_view name) { return !name.empty() && name.front() == '?'; }
+
 bool StoredFreeSlot(const uint8_t* record) { return record[0] > 0 && record[1] == '?'; }
 
-bool IsFreeSlot(const AccountRecord& record) {
-  return !record.Name.empty() && record.Name.front() == '?';
+bool IsFreeSlot(const AccountRecord& record) { return NameMarksFreeSlot(record.Name); }
+
+void FreeAccountSlot(AccountRecord& record) {
+  record.Name = CutText("?" + record.Name, kAccountNameMax);
+  record.Balance = 0;
+  StampAccountRecord(record);
 }
+
+bool BalanceInRange(int64_t balance) { return balance >= 0 && balance <= kBalanceMax; }

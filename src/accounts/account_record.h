@@ -23,6 +23,11 @@
 constexpr std::size_t kAccountRecordSize = 51;
 constexpr std::size_t kAccountNameMax = 30;
 
+// The largest balance the door handles: its minutes in seconds still fit
+// the signed 32-bit count of seconds that the door keeps for the call and
+// writes into line 16 of the board's door file.
+constexpr int32_t kBalanceMax = 2147483647 / 60;
+
 using AccountBytes = std::array<uint8_t, kAccountRecordSize>;
 
 struct AccountRecord {
@@ -79,8 +84,21 @@ inline bool StoredNameMatches(const uint8_t* record, std::string_view key) {
   return true;
 }
 
+// True for a name that marks a free slot: its first character, as it
+// stands (a blank before it is not trimmed), is "?". Such a name cannot
+// hold an account.
+bool NameMarksFreeSlot(std::string_view name);
+
 // True when the record's bytes hold a free slot (see IsFreeSlot).
 bool StoredFreeSlot(const uint8_t* record);
 
-// True for a free slot: a name whose first character is "?".
+// True for a free slot: a record whose name marks one.
 bool IsFreeSlot(const AccountRecord& record);
+
+// Makes the account a free slot, as the door reuses them: the name marked
+// with "?" in front (cut to 30 characters), the balance 0, the date and
+// time of the change.
+void FreeAccountSlot(AccountRecord& record);
+
+// True for a balance the door handles: 0 to kBalanceMax.
+bool BalanceInRange(int64_t balance);

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <string>
+#include <utility>
 
 #include "accounts/stored_accounts_test_support.h"
 #include "platform/testing.h"
@@ -117,20 +119,32 @@ TEST(AccountRecordTest, StoredNamesMatchInPlaceAsNamesMatchDoes) {
             NamesMatch("", longName));
 }
 
-TEST(AccountRecordTest, StoredFreeSlotAsIsFreeSlot) {
-  for (const char* name : {"?old", "?", " ?old", "", "old?"}) {
+// One rule for both programs: the name's first character as it stands, so
+// a blank before the "?" makes a name that can hold an account.
+TEST(AccountRecordTest, FreeSlotIsANameWhoseFirstCharacterIsQuestionMark) {
+  for (auto [name, free] : {std::pair{"?old", true}, {"?", true}, {"??", true}, {" ?old", false},
+                            {"", false}, {"old?", false}}) {
     AccountRecord r;
     r.Name = name;
-    EXPECT_EQ(StoredFreeSlot(EncodeAccountRecord(r).data()), IsFreeSlot(r)) << name;
+    EXPECT_EQ(NameMarksFreeSlot(name), free) << name;
+    EXPECT_EQ(IsFreeSlot(r), free) << name;
+    EXPECT_EQ(StoredFreeSlot(EncodeAccountRecord(r).data()), free) << name;
   }
 }
 
-TEST(AccountRecordTest, FreeSlotIsANameBeginningWithQuestionMark) {
-  AccountRecord r;
-  for (auto [name, free] : {std::pair{"?old", true}, {"?", true}, {" ?old", false}, {"", false},
-                            {"old?", false}}) {
-    r.Name = name;
-    EXPECT_EQ(IsFreeSlot(r), free) << name;
+TEST(AccountRecordTest, AFreedAccountIsAFreeSlotWithNothingOnIt) {
+  pt::SetDate(2026, 3, 7);
+  pt::SetTime(9, 5, 59, 99);
+  for (auto [name, freed] : {std::pair<std::string, std::string>{"ANN", "?ANN"},
+                             {" ?X", "? ?X"},
+                             {std::string(30, 'N'), "?" + std::string(29, 'N')}}) {
+    AccountRecord r = FixedTimeAccount(name, 45);
+    FreeAccountSlot(r);
+    EXPECT_EQ(r.Name, freed);
+    EXPECT_TRUE(IsFreeSlot(r)) << name;
+    EXPECT_EQ(r.Balance, 0);
+    EXPECT_EQ((std::array<uint16_t, 4>{r.Year, r.Month, r.Day, r.Hundredths}),
+              (std::array<uint16_t, 4>{2026, 3, 7, 99}));
   }
 }
 

@@ -197,30 +197,30 @@ constexpr const char* kCheckSharingHelp =
 
 std::string AdminHelp(AdminCommand command) {
   switch (command) {
-    case CommandList:
+    case AdminCommand::kList:
       return kListHelp;
-    case CommandShow:
+    case AdminCommand::kShow:
       return kShowHelp;
-    case CommandSet:
+    case AdminCommand::kSet:
       return kSetHelp;
-    case CommandAdd:
+    case AdminCommand::kAdd:
       return kAddHelp;
-    case CommandRename:
+    case AdminCommand::kRename:
       return kRenameHelp;
-    case CommandDelete:
+    case AdminCommand::kDelete:
       return kDeleteHelp;
-    case CommandPurge:
+    case AdminCommand::kPurge:
       return kPurgeHelp;
-    case CommandCheck:
+    case AdminCommand::kCheck:
       return kCheckHelp;
-    case CommandImport:
+    case AdminCommand::kImport:
       return kImportHelp;
-    case CommandExport:
+    case AdminCommand::kExport:
       return kExportHelp;
-    case CommandCheckSharing:
+    case AdminCommand::kCheckSharing:
       return kCheckSharingHelp;
-    case CommandNone:
-    case CommandHelp:
+    case AdminCommand::kNone:
+    case AdminCommand::kHelp:
       break;
   }
   return kProgramHelp;

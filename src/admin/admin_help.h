@@ -5,5 +5,5 @@
 
 #include "admin/admin_request.h"
 
-// The program's help (CommandNone, CommandHelp) or one command's.
+// The program's help (AdminCommand::kNone, AdminCommand::kHelp) or one command's.
 std::string AdminHelp(AdminCommand command);

@@ -9,13 +9,13 @@
 
 namespace {
 
-constexpr AdminCommand kCommands[] = {CommandList,   CommandShow,   CommandSet,
-                                      CommandAdd,    CommandRename, CommandDelete,
-                                      CommandPurge,  CommandCheck,  CommandImport,
-                                      CommandExport, CommandCheckSharing};
+using enum AdminCommand;
+
+constexpr AdminCommand kCommands[] = {kList,  kShow,  kSet,    kAdd,    kRename,      kDelete,
+                                      kPurge, kCheck, kImport, kExport, kCheckSharing};
 
 TEST(AdminHelp, EachCommandHasItsOwnAndTheProgramsNamesThemAll) {
-  const std::string program = AdminHelp(CommandNone);
+  const std::string program = AdminHelp(AdminCommand::kNone);
   EXPECT_EQ(program.find("Usage: vortan-admin [--bank DIR] [--log FILE] COMMAND"), 0u);
   for (AdminCommand command : kCommands) {
     const std::string name = CommandName(command);
@@ -38,8 +38,8 @@ TEST_F(AdminTest, HelpIsAskedForInThreeWays) {
       EXPECT_EQ(run.out, AdminHelp(command)) << name;
     }
   }
-  EXPECT_EQ(Run({"--help"}).out, AdminHelp(CommandNone));
-  EXPECT_EQ(Run({"help"}).out, AdminHelp(CommandNone));
+  EXPECT_EQ(Run({"--help"}).out, AdminHelp(AdminCommand::kNone));
+  EXPECT_EQ(Run({"help"}).out, AdminHelp(AdminCommand::kNone));
   const AdminRun none = Run({});
   EXPECT_EQ(none.code, 2);
   EXPECT_EQ(none.err, "vortan-admin: no command given (try --help)\n");

@@ -22,30 +22,30 @@ void StopWithNothingChanged() {
 
 int RunCommand(const AdminRequest& request) {
   switch (request.command) {
-    case CommandList:
+    case AdminCommand::kList:
       return RunList(request);
-    case CommandShow:
+    case AdminCommand::kShow:
       return RunShow(request);
-    case CommandSet:
+    case AdminCommand::kSet:
       return RunSet(request);
-    case CommandAdd:
+    case AdminCommand::kAdd:
       return RunAdd(request);
-    case CommandRename:
+    case AdminCommand::kRename:
       return RunRename(request);
-    case CommandDelete:
+    case AdminCommand::kDelete:
       return RunDelete(request);
-    case CommandPurge:
+    case AdminCommand::kPurge:
       return RunPurge(request);
-    case CommandCheck:
+    case AdminCommand::kCheck:
       return RunCheck(request);
-    case CommandImport:
+    case AdminCommand::kImport:
       return RunImport(request);
-    case CommandExport:
+    case AdminCommand::kExport:
       return RunExport(request);
-    case CommandCheckSharing:
+    case AdminCommand::kCheckSharing:
       return RunCheckSharing(request);
-    case CommandNone:
-    case CommandHelp:
+    case AdminCommand::kNone:
+    case AdminCommand::kHelp:
       break;
   }
   return kAdminUsage;
@@ -57,12 +57,12 @@ int AdminMain(const std::vector<std::string>& args) {
   AdminRequest request;
   std::string error;
   if (!ParseAdminRequest(args, request, error)) return Refuse(kAdminUsage, error);
-  if (request.help || request.command == CommandNone) {
+  if (request.help || request.command == AdminCommand::kNone) {
     Say(AdminHelp(request.command));
     return kAdminDone;
   }
-  if (request.command == CommandHelp) {
-    AdminCommand about = CommandNone;
+  if (request.command == AdminCommand::kHelp) {
+    AdminCommand about = AdminCommand::kNone;
     if (!request.operands.empty()) {
       AdminRequest named;
       ParseAdminRequest({request.operands[0], "--help"}, named, error);

@@ -5,17 +5,29 @@
 #include <limits>
 #include <string_view>
 
+#include "util/long_options.h"
+
 namespace {
 
-// The options a command takes besides --bank, --log and --help.
-enum OptionBit : uint8_t {
-  kSortOption = 1,
-  kFormatOption = 2,
-  kUnusedDaysOption = 4,
-  kDryRunOption = 8,
-  kRepairOption = 16,
-  kReplaceOption = 32,
-  kMeetSecondsOption = 64,
+// The options, a bit each; a command takes those of kEveryCommand and its
+// own.
+constexpr uint32_t kBankOption = 1, kLogOption = 2, kHelpOption = 4, kSortOption = 8,
+                   kFormatOption = 16, kUnusedDaysOption = 32, kDryRunOption = 64,
+                   kRepairOption = 128, kReplaceOption = 256, kMeetSecondsOption = 512;
+constexpr uint32_t kEveryCommand = kBankOption | kLogOption | kHelpOption;
+
+constexpr LongOption kOptions[] = {
+    {"--bank", kBankOption, true},
+    {"--log", kLogOption, true},
+    {"--help", kHelpOption, false},
+    {"-h", kHelpOption, false},
+    {"--sort", kSortOption, true},
+    {"--format", kFormatOption, true},
+    {"--unused-days", kUnusedDaysOption, true},
+    {"--dry-run", kDryRunOption, false},
+    {"--repair", kRepairOption, false},
+    {"--replace", kReplaceOption, false},
+    {"--meet-seconds", kMeetSecondsOption, true},
 };
 
 struct CommandForm {
@@ -23,22 +35,22 @@ struct CommandForm {
   const char* name;
   std::size_t operands;  // how many, except help and check-sharing, which take 0 or 1
   const char* operandNames;
-  uint8_t options;
+  uint32_t options;  // besides kEveryCommand
 };
 
 constexpr CommandForm kForms[] = {
-    {CommandList, "list", 0, "", kSortOption | kFormatOption},
-    {CommandShow, "show", 1, "NAME", 0},
-    {CommandSet, "set", 2, "NAME MINUTES", 0},
-    {CommandAdd, "add", 2, "NAME MINUTES", 0},
-    {CommandRename, "rename", 2, "OLD NEW", 0},
-    {CommandDelete, "delete", 1, "NAME", 0},
-    {CommandPurge, "purge", 0, "", kUnusedDaysOption | kDryRunOption},
-    {CommandCheck, "check", 0, "", kRepairOption},
-    {CommandImport, "import", 1, "FILE", kReplaceOption},
-    {CommandExport, "export", 0, "", 0},
-    {CommandCheckSharing, "check-sharing", 1, "[DIR]", kMeetSecondsOption},
-    {CommandHelp, "help", 1, "[COMMAND]", 0},
+    {AdminCommand::kList, "list", 0, "", kSortOption | kFormatOption},
+    {AdminCommand::kShow, "show", 1, "NAME", 0},
+    {AdminCommand::kSet, "set", 2, "NAME MINUTES", 0},
+    {AdminCommand::kAdd, "add", 2, "NAME MINUTES", 0},
+    {AdminCommand::kRename, "rename", 2, "OLD NEW", 0},
+    {AdminCommand::kDelete, "delete", 1, "NAME", 0},
+    {AdminCommand::kPurge, "purge", 0, "", kUnusedDaysOption | kDryRunOption},
+    {AdminCommand::kCheck, "check", 0, "", kRepairOption},
+    {AdminCommand::kImport, "import", 1, "FILE", kReplaceOption},
+    {AdminCommand::kExport, "export", 0, "", 0},
+    {AdminCommand::kCheckSharing, "check-sharing", 1, "[DIR]", kMeetSecondsOption},
+    {AdminCommand::kHelp, "help", 1, "[COMMAND]", 0},
 };
 
 constexpr int32_t kMostUnusedDays = 36500;
@@ -62,64 +74,50 @@ bool LooksLikeNumber(std::string_view arg) {
   return arg.size() >= 2 && arg[0] == '-' && arg[1] >= '0' && arg[1] <= '9';
 }
 
-struct OptionForm {
-  const char* name;
-  uint8_t bit;  // 0 for the options every command takes
-  bool takesValue;
-};
-
-constexpr OptionForm kOptions[] = {
-    {"--bank", 0, true},          {"--log", 0, true},
-    {"--help", 0, false},         {"--sort", kSortOption, true},
-    {"--format", kFormatOption, true}, {"--unused-days", kUnusedDaysOption, true},
-    {"--dry-run", kDryRunOption, false}, {"--repair", kRepairOption, false},
-    {"--replace", kReplaceOption, false}, {"--meet-seconds", kMeetSecondsOption, true},
-};
-
-bool ApplyOption(std::string_view name, const std::string& value, AdminRequest& request,
+bool ApplyOption(uint32_t option, const std::string& value, AdminRequest& request,
                  std::string& error) {
-  if (name == "--bank") {
+  if (option == kBankOption) {
     request.bank = value;
     if (value.empty()) error = "--bank needs a directory";
-  } else if (name == "--log") {
+  } else if (option == kLogOption) {
     request.log = value;
     if (value.empty()) error = "--log needs a file";
-  } else if (name == "--help") {
+  } else if (option == kHelpOption) {
     request.help = true;
-  } else if (name == "--sort") {
+  } else if (option == kSortOption) {
     if (value == "name") {
-      request.sort = SortName;
+      request.sort = ListSort::kName;
     } else if (value == "balance") {
-      request.sort = SortBalance;
+      request.sort = ListSort::kBalance;
     } else if (value == "date") {
-      request.sort = SortDate;
+      request.sort = ListSort::kDate;
     } else {
       error = "--sort takes name, balance or date, not \"" + value + "\"";
     }
-  } else if (name == "--format") {
+  } else if (option == kFormatOption) {
     if (value == "text") {
-      request.format = FormatText;
+      request.format = ListFormat::kText;
     } else if (value == "csv") {
-      request.format = FormatCsv;
+      request.format = ListFormat::kCsv;
     } else if (value == "json") {
-      request.format = FormatJson;
+      request.format = ListFormat::kJson;
     } else {
       error = "--format takes text, csv or json, not \"" + value + "\"";
     }
-  } else if (name == "--unused-days") {
+  } else if (option == kUnusedDaysOption) {
     int32_t days = 0;
     if (!ParseMinutes(value, days) || days < 1 || days > kMostUnusedDays) {
       error = "--unused-days takes a number of days from 1 to " + std::to_string(kMostUnusedDays) +
               ", not \"" + value + "\"";
     }
     request.unusedDays = days;
-  } else if (name == "--dry-run") {
+  } else if (option == kDryRunOption) {
     request.dryRun = true;
-  } else if (name == "--repair") {
+  } else if (option == kRepairOption) {
     request.repair = true;
-  } else if (name == "--replace") {
+  } else if (option == kReplaceOption) {
     request.replace = true;
-  } else if (name == "--meet-seconds") {
+  } else if (option == kMeetSecondsOption) {
     int32_t seconds = 0;
     if (!ParseMinutes(value, seconds) || seconds < 1 || seconds > kMostMeetSeconds) {
       error = "--meet-seconds takes a number of seconds from 1 to " +
@@ -131,21 +129,23 @@ bool ApplyOption(std::string_view name, const std::string& value, AdminRequest& 
 }
 
 // Options that the command does not take, and operands that do not fit it.
-bool FitsCommand(const AdminRequest& request, uint8_t optionsSeen, std::string& error) {
+bool FitsCommand(const AdminRequest& request, uint32_t optionsSeen, std::string& error) {
   if (request.help) return true;
-  if (request.command == CommandNone) {
+  if (request.command == AdminCommand::kNone) {
     error = "no command given (try --help)";
     return false;
   }
   const CommandForm& form = *FormOf(request.command);
-  for (const OptionForm& option : kOptions) {
-    if (option.bit != 0 && (optionsSeen & option.bit) && !(form.options & option.bit)) {
+  for (const LongOption& option : kOptions) {
+    const bool own = !(option.tag & kEveryCommand);
+    if (own && (optionsSeen & option.tag) && !(form.options & option.tag)) {
       error = std::string(form.name) + " does not take " + option.name;
       return false;
     }
   }
   const std::size_t count = request.operands.size();
-  const bool atMostOne = request.command == CommandHelp || request.command == CommandCheckSharing;
+  const bool atMostOne =
+      request.command == AdminCommand::kHelp || request.command == AdminCommand::kCheckSharing;
   const bool fits = atMostOne ? count <= 1 : count == form.operands;
   if (!fits) {
     const std::string takes = form.operands == 0 ? std::string("no operands")
@@ -158,15 +158,16 @@ bool FitsCommand(const AdminRequest& request, uint8_t optionsSeen, std::string& 
     }
     return false;
   }
-  if (request.command == CommandPurge && request.unusedDays < 0) {
+  if (request.command == AdminCommand::kPurge && request.unusedDays < 0) {
     error = "purge needs --unused-days N";
     return false;
   }
-  if (request.command == CommandCheckSharing && count == 1 && request.operands[0].empty()) {
+  if (request.command == AdminCommand::kCheckSharing && count == 1 &&
+      request.operands[0].empty()) {
     error = "check-sharing needs a directory";
     return false;
   }
-  if (request.command == CommandHelp && count == 1 &&
+  if (request.command == AdminCommand::kHelp && count == 1 &&
       (FormNamed(request.operands[0]) == nullptr || request.operands[0] == "help")) {
     error = "no command \"" + request.operands[0] + "\" (try --help)";
     return false;
@@ -202,7 +203,7 @@ bool ParseAdminRequest(const std::vector<std::string>& args, AdminRequest& reque
                        std::string& error) {
   request = AdminRequest{};
   error.clear();
-  uint8_t optionsSeen = 0;
+  uint32_t optionsSeen = 0;
   bool optionsEnded = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
@@ -211,37 +212,15 @@ bool ParseAdminRequest(const std::vector<std::string>& args, AdminRequest& reque
       continue;
     }
     if (!optionsEnded && arg.size() > 1 && arg[0] == '-' && !LooksLikeNumber(arg)) {
-      const std::size_t equals = arg.find('=');
-      const std::string name = arg.substr(0, equals);
-      const OptionForm* form = nullptr;
-      for (const OptionForm& option : kOptions) {
-        if (name == option.name || (name == "-h" && std::string_view(option.name) == "--help")) {
-          form = &option;
-        }
-      }
-      if (form == nullptr) {
-        error = "unknown option " + name;
-        return false;
-      }
-      std::string value;
-      if (form->takesValue) {
-        if (equals != std::string::npos) {
-          value = arg.substr(equals + 1);
-        } else if (i + 1 < args.size()) {
-          value = args[++i];
-        } else {
-          error = name + " needs a value";
-          return false;
-        }
-      } else if (equals != std::string::npos) {
-        error = name + " takes no value";
-        return false;
-      }
-      optionsSeen |= form->bit;
-      if (!ApplyOption(form->name, value, request, error)) return false;
+      OptionWord word;
+      const OptionRead read = ReadLongOption(args, i, kOptions, word, error);
+      if (read == OptionRead::kUnknown) error = "unknown option " + word.name;
+      if (read != OptionRead::kTaken) return false;
+      optionsSeen |= word.option->tag;
+      if (!ApplyOption(word.option->tag, word.value, request, error)) return false;
       continue;
     }
-    if (request.command == CommandNone) {
+    if (request.command == AdminCommand::kNone) {
       const CommandForm* form = FormNamed(arg);
       if (form == nullptr) {
         error = "unknown command \"" + arg + "\" (try --help)";

@@ -6,33 +6,33 @@
 #include <string>
 #include <vector>
 
-enum AdminCommand : uint8_t {
-  CommandNone,  // no command given: only --help is allowed then
-  CommandList,
-  CommandShow,
-  CommandSet,
-  CommandAdd,
-  CommandRename,
-  CommandDelete,
-  CommandPurge,
-  CommandCheck,
-  CommandImport,
-  CommandExport,
-  CommandCheckSharing,
-  CommandHelp,  // help [COMMAND]
+enum class AdminCommand : uint8_t {
+  kNone,  // no command given: only --help is allowed then
+  kList,
+  kShow,
+  kSet,
+  kAdd,
+  kRename,
+  kDelete,
+  kPurge,
+  kCheck,
+  kImport,
+  kExport,
+  kCheckSharing,
+  kHelp,  // help [COMMAND]
 };
 
-enum ListSort : uint8_t { SortFileOrder, SortName, SortBalance, SortDate };
-enum ListFormat : uint8_t { FormatText, FormatCsv, FormatJson };
+enum class ListSort : uint8_t { kFileOrder, kName, kBalance, kDate };
+enum class ListFormat : uint8_t { kText, kCsv, kJson };
 
 struct AdminRequest {
-  AdminCommand command = CommandNone;
+  AdminCommand command = AdminCommand::kNone;
   std::vector<std::string> operands;  // as typed (names in UTF-8)
   std::string bank = ".";             // the door's directory, a DOS name or a host path
   std::string log;                    // the activity log; empty: changes are not logged
   bool help = false;                  // --help: the command's help, nothing else
-  ListSort sort = SortFileOrder;      // list --sort
-  ListFormat format = FormatText;     // list --format
+  ListSort sort = ListSort::kFileOrder;      // list --sort
+  ListFormat format = ListFormat::kText;     // list --format
   int32_t unusedDays = -1;            // purge --unused-days; -1 when not given
   bool dryRun = false;                // purge --dry-run
   bool repair = false;                // check --repair
@@ -40,7 +40,7 @@ struct AdminRequest {
   uint32_t meetSeconds = 0;           // check-sharing --meet-seconds; 0 when not given
 };
 
-// The command's name as typed ("list"); "" for CommandNone.
+// The command's name as typed ("list"); "" for AdminCommand::kNone.
 const char* CommandName(AdminCommand command);
 
 // Reads the arguments after the program's name. Options may come before or

@@ -14,14 +14,14 @@ TEST(AdminRequest, CommandsOperandsAndOptionsAnywhere) {
                                  "json", "--log=C:\\DOOR\\VORTAN.LOG"},
                                 r, error))
       << error;
-  EXPECT_EQ(r.command, CommandList);
+  EXPECT_EQ(r.command, AdminCommand::kList);
   EXPECT_EQ(r.bank, "C:\\DOOR");
   EXPECT_EQ(r.log, "C:\\DOOR\\VORTAN.LOG");
-  EXPECT_EQ(r.sort, SortBalance);
-  EXPECT_EQ(r.format, FormatJson);
+  EXPECT_EQ(r.sort, ListSort::kBalance);
+  EXPECT_EQ(r.format, ListFormat::kJson);
 
   ASSERT_TRUE(ParseAdminRequest({"add", "JOHN SMITH", "-5"}, r, error)) << error;
-  EXPECT_EQ(r.command, CommandAdd);
+  EXPECT_EQ(r.command, AdminCommand::kAdd);
   EXPECT_EQ(r.operands, (std::vector<std::string>{"JOHN SMITH", "-5"}));
   EXPECT_EQ(r.bank, ".");
 
@@ -34,18 +34,18 @@ TEST(AdminRequest, CommandsOperandsAndOptionsAnywhere) {
 
   ASSERT_TRUE(ParseAdminRequest({"check-sharing", "/srv/shared", "--meet-seconds=60"}, r, error))
       << error;
-  EXPECT_EQ(r.command, CommandCheckSharing);
+  EXPECT_EQ(r.command, AdminCommand::kCheckSharing);
   EXPECT_EQ(r.operands, std::vector<std::string>{"/srv/shared"});
   EXPECT_EQ(r.meetSeconds, 60u);
 
   ASSERT_TRUE(ParseAdminRequest({"--bank", "C:\\DOOR", "check-sharing"}, r, error)) << error;
-  EXPECT_EQ(r.command, CommandCheckSharing);
+  EXPECT_EQ(r.command, AdminCommand::kCheckSharing);
   EXPECT_TRUE(r.operands.empty());
   EXPECT_EQ(r.meetSeconds, 0u) << "not given";
 
   ASSERT_TRUE(ParseAdminRequest({"set", "--help"}, r, error));
   EXPECT_TRUE(r.help);
-  EXPECT_EQ(r.command, CommandSet);
+  EXPECT_EQ(r.command, AdminCommand::kSet);
 }
 
 TEST(AdminRequest, UsageErrorsNameWhatIsWrong) {
@@ -85,6 +85,13 @@ TEST(AdminRequest, UsageErrorsNameWhatIsWrong) {
       {{"check-sharing", "--meet-seconds"}, "--meet-seconds needs a value"},
       {{"check-sharing", "--repair"}, "check-sharing does not take --repair"},
       {{"check", "--meet-seconds", "60"}, "check does not take --meet-seconds"},
+      // Only whole names: no prefix stands for an option, not even one alone.
+      {{"--ban", "C:\\DOOR", "list"}, "unknown option --ban"},
+      {{"list", "--so=name"}, "unknown option --so"},
+      {{"purge", "--unused-days", "9", "--dry"}, "unknown option --dry"},
+      {{"list", "-x"}, "unknown option -x"},
+      {{"-h=yes"}, "-h takes no value"},
+      {{"list", "--log"}, "--log needs a value"},
   };
   for (const Case& c : cases) {
     AdminRequest r;

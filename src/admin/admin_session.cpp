@@ -5,6 +5,7 @@
 #include "admin/admin_log.h"
 #include "admin/bank_faults.h"
 #include "admin/bank_rules.h"
+#include "fileio/open_retrying.h"
 #include "platform/dos_codes.h"
 #include "platform/pc.h"
 #include "platform/tool.h"
@@ -19,7 +20,7 @@ int Refuse(int code, std::string_view message) {
 
 bool OpenForCommand(const AdminRequest& request, BankAccess access, MissingBank missing,
                     bool wantAccounts, Bank& bank, int& code) {
-  const uint16_t rc = OpenBank(request.bank, access, missing == MissingIsCreated, bank);
+  const uint16_t rc = OpenBank(request.bank, access, missing == MissingBank::kCreated, bank);
   const std::string fileName = BankFileName(request.bank);
   if (rc == 0) {
     if (!wantAccounts) return true;
@@ -31,11 +32,11 @@ bool OpenForCommand(const AdminRequest& request, BankAccess access, MissingBank 
                                      " (see check)");
     return false;
   }
-  if (BankBusy(rc)) {
+  if (HeldByAnotherNode(rc)) {
     code = Refuse(kAdminBusy, fileName +
                                   " is busy: other nodes held it for 10 seconds - nothing was "
                                   "changed");
-  } else if (rc == platform::kFileNotFound && missing == MissingIsEmpty) {
+  } else if (rc == platform::kFileNotFound && missing == MissingBank::kEmpty) {
     bank = Bank{};
     return true;
   } else if (rc == platform::kFileNotFound) {
@@ -55,7 +56,8 @@ void CloseIfOpen(Bank& bank) {
 int64_t FindAccount(const Bank& bank, std::string_view name) {
   const std::string key = NameKey(name);
   for (std::size_t k = 0; k < bank.bytes.size(); ++k) {
-    if (StoredNameMatches(bank.bytes[k].data(), key)) return static_cast<int64_t>(k);
+    const uint8_t* record = bank.bytes[k].data();
+    if (!StoredFreeSlot(record) && StoredNameMatches(record, key)) return static_cast<int64_t>(k);
   }
   return -1;
 }

@@ -20,10 +20,10 @@ void Say(std::string_view text);
 int Refuse(int code, std::string_view message);
 
 // What a command makes of a directory without VORTAN.DAT.
-enum MissingBank : uint8_t {
-  MissingIsEmpty,    // a bank without accounts (the file stays unopened)
-  MissingIsRefused,  // refused: "no VORTAN.DAT in DIR"
-  MissingIsCreated,  // made with create-new (changing commands only)
+enum class MissingBank : uint8_t {
+  kEmpty,    // a bank without accounts (the file stays unopened)
+  kRefused,  // refused: "no VORTAN.DAT in DIR"
+  kCreated,  // made with create-new (changing commands only)
 };
 
 // Opens the bank for the command. A bank that must hold account records
@@ -38,8 +38,9 @@ bool OpenForCommand(const AdminRequest& request, BankAccess access, MissingBank 
 // Closes the bank if it is open.
 void CloseIfOpen(Bank& bank);
 
-// The index of the first record whose name matches `name` (code page 437)
-// as the door matches names; -1 when there is none.
+// The index of the first account whose name matches `name` (code page 437)
+// as the door matches names; -1 when there is none. A free slot is no
+// account: " ?X", a name, never finds the free slot "?X".
 int64_t FindAccount(const Bank& bank, std::string_view name);
 
 // The typed name (UTF-8) as stored, and the index of its account. False,

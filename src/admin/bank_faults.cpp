@@ -46,21 +46,21 @@ std::vector<BankFault> FindBankFaults(const Bank& bank) {
     const std::string label = RecordLabel(k, r);
     const std::string bad = BadRecordReason(bank.bytes[k], r);
     if (!bad.empty()) {
-      faults.push_back({FaultBadRecord, k, label + " is no account record: " + bad});
+      faults.push_back({FaultKind::kBadRecord, k, label + " is no account record: " + bad});
       continue;
     }
-    if (!IsAccount(r)) continue;
+    if (IsFreeSlot(r)) continue;
     const auto [first, added] = firstOfName.emplace(NameKey(r.Name), k);
     if (!added) {
-      faults.push_back({FaultDuplicateName, k,
+      faults.push_back({FaultKind::kDuplicateName, k,
                         label + " has the name of record " + std::to_string(first->second) +
                             ": the door never reaches it"});
     }
     if (r.Balance < 0) {
-      faults.push_back({FaultNegativeBalance, k,
+      faults.push_back({FaultKind::kNegativeBalance, k,
                         label + " has a negative balance of " + std::to_string(r.Balance)});
     } else if (r.Balance > kBalanceMax) {
-      faults.push_back({FaultBalanceTooHigh, k,
+      faults.push_back({FaultKind::kBalanceTooHigh, k,
                         label + " has " + std::to_string(r.Balance) +
                             " minutes, more than the door handles (" +
                             std::to_string(kBalanceMax) + ")"});
@@ -68,7 +68,7 @@ std::vector<BankFault> FindBankFaults(const Bank& bank) {
   }
   if (bank.tailBytes != 0) {
     const uint32_t next = static_cast<uint32_t>(bank.records.size());
-    faults.push_back({FaultTornTail, next,
+    faults.push_back({FaultKind::kTornTail, next,
                       "a torn tail: " + std::to_string(bank.tailBytes) +
                           " bytes after the last whole record (" + std::to_string(next) +
                           " whole records)"});
@@ -78,7 +78,7 @@ std::vector<BankFault> FindBankFaults(const Bank& bank) {
 
 const BankFault* FirstBadRecord(const std::vector<BankFault>& faults) {
   for (const BankFault& fault : faults) {
-    if (fault.kind == FaultBadRecord) return &fault;
+    if (fault.kind == FaultKind::kBadRecord) return &fault;
   }
   return nullptr;
 }

@@ -17,16 +17,16 @@
 
 #include "admin/bank_file.h"
 
-enum FaultKind : uint8_t {
-  FaultTornTail,
-  FaultBadRecord,
-  FaultDuplicateName,
-  FaultNegativeBalance,
-  FaultBalanceTooHigh,
+enum class FaultKind : uint8_t {
+  kTornTail,
+  kBadRecord,
+  kDuplicateName,
+  kNegativeBalance,
+  kBalanceTooHigh,
 };
 
 struct BankFault {
-  FaultKind kind = FaultTornTail;
+  FaultKind kind = FaultKind::kTornTail;
   uint32_t record = 0;  // the record it is in (the torn tail: the record it would be)
   std::string text;     // one line, without its line end
 };

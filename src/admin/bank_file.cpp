@@ -8,7 +8,6 @@
 #include "fileio/open_retrying.h"
 #include "fileio/share_mode.h"
 #include "platform/dos_codes.h"
-#include "platform/files.h"
 #include "platform/program_exit.h"
 
 namespace {
@@ -19,17 +18,8 @@ static_assert(sizeof(AccountBytes) == kAccountRecordSize);
 // Records per read: as many whole records as fit in 64 KiB.
 constexpr uint32_t kReadRecords = 65536 / kAccountRecordSize;
 
-// Another node's hold, worth waiting for: the compatibility open meets it
-// as 162 or 163, a sharing-mode open as 5 with a sharing violation. A
-// plain denial (a read-only file, a directory) is not retried.
-bool HeldByAnotherNode(uint16_t result) {
-  if (AccountFileBusy(result)) return true;
-  return result == platform::kAccessDenied &&
-         platform::ExtendedError() == platform::kSharingViolation;
-}
-
 uint16_t OpenRecords(Bank& bank, BankAccess access) {
-  const uint8_t selector = access == BankReading ? ShareReadDenyWrite : ShareReadWrite;
+  const uint8_t selector = access == BankAccess::kReading ? ShareReadDenyWrite : ShareReadWrite;
   return OpenRetrying(selector, RetryBounded, [&] { return OpenRecordFile(bank.file); },
                       HeldByAnotherNode);
 }
@@ -37,7 +27,7 @@ uint16_t OpenRecords(Bank& bank, BankAccess access) {
 uint16_t CreateRecords(Bank& bank) {
   bank.file.handle = HandleCreateNew(ToAsciiz(bank.file.name).c_str());
   if (bank.file.handle != -1) return 0;
-  if (LastDosError == platform::kFileExists) return OpenRecords(bank, BankChanging);
+  if (LastDosError == platform::kFileExists) return OpenRecords(bank, BankAccess::kChanging);
   return LastDosError;
 }
 
@@ -78,13 +68,13 @@ uint16_t OpenBank(std::string_view dir, BankAccess access, bool create, Bank& ba
   bank = Bank{};
   AssignRecordFile(bank.file, BankFileName(dir), kAccountRecordSize);
   uint16_t rc = OpenRecords(bank, access);
-  if (rc == platform::kFileNotFound && create && access == BankChanging) rc = CreateRecords(bank);
+  if (rc == platform::kFileNotFound && create && access == BankAccess::kChanging) {
+    rc = CreateRecords(bank);
+  }
   if (rc != 0) return rc;
   ReadWhole(bank);
   return 0;
 }
-
-bool BankBusy(uint16_t result) { return HeldByAnotherNode(result); }
 
 void WriteBankSpan(Bank& bank, const std::vector<AccountRecord>& records, uint32_t first,
                    uint32_t end) {

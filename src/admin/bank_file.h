@@ -17,7 +17,7 @@
 #include "accounts/account_record.h"
 #include "fileio/shared_record.h"
 
-enum BankAccess : uint8_t { BankReading, BankChanging };
+enum class BankAccess : uint8_t { kReading, kChanging };
 
 struct Bank {
   SharedRecordFile file;              // open once OpenBank gave 0
@@ -37,12 +37,10 @@ std::string BankFileName(std::string_view dir);
 // a directory without the file, platform::kPathNotFound for a directory
 // that is not there. With `create`, a changing open makes a missing file
 // with create-new (opening instead the one another node made meanwhile).
+// Only another node's hold is retried, and HeldByAnotherNode
+// (fileio/open_retrying.h), asked right after, tells a result that stayed
+// busy for the whole retry period from a plain denial.
 uint16_t OpenBank(std::string_view dir, BankAccess access, bool create, Bank& bank);
-
-// True when an OpenBank result means that other nodes kept the file busy
-// for the whole retry period (a plain access denial is not busy). Asked
-// right after the open.
-bool BankBusy(uint16_t result);
 
 // Writes records [first, end) of `records` (the bank's records with the
 // change made) in one write at record `first`; records past the stored ones

@@ -15,7 +15,7 @@ bool NameFromText(std::string_view text, std::string& name, std::string& error) 
     error = "the name " + quoted + " is empty";
   } else if (name.size() > kAccountNameMax) {
     error = "the name " + quoted + " is longer than 30 characters";
-  } else if (trimmed.front() == '?') {
+  } else if (NameMarksFreeSlot(name)) {
     error = "the name " + quoted + " begins with ?, the mark of a free slot";
   }
   return error.empty();
@@ -23,11 +23,7 @@ bool NameFromText(std::string_view text, std::string& name, std::string& error) 
 
 std::string ShownName(std::string_view name) { return platform::Cp437ToUtf8(name); }
 
-bool BalanceInRange(int64_t balance) { return balance >= 0 && balance <= kBalanceMax; }
-
 std::string BalanceOutOfRange(std::string_view shownName, int64_t balance) {
   return "a balance of " + std::to_string(balance) + " minutes for \"" + std::string(shownName) +
          "\" is outside 0 to " + std::to_string(kBalanceMax);
 }
-
-bool IsAccount(const AccountRecord& record) { return !IsFreeSlot(record); }

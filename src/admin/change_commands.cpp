@@ -31,7 +31,9 @@ bool NameOperand(const std::string& text, std::string& name, int& code) {
 // with the refusal said (and the bank closed again).
 bool OpenAccount(const AdminRequest& request, const std::string& typed, Bank& bank,
                  int64_t& index, int& code) {
-  if (!OpenForCommand(request, BankChanging, MissingIsRefused, true, bank, code)) return false;
+  if (!OpenForCommand(request, BankAccess::kChanging, MissingBank::kRefused, true, bank, code)) {
+    return false;
+  }
   std::string name;
   if (AccountNamed(bank, typed, name, index, code)) return true;
   CloseBank(bank);
@@ -124,10 +126,7 @@ int RunDelete(const AdminRequest& request) {
   const std::string what = r.Name + " deleted with " + std::to_string(r.Balance) + " minutes";
   const std::string shown = ShownName(r.Name) + " deleted with " + std::to_string(r.Balance) +
                             " minutes\n";
-  // A free slot, as the door reuses them: the name marked with "?".
-  r.Name = CutText("?" + r.Name, kAccountNameMax);
-  r.Balance = 0;
-  StampAccountRecord(r);
+  FreeAccountSlot(r);
   CommitOne(bank, index, r, what);
   Say(shown);
   return kAdminDone;

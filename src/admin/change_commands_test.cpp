@@ -122,6 +122,19 @@ TEST_F(ChangeCommandsTest, RenameKeepsBalanceAndDate) {
                                                   LogStart() + "Ann Jones renamed to ANN JONES"}));
 }
 
+// Only a "?" as the very first character marks a free slot, as the door
+// takes it: a blank before it makes a name the door keeps an account for.
+TEST_F(ChangeCommandsTest, ANameWithABlankBeforeTheQuestionMarkIsAName) {
+  const AdminRun run = Change({"rename", "ANN", " ?ANN"});
+  EXPECT_EQ(run.code, 0) << run.err;
+  EXPECT_EQ(run.out, "ANN renamed to  ?ANN\n");
+  ExpectSameAccount(ReadAccounts()[0], FixedTimeAccount(" ?ANN", 10));
+  EXPECT_NE(Run({"check"}).out.find("3 accounts, 0 free slots"), std::string::npos);
+  EXPECT_EQ(AdjustAccountQuietly(5, " ?ANN"), 0);
+  EXPECT_EQ(ReadAccounts()[0].Balance, 15) << "the door's account of the same name";
+  EXPECT_EQ(Change({"set", " ?ann", "7"}).out, " ?ANN set from 15 to 7 minutes\n");
+}
+
 TEST_F(ChangeCommandsTest, RenamedNamesAreCodePage437) {
   EXPECT_EQ(Change({"rename", "ANN", "J\xc3\xb6rg"}).code, 0);
   EXPECT_EQ(ReadAccounts()[0].Name, "J\x94rg");

@@ -15,7 +15,7 @@ namespace {
 
 std::string Summary(const Bank& bank) {
   std::size_t accounts = 0;
-  for (const AccountRecord& r : bank.records) accounts += IsAccount(r) ? 1 : 0;
+  for (const AccountRecord& r : bank.records) accounts += IsFreeSlot(r) ? 0 : 1;
   const std::size_t free = bank.records.size() - accounts;
   return std::to_string(bank.size) + " bytes, " + std::to_string(bank.records.size()) +
          " whole records: " + std::to_string(accounts) + (accounts == 1 ? " account, " : " accounts, ") +
@@ -27,8 +27,8 @@ std::string Summary(const Bank& bank) {
 int RunCheck(const AdminRequest& request) {
   int code = kAdminDone;
   Bank bank;
-  const BankAccess access = request.repair ? BankChanging : BankReading;
-  if (!OpenForCommand(request, access, MissingIsRefused, false, bank, code)) return code;
+  const BankAccess access = request.repair ? BankAccess::kChanging : BankAccess::kReading;
+  if (!OpenForCommand(request, access, MissingBank::kRefused, false, bank, code)) return code;
   const std::string fileName = BankFileName(request.bank);
   std::vector<BankFault> faults = FindBankFaults(bank);
   std::string said = fileName + ": " + Summary(bank);
@@ -44,7 +44,7 @@ int RunCheck(const AdminRequest& request) {
     CloseBank(bank);
     LogAdminChange(what);
     said += "repaired: " + what + "\n";
-    std::erase_if(faults, [](const BankFault& f) { return f.kind == FaultTornTail; });
+    std::erase_if(faults, [](const BankFault& f) { return f.kind == FaultKind::kTornTail; });
   } else {
     CloseBank(bank);
     if (request.repair) said += "repaired: nothing (only a torn tail is repaired)\n";

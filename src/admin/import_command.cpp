@@ -58,7 +58,9 @@ int RunImport(const AdminRequest& request) {
   }
 
   Bank bank;
-  if (!OpenForCommand(request, BankChanging, MissingIsCreated, true, bank, code)) return code;
+  if (!OpenForCommand(request, BankAccess::kChanging, MissingBank::kCreated, true, bank, code)) {
+    return code;
+  }
   std::vector<AccountRecord> records = bank.records;
   std::vector<std::string> logLines;
   uint32_t first = UINT32_MAX, end = 0;

@@ -72,6 +72,18 @@ TEST_F(ImportTest, ANameInTheBankRefusesTheWholeImportUnlessReplaced) {
   EXPECT_EQ(LogLines().at(1), LogStart() + "ANN replaced by import: 10 to 99 minutes");
 }
 
+// " ?OLD" is a name, and the free slot "?OLD" no account of it: the import
+// makes a new account, in that free slot as in any other.
+TEST_F(ImportTest, ANameWithABlankBeforeTheQuestionMarkIsANewAccount) {
+  const AdminRun run = Import(std::string(kHeader) + " ?OLD,5,\n", {"--replace"});
+  EXPECT_EQ(run.code, 0) << run.err;
+  EXPECT_EQ(run.out, "imported 1 account from in.csv: 1 new, 0 replaced\n");
+  const std::vector<AccountRecord> stored = ReadAccounts();
+  ASSERT_EQ(stored.size(), 3u);
+  ExpectSameAccount(stored[1], StampedAtTestStart(FixedTimeAccount(" ?OLD", 5)));
+  EXPECT_EQ(LogLines(), std::vector<std::string>{LogStart() + " ?OLD imported with 5 minutes"});
+}
+
 TEST_F(ImportTest, BadFilesAreRefusedWithTheirLine) {
   struct Case {
     std::string csv;

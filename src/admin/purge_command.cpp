@@ -15,8 +15,8 @@
 int RunPurge(const AdminRequest& request) {
   int code = kAdminDone;
   Bank bank;
-  const BankAccess access = request.dryRun ? BankReading : BankChanging;
-  const MissingBank missing = request.dryRun ? MissingIsEmpty : MissingIsRefused;
+  const BankAccess access = request.dryRun ? BankAccess::kReading : BankAccess::kChanging;
+  const MissingBank missing = request.dryRun ? MissingBank::kEmpty : MissingBank::kRefused;
   if (!OpenForCommand(request, access, missing, true, bank, code)) return code;
   const platform::DosDate today = platform::GetDate();
   const int64_t todayNumber = DayNumber(today.year, today.month, today.day);
@@ -27,16 +27,14 @@ int RunPurge(const AdminRequest& request) {
   uint32_t first = UINT32_MAX, end = 0;
   for (uint32_t k = 0; k < records.size(); ++k) {
     AccountRecord& r = records[k];
-    if (!IsAccount(r)) continue;
+    if (IsFreeSlot(r)) continue;
     const int64_t age = todayNumber - DayNumber(r.Year, r.Month, r.Day);
     if (age < request.unusedDays) continue;
     const std::string what = " with " + std::to_string(r.Balance) + " minutes, last changed " +
                              ChangeStamp(r);
     said += (request.dryRun ? "would purge " : "purged ") + ShownName(r.Name) + what + "\n";
     logLines.push_back(r.Name + " purged" + what);
-    r.Name = CutText("?" + r.Name, kAccountNameMax);
-    r.Balance = 0;
-    StampAccountRecord(r);
+    FreeAccountSlot(r);
     if (first == UINT32_MAX) first = k;
     end = k + 1;
   }

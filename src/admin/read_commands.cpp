@@ -17,25 +17,25 @@ namespace {
 std::vector<const AccountRecord*> Ordered(const Bank& bank, ListSort sort) {
   std::vector<const AccountRecord*> accounts;
   for (const AccountRecord& r : bank.records) {
-    if (IsAccount(r)) accounts.push_back(&r);
+    if (!IsFreeSlot(r)) accounts.push_back(&r);
   }
   const auto date = [](const AccountRecord* r) {
     return std::make_tuple(r->Year, r->Month, r->Day, r->Hour, r->Minute, r->Second,
                            r->Hundredths);
   };
   switch (sort) {
-    case SortFileOrder:
+    case ListSort::kFileOrder:
       break;
-    case SortName:
+    case ListSort::kName:
       std::stable_sort(accounts.begin(), accounts.end(), [](auto a, auto b) {
         return NameKey(a->Name) < NameKey(b->Name);
       });
       break;
-    case SortBalance:
+    case ListSort::kBalance:
       std::stable_sort(accounts.begin(), accounts.end(),
                        [](auto a, auto b) { return a->Balance > b->Balance; });
       break;
-    case SortDate:
+    case ListSort::kDate:
       std::stable_sort(accounts.begin(), accounts.end(),
                        [&](auto a, auto b) { return date(a) < date(b); });
       break;
@@ -73,7 +73,9 @@ std::string JsonList(const std::vector<const AccountRecord*>& accounts) {
 // Reads the bank whole and closes it again; false with `code` when it
 // cannot be read.
 bool ReadBank(const AdminRequest& request, Bank& bank, int& code) {
-  if (!OpenForCommand(request, BankReading, MissingIsEmpty, true, bank, code)) return false;
+  if (!OpenForCommand(request, BankAccess::kReading, MissingBank::kEmpty, true, bank, code)) {
+    return false;
+  }
   CloseIfOpen(bank);
   return true;
 }
@@ -86,13 +88,13 @@ int RunList(const AdminRequest& request) {
   if (!ReadBank(request, bank, code)) return code;
   const std::vector<const AccountRecord*> accounts = Ordered(bank, request.sort);
   switch (request.format) {
-    case FormatText:
+    case ListFormat::kText:
       Say(TextList(accounts));
       break;
-    case FormatCsv:
+    case ListFormat::kCsv:
       Say(CsvList(accounts));
       break;
-    case FormatJson:
+    case ListFormat::kJson:
       Say(JsonList(accounts));
       break;
   }
@@ -114,6 +116,6 @@ int RunExport(const AdminRequest& request) {
   Bank bank;
   int code = kAdminDone;
   if (!ReadBank(request, bank, code)) return code;
-  Say(CsvList(Ordered(bank, SortFileOrder)));
+  Say(CsvList(Ordered(bank, ListSort::kFileOrder)));
   return kAdminDone;
 }

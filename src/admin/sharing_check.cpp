@@ -38,15 +38,18 @@ constexpr uint32_t kProbePauseMs = 100;
 constexpr uint32_t kUpdatePauseMs = 50;
 constexpr uint32_t kFinishWaitMs = 120'000;
 
-enum ProbeFinding : int32_t { ProbeNotYet, ProbeRefused, ProbeNeverRefused, ProbeOpenedWhileHeld };
-enum HoldState : int32_t { HoldNotYet, HoldNow, HoldOver };
+// The check's record carries these as numbers: what the second side found
+// of the first side's hold, and how far that hold is.
+constexpr int32_t kProbeNotYet = 0, kProbeRefused = 1, kProbeNeverRefused = 2,
+                  kProbeOpenedWhileHeld = 3;
+constexpr int32_t kHoldNotYet = 0, kHoldNow = 1, kHoldOver = 2;
 
 struct CheckRecord {
   std::array<uint64_t, 2> id {};
   std::array<int32_t, 2> count {};
   int32_t total = 0;
-  int32_t hold = HoldNotYet;
-  int32_t probe = ProbeNotYet;
+  int32_t hold = kHoldNotYet;
+  int32_t probe = kProbeNotYet;
   int32_t fault = 0;
   std::array<int32_t, 2> done {};
   int32_t left = 0;
@@ -242,13 +245,13 @@ bool HoldForProbe(CheckSide& side) {
   CheckRecord record;
   bool fine = ReadRecord(handle, record);
   if (fine) {
-    record.hold = HoldNow;
+    record.hold = kHoldNow;
     fine = WriteRecord(handle, record);
     const uint64_t until = platform::MonotonicMs() + side.options.holdMs;
     while (fine && !NoteIsThere(side) && platform::MonotonicMs() < until) {
       platform::DelayMs(kProbePauseMs);
     }
-    record.hold = HoldOver;
+    record.hold = kHoldOver;
     fine = fine && WriteRecord(handle, record);
   }
   HandleClose(handle);
@@ -274,8 +277,8 @@ bool Probe(CheckSide& side) {
         Say(side, "Cannot read " + side.file + ".");
         return false;
       }
-      if (record.hold == HoldNow) openedWhileHeld = true;
-      if (record.hold == HoldOver || openedWhileHeld) break;
+      if (record.hold == kHoldNow) openedWhileHeld = true;
+      if (record.hold == kHoldOver || openedWhileHeld) break;
     } else if (IsFileBusy(result)) {
       if (refusals++ == 0) {
         const int16_t note = HandleCreateNew(ToAsciiz(side.note).c_str());
@@ -292,14 +295,14 @@ bool Probe(CheckSide& side) {
     platform::DelayMs(kProbePauseMs);
   }
   platform::DeleteFile(side.note);
-  const int32_t finding = openedWhileHeld ? ProbeOpenedWhileHeld
-                          : refusals > 0  ? ProbeRefused
-                                          : ProbeNeverRefused;
-  if (finding == ProbeRefused) {
+  const int32_t finding = openedWhileHeld ? kProbeOpenedWhileHeld
+                          : refusals > 0  ? kProbeRefused
+                                          : kProbeNeverRefused;
+  if (finding == kProbeRefused) {
     Say(side, "Locks reach across: while the other side held " + side.file +
                   ", this side's opens were refused (" + std::to_string(refusals) +
                   " times), and the file opened once it was let go.");
-  } else if (finding == ProbeOpenedWhileHeld) {
+  } else if (finding == kProbeOpenedWhileHeld) {
     Fault(side, "this side opened " + side.file +
                     " while the other side held it: the locks do not reach across.");
   } else {
@@ -376,10 +379,10 @@ int Finish(CheckSide& side) {
     Fault(side, "the other side found an update made under the lock lost (see its report).");
   }
   if (me == 0) {
-    if (last.probe == ProbeRefused) {
+    if (last.probe == kProbeRefused) {
       Say(side, "Locks reach across: the other side's opens were refused while this side held " +
                     side.file + ".");
-    } else if (last.probe == ProbeOpenedWhileHeld || last.probe == ProbeNeverRefused) {
+    } else if (last.probe == kProbeOpenedWhileHeld || last.probe == kProbeNeverRefused) {
       Fault(side, "the other side opened " + side.file +
                       " while this side held it: the locks do not reach across.");
     }

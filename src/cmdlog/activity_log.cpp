@@ -6,8 +6,6 @@
 #include "fileio/open_retrying.h"
 #include "fileio/share_mode.h"
 #include "fileio/shared_text.h"
-#include "platform/dos_codes.h"
-#include "platform/files.h"
 #include "platform/program_exit.h"
 #include "util/io_result.h"
 #include "util/keyboard.h"
@@ -21,15 +19,11 @@ namespace {
 
 constexpr std::string_view kIndent = "        ";
 
-// Another node appending at this moment: worth waiting for. A log that is
-// read-only or otherwise refused is not.
-bool HeldByAnotherNode(uint16_t result) {
-  return IsFileBusy(result) && platform::ExtendedError() == platform::kSharingViolation;
-}
-
 // An open that refused a link another user planted in a shared directory.
 void LogRefusedLink(std::string_view name) { LogLine(".   Link refused: " + std::string(name)); }
 
+// Another node appending at this moment is waited for; a log that is
+// read-only or otherwise refused is not.
 uint16_t OpenLogForAppend(SharedText& f, std::string_view name) {
   AssignSharedText(f, name);
   return OpenRetrying(ShareReadWrite, RetryBounded, [&] {

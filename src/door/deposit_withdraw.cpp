@@ -61,7 +61,7 @@ void AccountRefused(uint16_t result) {
 // so does one whose time left or line 16 would leave the signed 32-bit
 // range.
 void MoveMinutes(int32_t toAccount) {
-  if (!DoorInfo.userName.empty() && DoorInfo.userName.front() == '?') {
+  if (NameMarksFreeSlot(DoorInfo.userName)) {
     SendText("Sorry, a name that begins with ? cannot hold an account.\r\n");
     LogLine(".   Name begins with ? - no account made");
     return;

@@ -6,10 +6,15 @@
 #include "fileio/retry_clock.h"
 #include "platform/clock.h"
 #include "platform/dos_codes.h"
+#include "platform/files.h"
 
 bool IsFileBusy(uint16_t result) {
   return result == platform::kAccessDenied || result == platform::kCriticalGeneralFailure ||
          result == platform::kCriticalSharingViolation;
+}
+
+bool HeldByAnotherNode(uint16_t result) {
+  return IsFileBusy(result) && platform::ExtendedError() == platform::kSharingViolation;
 }
 
 namespace {

@@ -19,9 +19,15 @@
 // platform::kCriticalSharingViolation, for an open refused through the
 // critical-error path (a compatibility open or a create). kAccessDenied is
 // also a plain denial (a read-only file, a directory) that no retry cures:
-// a caller that must not wait for one asks platform::ExtendedError too, as
-// the account listing and the activity log do.
+// a caller that must not wait for one asks HeldByAnotherNode instead.
 bool IsFileBusy(uint16_t result);
+
+// True for a busy result (IsFileBusy) that platform::ExtendedError tells is
+// a sharing violation: another node holds the file, and a retry is worth
+// it. A plain denial (a read-only file, a directory) is not, so an open
+// that would wait for it without end asks this. Asked right after the
+// open, before any other file service.
+bool HeldByAnotherNode(uint16_t result);
 
 // How long OpenRetrying keeps trying a busy file.
 enum RetryLimit : uint8_t {

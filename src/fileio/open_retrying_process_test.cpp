@@ -84,6 +84,24 @@ TEST_F(HeldFile, OpensOnTheAttemptAfterTheOtherProcessLetsGo) {
   EXPECT_EQ(HandleClose(handle), 0);
 }
 
+// Another node's hold, met by a sharing-mode open (5) or a compatibility
+// open (163), is worth a retry; a plain denial, also 5, is not.
+TEST_F(HeldFile, OnlyAnotherNodesHoldCountsAsHeldByAnotherNode) {
+  Hold(17);  // write, deny all
+  for (uint8_t mode : {uint8_t{0x40}, uint8_t{2}}) {
+    int16_t handle = -1;
+    const uint16_t rc = platform::OpenFile(path_, mode, handle);
+    EXPECT_TRUE(IsFileBusy(rc)) << rc;
+    EXPECT_TRUE(HeldByAnotherNode(rc)) << int{mode};
+  }
+  ReleaseFile(holder_);
+  MakeDirectory("FOLDER.DAT");
+  int16_t handle = -1;
+  const uint16_t rc = platform::OpenFile(Path("FOLDER.DAT"), 0x40, handle);
+  EXPECT_EQ(rc, platform::kAccessDenied);
+  EXPECT_FALSE(HeldByAnotherNode(rc));
+}
+
 TEST_F(HeldFile, AMissingFileIsNotRetried) {
   const uint64_t start = platform::MonotonicMs();
   int16_t handle = 0;

@@ -1,10 +1,14 @@
-// The arguments are read one option at a time: ApplyOption knows which
-// command takes which option and checks its value, and tells an option of
-// another command from an unknown one.
+// The arguments are read one option at a time against the table of the
+// command's own options: ApplyOption checks each value, and an option of
+// another command is told from an unknown one.
 #include "board/board_options.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <string_view>
+#include <vector>
+
+#include "util/long_options.h"
 
 namespace board {
 
@@ -25,32 +29,38 @@ bool ParseInt(const std::string& text, long low, long high, int& value) {
   return true;
 }
 
-struct OptionReader {
-  int argc = 0;
-  char** argv = nullptr;
-  int at = 0;
-  std::string name;   // "--name" of the option just read
-  std::string value;  // its value, from "--name=value" or the next word
-  bool hasInline = false;
+// The options, a bit each, and the commands that take them.
+constexpr uint32_t kNodesOption = 1, kEventOption = 2, kSwitchesOption = 4, kNameOption = 8,
+                   kLevelOption = 16, kMinutesOption = 32, kNodeOption = 64, kLineOption = 128,
+                   kDoorOption = 256, kPortOption = 512;
+
+constexpr LongOption kOptions[] = {
+    {"--nodes", kNodesOption, true},
+    {"--event", kEventOption, true},
+    {"--switches", kSwitchesOption, true},
+    {"--name", kNameOption, true},
+    {"--level", kLevelOption, true},
+    {"--minutes", kMinutesOption, true},
+    {"--node", kNodeOption, true},
+    {"--line", kLineOption, true},
+    {"--door", kDoorOption, true},
+    {"--port", kPortOption, true},
 };
 
-// Splits argv[at] into name and inline value.
-void ReadName(OptionReader& reader) {
-  std::string word = reader.argv[reader.at];
-  std::size_t equals = word.find('=');
-  reader.hasInline = word.starts_with("--") && equals != std::string::npos;
-  reader.name = reader.hasInline ? word.substr(0, equals) : word;
-  reader.value = reader.hasInline ? word.substr(equals + 1) : std::string();
-}
-
-bool TakeValue(OptionReader& reader, std::string& error) {
-  if (reader.hasInline) return true;
-  if (reader.at + 1 >= reader.argc) {
-    error = reader.name + " needs a value";
-    return false;
+// The options `command` takes.
+uint32_t OptionsOf(Command command) {
+  switch (command) {
+    case Command::kInit:
+      return kNodesOption | kEventOption | kSwitchesOption;
+    case Command::kCall:
+      return kSwitchesOption | kNameOption | kLevelOption | kMinutesOption | kNodeOption |
+             kLineOption | kDoorOption;
+    case Command::kServe:
+      return kSwitchesOption | kLevelOption | kMinutesOption | kDoorOption | kPortOption;
+    case Command::kHelp:
+      break;
   }
-  reader.value = reader.argv[++reader.at];
-  return true;
+  return 0;
 }
 
 bool Bad(std::string& error, const std::string& text) {
@@ -72,91 +82,86 @@ std::string CommandName(Command command) {
   return "help";
 }
 
-bool ApplyOption(OptionReader& reader, BoardOptions& options, bool& levelGiven,
+bool ApplyOption(const OptionWord& word, BoardOptions& options, bool& levelGiven,
                  std::string& error) {
-  const std::string& name = reader.name;
-  const Command command = options.command;
-  const bool runsDoor = command == Command::kCall || command == Command::kServe;
-  if (command == Command::kInit && name == "--nodes") {
-    if (!TakeValue(reader, error)) return false;
-    if (!ParseInt(reader.value, 1, kMaxNodes, options.layout.nodes)) {
-      return Bad(error, "--nodes takes 1 to " + std::to_string(kMaxNodes));
+  const std::string& value = word.value;
+  switch (word.option->tag) {
+    case kNodesOption:
+      if (!ParseInt(value, 1, kMaxNodes, options.layout.nodes)) {
+        return Bad(error, "--nodes takes 1 to " + std::to_string(kMaxNodes));
+      }
+      return true;
+    case kEventOption: {
+      BoardEvent event;
+      if (!ParseEvent(value, event)) {
+        return Bad(error, "--event takes HH:MM[:SS][,DAY][,done], not \"" + value + "\"");
+      }
+      options.layout.events.push_back(event);
+      return true;
     }
-    return true;
+    case kSwitchesOption:
+      (options.command == Command::kInit ? options.layout.doorSwitches : options.switches) = value;
+      return true;
+    case kNameOption:
+      options.caller.name = value;
+      return true;
+    case kLevelOption:
+      if (!ParseInt(value, -2147483647L, 2147483647L, options.caller.level)) {
+        return Bad(error, "--level takes a whole number");
+      }
+      levelGiven = true;
+      return true;
+    case kMinutesOption:
+      if (!ParseInt(value, 0, 1440, options.caller.minutes)) {
+        return Bad(error, "--minutes takes 0 to 1440");
+      }
+      return true;
+    case kNodeOption:
+      if (!ParseInt(value, 1, kMaxNodes, options.node)) {
+        return Bad(error, "--node takes 1 to " + std::to_string(kMaxNodes));
+      }
+      return true;
+    case kLineOption:
+      if (value == "local") {
+        options.line = LineChoice::kLocal;
+      } else if (value == "pty") {
+        options.line = LineChoice::kPty;
+      } else if (value == "socket") {
+        options.line = LineChoice::kSocket;
+      } else {
+        return Bad(error, "--line takes local, pty or socket");
+      }
+      return true;
+    case kDoorOption:
+      options.door = value;
+      return true;
+    case kPortOption:
+      if (!ParseInt(value, 0, 65535, options.port)) return Bad(error, "--port takes 0 to 65535");
+      return true;
   }
-  if (command == Command::kInit && name == "--event") {
-    if (!TakeValue(reader, error)) return false;
-    BoardEvent event;
-    if (!ParseEvent(reader.value, event)) {
-      return Bad(error, "--event takes HH:MM[:SS][,DAY][,done], not \"" + reader.value + "\"");
-    }
-    options.layout.events.push_back(event);
-    return true;
+  return true;
+}
+
+// Reads the option in words[at], moving `at` past its value.
+bool ReadOption(const std::vector<std::string>& words, std::size_t& at,
+                std::span<const LongOption> own, BoardOptions& options, bool& levelGiven,
+                std::string& error) {
+  OptionWord word;
+  switch (ReadLongOption(words, at, own, word, error)) {
+    case OptionRead::kTaken:
+      return ApplyOption(word, options, levelGiven, error);
+    case OptionRead::kRefused:
+      return false;
+    case OptionRead::kUnknown:
+      break;
   }
-  if ((command == Command::kInit || runsDoor) && name == "--switches") {
-    if (!TakeValue(reader, error)) return false;
-    (command == Command::kInit ? options.layout.doorSwitches : options.switches) = reader.value;
-    return true;
-  }
-  if (command == Command::kCall && name == "--name") {
-    if (!TakeValue(reader, error)) return false;
-    options.caller.name = reader.value;
-    return true;
-  }
-  if (runsDoor && name == "--level") {
-    if (!TakeValue(reader, error)) return false;
-    if (!ParseInt(reader.value, -2147483647L, 2147483647L, options.caller.level)) {
-      return Bad(error, "--level takes a whole number");
-    }
-    levelGiven = true;
-    return true;
-  }
-  if (runsDoor && name == "--minutes") {
-    if (!TakeValue(reader, error)) return false;
-    if (!ParseInt(reader.value, 0, 1440, options.caller.minutes)) {
-      return Bad(error, "--minutes takes 0 to 1440");
-    }
-    return true;
-  }
-  if (command == Command::kCall && name == "--node") {
-    if (!TakeValue(reader, error)) return false;
-    if (!ParseInt(reader.value, 1, kMaxNodes, options.node)) {
-      return Bad(error, "--node takes 1 to " + std::to_string(kMaxNodes));
-    }
-    return true;
-  }
-  if (command == Command::kCall && name == "--line") {
-    if (!TakeValue(reader, error)) return false;
-    if (reader.value == "local") {
-      options.line = LineChoice::kLocal;
-    } else if (reader.value == "pty") {
-      options.line = LineChoice::kPty;
-    } else if (reader.value == "socket") {
-      options.line = LineChoice::kSocket;
-    } else {
-      return Bad(error, "--line takes local, pty or socket");
-    }
-    return true;
-  }
-  if (runsDoor && name == "--door") {
-    if (!TakeValue(reader, error)) return false;
-    options.door = reader.value;
-    return true;
-  }
-  if (command == Command::kServe && name == "--port") {
-    if (!TakeValue(reader, error)) return false;
-    if (!ParseInt(reader.value, 0, 65535, options.port)) {
-      return Bad(error, "--port takes 0 to 65535");
-    }
-    return true;
-  }
-  for (const char* known : {"--nodes", "--event", "--switches", "--name", "--level", "--minutes",
-                            "--node", "--line", "--door", "--port"}) {
-    if (name == known) {
-      return Bad(error, CommandName(command) + " takes no " + name + " (see vortan-board --help)");
+  for (const LongOption& option : kOptions) {
+    if (word.name == option.name) {
+      return Bad(error, CommandName(options.command) + " takes no " + word.name +
+                            " (see vortan-board --help)");
     }
   }
-  return Bad(error, "unknown option " + name + " (see vortan-board --help)");
+  return Bad(error, "unknown option " + word.name + " (see vortan-board --help)");
 }
 
 }  // namespace
@@ -178,13 +183,14 @@ bool ParseBoardOptions(int argc, char** argv, BoardOptions& options, std::string
   } else {
     return Bad(error, "unknown command " + std::string(command) + " (see vortan-board --help)");
   }
+  std::vector<LongOption> own;
+  for (const LongOption& option : kOptions) {
+    if (OptionsOf(options.command) & option.tag) own.push_back(option);
+  }
+  const std::vector<std::string> words(argv + 1, argv + argc);
   bool levelGiven = false;
-  OptionReader reader;
-  reader.argc = argc;
-  reader.argv = argv;
-  reader.at = 2;
-  for (; reader.at < argc; ++reader.at) {
-    std::string word = argv[reader.at];
+  for (std::size_t at = 1; at < words.size(); ++at) {
+    const std::string& word = words[at];
     if (word.starts_with("-") && !word.starts_with("--")) {
       return Bad(error, "unknown option " + word + " (see vortan-board --help)");
     }
@@ -193,8 +199,7 @@ bool ParseBoardOptions(int argc, char** argv, BoardOptions& options, std::string
       options.root = word;
       continue;
     }
-    ReadName(reader);
-    if (!ApplyOption(reader, options, levelGiven, error)) return false;
+    if (!ReadOption(words, at, own, options, levelGiven, error)) return false;
   }
   if (options.root.empty()) return Bad(error, std::string(command) + " needs the board directory");
   if (options.command == Command::kServe && options.port < 0) {

@@ -49,6 +49,14 @@ TEST(BoardOptionsTest, RefusesWhatMakesNoSenseWithItsReason) {
       {{"call", "B", "--line", "modem"}, "--line takes local, pty or socket"},
       {{"serve", "B"}, "serve needs --port N"},
       {{"serve", "B", "--port", "65536"}, "--port takes 0 to 65535"},
+      {{"serve", "B", "--port"}, "--port needs a value"},
+      {{"call", "B", "--nodes"}, "call takes no --nodes (see vortan-board --help)"},
+      {{"call", "B", "-x=1"}, "unknown option -x=1 (see vortan-board --help)"},
+      {{"init", "--", "B"}, "unknown option -- (see vortan-board --help)"},
+      // Only whole names: no prefix stands for an option.
+      {{"call", "B", "--nod", "2"}, "unknown option --nod (see vortan-board --help)"},
+      {{"call", "B", "--li=pty"}, "unknown option --li (see vortan-board --help)"},
+      {{"init", "B", "--node", "2"}, "init takes no --node (see vortan-board --help)"},
   };
   for (const Case& c : cases) {
     BoardOptions options;
