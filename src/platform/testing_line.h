@@ -78,4 +78,13 @@ void DeliverInterruptsOnlyAtCall(uint32_t n);
 uint32_t InterruptsDeliveredWhileHeld();
 bool AnyIrqInService();
 
+// The service point rests while nothing it looks at has changed: a change
+// made outside it tells it so, or it would miss the change. Under test
+// every rest is checked against the machine as it is; this counts those a
+// change should have ended (always 0). The test main checks it after
+// every test.
+uint32_t ServicePointShortcutsMissed();
+// Service points so far that found nothing to do and rested.
+uint64_t ServicePointRests();
+
 }  // namespace platform::testing

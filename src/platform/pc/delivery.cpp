@@ -42,12 +42,25 @@ struct PumpScope {
   Machine& machine;
 };
 
+// What a UART shows the lines' pump: a change of any of it between two
+// pumps is a touch.
+uint64_t WhatThePumpSees(const Uart16450& uart) {
+  const uint8_t lsr = uart.lsr & (kLsrDr | kLsrThre | kLsrTemt);
+  return uint64_t{uart.ier} | uint64_t{uart.lcr} << 8 | uint64_t{uart.mcr} << 16 | uint64_t{lsr} << 24 |
+         uint64_t{uart.shifting} << 32 | uint64_t{uart.dll} << 40 | uint64_t{uart.dlm} << 48;
+}
+
 bool PumpLines(Machine& machine) {
   PumpScope scope(machine);
-  machine.touched = false;
+  machine.shortcuts.touched = false;
   bool more = false;
   for (Com& com : machine.coms) {
     if (LineAnswers(com)) more = PumpLine(com) || more;
+  }
+  if (internal::TestMode()) {
+    for (size_t i = 0; i < machine.coms.size(); ++i) {
+      machine.shortcuts.pumpedUarts[i] = WhatThePumpSees(machine.coms[i].uart);
+    }
   }
   return more;
 }
@@ -85,7 +98,7 @@ bool AllLinesIdleUntilTouched(const Machine& machine) {
 }
 
 // Whether the next service point would find nothing to do, as things are
-// after this one.
+// now.
 bool Settled(Machine& machine) {
   if (machine.callsUntilDelivery > 0) return false;
   for (const Com& com : machine.coms) {
@@ -93,6 +106,32 @@ bool Settled(Machine& machine) {
   }
   UpdateInterruptLines();
   return (machine.pic.irr & static_cast<uint8_t>(~machine.pic.imr)) == 0;
+}
+
+// The shortcut of a settled machine holds: under test, only while the
+// machine is still settled as it is now. One that a change should have
+// ended is counted, and not taken.
+bool StaysSettled(Machine& machine) {
+  if (!machine.shortcuts.settled) return false;
+  if (!internal::TestMode() || Settled(machine)) return true;
+  ++machine.shortcuts.missed;
+  return false;
+}
+
+// A handler's service point skips the pump when its call touched nothing
+// the lines look at: under test, only while no UART shows the pump
+// anything new since the last pump. One that should have pumped is
+// counted, and pumps.
+bool SkipsThePump(Machine& machine) {
+  if (machine.shortcuts.touched || !AllLinesIdleUntilTouched(machine)) return false;
+  if (!internal::TestMode()) return true;
+  for (size_t i = 0; i < machine.coms.size(); ++i) {
+    if (machine.shortcuts.pumpedUarts[i] != WhatThePumpSees(machine.coms[i].uart)) {
+      ++machine.shortcuts.missed;
+      return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace
@@ -115,14 +154,17 @@ void RunService() {
   Machine& machine = ThePc();
   if (machine.pumping) return;
   if (machine.handlerDepth == 0) ++machine.serviceRuns;  // nested runs belong to the outer one
-  if (machine.settled) return;
+  if (StaysSettled(machine)) {
+    ++machine.shortcuts.rests;
+    return;
+  }
   bool deliver = true;
   if (machine.callsUntilDelivery > 0) deliver = --machine.callsUntilDelivery == 0;
   // Paced lines move on by one event per step at the outer run only (a
   // nested run, inside a handler, pumps once, and not at all when the
   // handler's call touched nothing a line in batches looks at).
   const bool stepping = machine.handlerDepth == 0;
-  if (!stepping && !machine.touched && AllLinesIdleUntilTouched(machine)) {
+  if (!stepping && SkipsThePump(machine)) {
     if (deliver) Deliver(machine);
     return;
   }
@@ -131,7 +173,7 @@ void RunService() {
     if (deliver) Deliver(machine);
     if (!more || !stepping) break;
   }
-  if (stepping) machine.settled = Settled(machine);  // the outer run: a handler's runs see its work under way
+  if (stepping) machine.shortcuts.settled = Settled(machine);  // the outer run: a handler's runs see its work under way
 }
 
 void ServiceAtCall() {

@@ -12,6 +12,25 @@
 
 namespace platform::pc {
 
+// The service point's two shortcuts (delivery.cpp), written only there
+// and by Unsettle.
+struct ServiceShortcuts {
+  // The last service point left nothing to move: no byte on its way, no
+  // interrupt requested, no read the clock makes due. Until something is
+  // unsettled, a service point has nothing to do.
+  bool settled = false;
+  // The program or the host has touched what the lines' pump looks at
+  // since the last pump (a register write, RBR read, a line seen ready);
+  // a handler's service point that follows no touch skips the pump.
+  bool touched = true;
+  // Under test every shortcut taken is checked against the machine as it
+  // is: those a change should have ended (an Unsettle forgotten) are
+  // counted here, and the service point does its whole work instead.
+  uint32_t missed = 0;
+  std::array<uint64_t, 4> pumpedUarts{};  // what each UART showed the last pump, under test
+  uint64_t rests = 0;  // service points that found the machine settled, for the tests
+};
+
 struct Machine {
   std::array<Com, 4> coms;  // COM1..COM4
   Pic8259 pic;
@@ -23,20 +42,18 @@ struct Machine {
   uint32_t deliveredWhileHeld = 0;  // invariant check: handlers entered with the flag clear
   bool hookInstalled = false;
   uint64_t serviceRuns = 0;         // service points run from the program (not nested ones)
-  // The last service point left nothing to move: no byte on its way, no
-  // interrupt requested, no read the clock makes due. Until the program
-  // touches a port or a vector, or the host reports a line, a service
-  // point has nothing to do.
-  bool settled = false;
-  // The program or the host has touched what the lines' pump looks at
-  // since the last pump (a register write, RBR read, a line seen ready).
-  bool touched = true;
+  ServiceShortcuts shortcuts;
 };
 
-// Something a service point must look at has changed.
+// Something a service point must look at has changed: the next one does
+// its whole work. Called where such a change is made, and nowhere else:
+// pc.cpp for the CPU's accesses, line.cpp for what the host reports about
+// a line and for the flushes, testing_line.cpp for the test's switches.
+// The backends never call it; their state changes outside a service point
+// only through line.cpp.
 inline void Unsettle(Machine& machine) {
-  machine.settled = false;
-  machine.touched = true;
+  machine.shortcuts.settled = false;
+  machine.shortcuts.touched = true;
 }
 
 // The one machine (pc.cpp); inline, as every platform call reaches it.

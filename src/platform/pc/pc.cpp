@@ -38,6 +38,19 @@ void OpenLineOnce(Com& com) {
 
 bool IsPicPort(uint16_t port) { return port == kPicCommandPort || port == kPicMaskPort; }
 
+// Whether a CPU access can give a service point work, which it then does
+// in full: every write but one to the 8259's command port (an end of
+// interrupt makes no request and moves no byte), a read of RBR (it frees
+// the receiver for the next byte), and the first access to a UART (it
+// opens the line). The other reads only lower interrupt sources; an MSR
+// read that finds a device's modem lines moved is on a line that never
+// lets the service point rest.
+bool GivesWork(uint16_t port, bool write) {
+  if (write) return port != kPicCommandPort;
+  const Com* com = ComAtPort(port);
+  return com != nullptr && (port == com->base || !com->line.opened);
+}
+
 }  // namespace
 
 Machine ThePcState = MakeMachine();
@@ -63,9 +76,7 @@ uint8_t PortIn(uint16_t port) {
     pc::UpdateInterruptLines();
     value = pc::PicRead(pc::ThePc().pic, port);
   } else if (pc::Com* com = pc::ComAtPort(port)) {
-    // Reading RBR frees the receiver for the next byte, and the first
-    // access opens the line; the other reads only lower interrupt sources.
-    if (port == com->base || !com->line.opened) pc::Unsettle(pc::ThePc());
+    if (pc::GivesWork(port, false)) pc::Unsettle(pc::ThePc());
     pc::OpenLineOnce(*com);
     if (pc::LineAnswers(*com)) {
       const int offset = port - com->base;
@@ -79,8 +90,7 @@ uint8_t PortIn(uint16_t port) {
 
 void PortOut(uint16_t port, uint8_t value) {
   pc::EnsureServiceHook();
-  // An end of interrupt makes no request and moves no byte.
-  if (port != kPicCommandPort) pc::Unsettle(pc::ThePc());
+  if (pc::GivesWork(port, true)) pc::Unsettle(pc::ThePc());
   if (pc::IsPicPort(port)) {
     pc::PicWrite(pc::ThePc().pic, port, value);
   } else if (pc::Com* com = pc::ComAtPort(port)) {

@@ -106,9 +106,17 @@ uint64_t LineHostWrites(int port) {
   return com == nullptr ? 0 : com->line.hostWrites;
 }
 
-void DeliverInterruptsOnlyAtCall(uint32_t n) { pc::ThePc().callsUntilDelivery = n; }
+void DeliverInterruptsOnlyAtCall(uint32_t n) {
+  pc::Machine& machine = pc::ThePc();
+  machine.callsUntilDelivery = n;
+  pc::Unsettle(machine);  // every call from here on counts
+}
 
 uint32_t InterruptsDeliveredWhileHeld() { return pc::ThePc().deliveredWhileHeld; }
+
+uint32_t ServicePointShortcutsMissed() { return pc::ThePc().shortcuts.missed; }
+
+uint64_t ServicePointRests() { return pc::ThePc().shortcuts.rests; }
 
 bool AnyIrqInService() { return pc::ThePc().pic.isr != 0; }
 
