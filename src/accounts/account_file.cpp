@@ -153,6 +153,16 @@ uint16_t AdjustAccountQuietly(int16_t change, std::string_view name) {
   return ApplyChange(change, name, false, nullptr, std::numeric_limits<int32_t>::max());
 }
 
+uint16_t AccountFileOpens() {
+  SharedRecordFile f;
+  AssignAccountFile(f);
+  // A plain denial is not waited out: the update would meet it throughout.
+  const uint16_t rc = OpenRetrying(ShareReadWrite, RetryBounded,
+                                   [&] { return OpenRecordFile(f); }, HeldByAnotherNode);
+  if (rc == 0) CloseRecordFile(f);
+  return rc;
+}
+
 bool AccountFileBusy(uint16_t result) {
   return result == platform::kCriticalGeneralFailure ||
          result == platform::kCriticalSharingViolation;

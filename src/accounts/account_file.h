@@ -70,6 +70,13 @@ uint16_t AdjustAccount(int16_t change, std::string_view name, int32_t* storedBal
 // has withdrawn them meanwhile.
 uint16_t AdjustAccountQuietly(int16_t change, std::string_view name);
 
+// Whether an update could open the account file now: opened as
+// AdjustAccount opens it (compatibility read-write, another node's hold
+// waited out for ten seconds) and closed again, so that nothing changes; a
+// missing file is not made. Gives 0, platform::kFileNotFound when there is none
+// yet, or the DOS code of the open.
+uint16_t AccountFileOpens();
+
 // True when an AdjustAccount result means that other nodes kept the file
 // busy past the retry period: platform::kCriticalGeneralFailure or
 // platform::kCriticalSharingViolation (162, 163), but not kAccessDenied (5),

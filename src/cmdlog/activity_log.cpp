@@ -52,6 +52,13 @@ void SetUpLog() {
   SetRefusedLinkReport(LogRefusedLink);
 }
 
+uint16_t LogOpens(std::string_view name) {
+  int16_t handle = -1;
+  const uint16_t rc = OpenHandleRetrying(name, ShareReadWrite, RetryBounded, handle, HeldByAnotherNode);
+  if (rc != 0) return rc;
+  return HandleClose(handle);
+}
+
 void LogLine(std::string_view text) {
   if (SwitchPresent("/NOLOG")) return;
   SharedText f;

@@ -37,6 +37,13 @@ void SetUpLog();
 // run-time error exit.
 void LogLine(std::string_view text);
 
+// Whether LogLine could append to `name` now: the file opened as LogLine
+// opens it (read-write, busy results retried as LogLine retries them) and
+// closed again, so that nothing changes; a missing file is not made.
+// Gives 0, platform::kFileNotFound for a file not there yet, or the DOS
+// code of the open.
+uint16_t LogOpens(std::string_view name);
+
 // `repeats` warbles (0 counts as 1), `pauseMs` apart; with `stopOnKey` a
 // key waiting on the local keyboard ends it early.
 void AlarmSound(uint16_t low, uint16_t high, uint32_t pauseMs, uint8_t repeats, bool stopOnKey);

@@ -87,18 +87,29 @@ void WarnCommandLineCut() {
 }
 
 void LoadCommandFile() {
-  // What the line would hold without its cut (wide: a file may be long).
-  int64_t total = static_cast<int64_t>(CommandLine.size());
-  const std::string typedName = SwitchText("/cmdline");
-  SharedText file;
-  AssignSharedText(file, SearchCommandFile(typedName));
-  ResetText(file);
-  if (TakeIOResult() != 0) {
-    ShowLocalLine("Unable to find " + typedName + " anywhere in your PATH");
+  const CommandFileLoad load = AppendCommandFile();
+  if (load.openResult != 0) {
+    ShowLocalLine("Unable to find " + load.typedName + " anywhere in your PATH");
     ShowLocalLine("Press ENTER to continue");
     platform::ReadLine();
     return;
   }
+  if (load.total > static_cast<int64_t>(kCommandLineMax)) WarnCommandLineCut();
+}
+
+}  // namespace
+
+CommandFileLoad AppendCommandFile() {
+  CommandFileLoad load;
+  // What the line would hold without its cut (wide: a file may be long).
+  load.total = static_cast<int64_t>(CommandLine.size());
+  load.typedName = SwitchText("/cmdline");
+  load.name = SearchCommandFile(load.typedName);
+  SharedText file;
+  AssignSharedText(file, load.name);
+  ResetText(file);
+  load.openResult = TakeIOResult();
+  if (load.openResult != 0) return load;
   std::string line;
   while (!TextAtEnd(file)) {
     ReadTextLine(file, line, kMaxText);
@@ -106,16 +117,15 @@ void LoadCommandFile() {
     if (comment != std::string::npos) line.erase(comment);
     line = TrimChar('R', ' ', line);
     if (line.empty()) continue;
-    total += static_cast<int64_t>(line.size()) + 1;
+    ++load.linesAdded;
+    load.total += static_cast<int64_t>(line.size()) + 1;
     if (CommandLine.size() < kCommandLineMax) {
       CommandLine = CutText(CommandLine + " " + line, kCommandLineMax);
     }
   }
   CloseText(file);
-  if (total > static_cast<int64_t>(kCommandLineMax)) WarnCommandLineCut();
+  return load;
 }
-
-}  // namespace
 
 void InitCommandLine() {
   CommandLine = CutText(platform::CommandTail(), kCommandLineMax);

@@ -35,14 +35,21 @@ std::size_t FindSwitch(std::string_view name, bool wantsValue) {
   }
 }
 
-std::string ValueTextAt(std::size_t position) {
+namespace {
+
+// The value walk from `position`: the text it collects, and in `last` the
+// 1-based position of the last character it took in (position - 1 when it
+// took none).
+std::string WalkValue(std::size_t position, std::size_t& last) {
   const std::size_t length = CommandLine.size();
+  last = position - 1;
   if (position < 1 || position > length) return {};
   if (IsValueTerminator(CommandLine[position - 1])) return {};
   std::string value;
   bool quoting = false;
   for (std::size_t i = position; i <= length; ++i) {
     const char c = CommandLine[i - 1];
+    last = i;
     if (IsQuote(c)) {
       quoting = !quoting;
     } else if (value.size() < kMaxText) {
@@ -51,6 +58,19 @@ std::string ValueTextAt(std::size_t position) {
     if (i != length && !quoting && IsValueTerminator(CommandLine[i])) break;
   }
   return value;
+}
+
+}  // namespace
+
+std::string ValueTextAt(std::size_t position) {
+  std::size_t last = 0;
+  return WalkValue(position, last);
+}
+
+std::size_t ValueEndAt(std::size_t position) {
+  std::size_t last = 0;
+  WalkValue(position, last);
+  return last;
 }
 
 bool SwitchPresent(std::string_view name) { return FindSwitch(name, false) != 0; }

@@ -38,6 +38,26 @@ std::size_t FindSwitch(std::string_view name, bool wantsValue);
 // removed; "" when the position is past the end or holds a terminator.
 std::string ValueTextAt(std::size_t position);
 
+// The 1-based position of the last character of CommandLine that the value
+// beginning at `position` takes in, its quotes included; position - 1 when
+// the value is empty. What lies between `position` and it is the value as
+// typed.
+std::size_t ValueEndAt(std::size_t position);
+
+// What the start-up step found of the /cmdline file.
+struct CommandFileLoad {
+  std::string typedName;    // the name as /cmdline gives it
+  std::string name;         // the name opened: as typed, or the match along PATH
+  uint16_t openResult = 0;  // 0, or the DOS code of the failed open (nothing added)
+  int linesAdded = 0;       // the lines that added switches
+  int64_t total = 0;        // the command line's length without the 255-character cut
+};
+
+// Appends the lines of the /cmdline file to CommandLine as the start-up
+// step does, showing nothing and waiting for nothing. A failed read or
+// close after the open ends the program with the run-time error exit.
+CommandFileLoad AppendCommandFile();
+
 // The start-up step: CommandLine := the DOS command tail, then the lines of
 // the /cmdline file appended (searched for in the current directory and
 // along PATH when the name has no directory), and the result shown on the

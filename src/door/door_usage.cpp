@@ -2,6 +2,7 @@
 #include "door/door_usage.h"
 
 DoorRequest DoorRequestOf(const std::vector<std::string_view>& words) {
+  if (!words.empty() && words.front() == "--check") return DoorRequest::kCheck;
   if (words.size() != 1) return DoorRequest::kCall;
   if (words.front() == "--help" || words.front() == "-h") return DoorRequest::kHelp;
   if (words.front() == "--version") return DoorRequest::kVersion;
@@ -11,6 +12,7 @@ DoorRequest DoorRequestOf(const std::vector<std::string_view>& words) {
 std::string DoorUsageText() {
   return std::string(kDoorVersionLine) + "\n" + R"(
 Usage: vortan SWITCHES...          a board starts the door for a caller
+       vortan --check SWITCHES...  checks a set-up without a call
        vortan --help | -h          this text
        vortan --version            the version line
 
@@ -22,6 +24,11 @@ line 16 of the door file back when the door has ended. For example:
   cd /srv/bbs/DOOR
   VORTAN_DRIVE_C=/srv/bbs VORTAN_COM1=fd:3,telnet \
     vortan '/DAT=C:\NODE1\SFDOORS.DAT' '/LOG=C:\DOOR\VORTAN.LOG' /M=120
+
+--check, run in the door's directory with the environment and the switches
+the board will give the door, does what a start does up to the greeting
+without opening a line or changing a file, and says for each step OK or
+what to do: exit status 0 when a call would work, 1 otherwise.
 
 Switches: a name in any case, written with / or -; a value after : or =
 ends at a blank, a - or a /, so quote a value that holds one

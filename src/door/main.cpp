@@ -5,7 +5,9 @@
 
 #include "door/door_usage.h"
 #include "door/main_loop.h"
+#include "door/setup_check.h"
 #include "platform/environment.h"
+#include "platform/program_exit.h"
 #include "platform/tool.h"
 
 int main(int argc, char** argv) {
@@ -17,6 +19,10 @@ int main(int argc, char** argv) {
     case DoorRequest::kVersion:
       platform::WriteStandardOutput(std::string(kDoorVersionLine) + "\n");
       return 0;
+    case DoorRequest::kCheck:
+      // The switches after --check stand where a board's would.
+      platform::StartToolPlatform(argc - 1, argv + 1);
+      platform::EndProgram(CheckSetUp());
     case DoorRequest::kCall:
       break;
   }

@@ -72,12 +72,12 @@ uint16_t OpenRetrying(uint8_t selector, RetryLimit limit, const OpenStep& open,
 }
 
 uint16_t OpenHandleRetrying(std::string_view name, uint8_t selector, RetryLimit limit,
-                            int16_t& handle) {
+                            int16_t& handle, BusyTest isBusy) {
   handle = -1;
   if (!NameFitsAsciiz(name)) return platform::kPathNotFound;
   const std::string asciiz = ToAsciiz(name);
   return OpenRetrying(selector, limit, [&] {
     handle = HandleOpen(asciiz.c_str(), OpenMode);
     return handle == -1 ? LastDosError : uint16_t{0};
-  });
+  }, isBusy);
 }

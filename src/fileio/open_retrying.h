@@ -78,4 +78,4 @@ uint16_t OpenRetrying(uint8_t selector, RetryLimit limit, const OpenStep& open,
 // The common case: OpenRetrying with HandleOpen(name, OpenMode) as the open
 // step. `handle` receives the handle, or -1 with the result in LastDosError.
 uint16_t OpenHandleRetrying(std::string_view name, uint8_t selector, RetryLimit limit,
-                            int16_t& handle);
+                            int16_t& handle, BusyTest isBusy = IsFileBusy);

@@ -10,6 +10,7 @@
 #include "host/host_contract.h"
 #include "platform/clock.h"
 #include "platform/console.h"
+#include "platform/dos_codes.h"
 #include "platform/program_exit.h"
 #include "util/local_screen.h"
 #include "util/screen.h"
@@ -19,18 +20,32 @@ namespace {
 constexpr std::size_t kSystemDirOffset = 18;
 
 // Opens `path` as a file of `recordLength`-byte records, read deny-write
-// with busy results retried, reads its first record into `record` and
-// closes it; the installation message when it cannot be opened.
+// with busy results retried.
+uint16_t OpenHostFile(SharedRecordFile& f, const std::string& path, uint32_t recordLength) {
+  AssignRecordFile(f, path, recordLength);
+  return OpenRetrying(ShareReadDenyWrite, RetryBounded, [&] { return OpenRecordFile(f); });
+}
+
+// Reads the first record of `path` into `record` and closes it; the
+// installation message when it cannot be opened.
 void ReadFirstRecord(const std::string& path, uint32_t recordLength, void* record) {
   SharedRecordFile f;
-  AssignRecordFile(f, path, recordLength);
-  uint16_t rc = OpenRetrying(ShareReadDenyWrite, RetryBounded, [&] { return OpenRecordFile(f); });
-  if (rc != 0) InstallProblemMessage(path);
+  if (OpenHostFile(f, path, recordLength) != 0) InstallProblemMessage(path);
   ReadRecord(f, record);
   CloseRecordFile(f);
 }
 
 }  // namespace
+
+uint16_t ReadHostRecord(const std::string& path, uint32_t recordLength, void* record) {
+  SharedRecordFile f;
+  const uint16_t rc = OpenHostFile(f, path, recordLength);
+  if (rc != 0) return rc;
+  const bool whole = RecordCount(f) > 0;
+  if (whole) ReadRecord(f, record);
+  CloseRecordFile(f);
+  return whole ? 0 : platform::kDiskReadError;
+}
 
 std::string SystemDirOfNodeRecord(const unsigned char (&record)[256]) {
   std::size_t length = record[kSystemDirOffset];

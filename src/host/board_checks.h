@@ -18,6 +18,13 @@ std::string SystemDirOfNodeRecord(const unsigned char (&record)[256]);
 // exit (platform::kDiskReadError).
 void CheckHostFiles(std::string_view hostDir);
 
+// The first record of `path` (`recordLength` bytes, into `record`) as
+// CheckHostFiles reads it, opened read deny-write with busy results
+// retried for ten seconds, without a message or an ending: 0, the DOS
+// code of the open, or platform::kDiskReadError for a file shorter than
+// one record (`record` as it was).
+uint16_t ReadHostRecord(const std::string& path, uint32_t recordLength, void* record);
+
 // The installation-problem message naming `path`, the normal cursor, a
 // click, "Press ENTER to continue...", one line read from the local
 // keyboard, and the end of the program with exit code 0.

@@ -19,19 +19,19 @@ bool FlagLine(DoorText& f) {
   return !line.empty() && (line[0] == 'T' || line[0] == 't');
 }
 
-// A signed 32-bit number line; 0 and the problem message when it fails.
-int32_t NumberLine(DoorText& f, std::string_view label) {
+// A signed 32-bit number line; 0 and the problem report when it fails.
+int32_t NumberLine(DoorText& f, DoorProblemReport report, std::string_view label) {
   int32_t value = 0;
   int failPos = 0;
   if (!ParseNumber(TextLine(f, kDoorNumberLineMax), value, failPos)) {
     value = 0;
-    ReportDoorProblem(label);
+    report(label);
   }
   return value;
 }
 
-uint8_t LowByteLine(DoorText& f, std::string_view label) {
-  return static_cast<uint8_t>(NumberLine(f, label));
+uint8_t LowByteLine(DoorText& f, DoorProblemReport report, std::string_view label) {
+  return static_cast<uint8_t>(NumberLine(f, report, label));
 }
 
 }  // namespace
@@ -44,38 +44,38 @@ void ReportDoorProblem(std::string_view label) {
   platform::DelayMs(500);
 }
 
-void ReadDoorInfo(DoorText& f, DoorInfoRecord& info) {
-  info.userNumber = NumberLine(f, "UserNumber");
+void ReadDoorInfo(DoorText& f, DoorInfoRecord& info, DoorProblemReport report) {
+  info.userNumber = NumberLine(f, report, "UserNumber");
   info.userName = TextLine(f, kDoorNameMax);
   info.textLine3 = TextLine(f, kDoorNameMax);
   info.textLine4 = TextLine(f, kDoorNameMax);
-  info.baudRate = NumberLine(f, "Baud Rate");
-  info.comPort = LowByteLine(f, "Com Port");
+  info.baudRate = NumberLine(f, report, "Baud Rate");
+  info.comPort = LowByteLine(f, report, "Com Port");
   if (info.baudRate == 0) info.comPort = 0;
-  info.timeLeft = NumberLine(f, "Time Left");
-  info.timeMidnight = NumberLine(f, "Time Midnight");
+  info.timeLeft = NumberLine(f, report, "Time Left");
+  info.timeMidnight = NumberLine(f, report, "Time Midnight");
   info.HostPath = TextLine(f, kDoorPathMax);
   info.ansiFlag = FlagLine(f);
-  info.securityLevel = NumberLine(f, "Security Level");
-  info.uploads = NumberLine(f, "Uploads");
-  info.downloads = NumberLine(f, "Downloads");
-  info.minutesThisCall = NumberLine(f, "This time");
-  info.logonSeconds = NumberLine(f, "Time On");
-  info.extraSeconds = NumberLine(f, "Extra Time");
+  info.securityLevel = NumberLine(f, report, "Security Level");
+  info.uploads = NumberLine(f, report, "Uploads");
+  info.downloads = NumberLine(f, report, "Downloads");
+  info.minutesThisCall = NumberLine(f, report, "This time");
+  info.logonSeconds = NumberLine(f, report, "Time On");
+  info.extraSeconds = NumberLine(f, report, "Extra Time");
   info.sysopFlag = FlagLine(f);
   info.frontEndFlag = FlagLine(f);
   info.dteLocked = FlagLine(f);
-  info.maxBaud = NumberLine(f, "Max Baud");
+  info.maxBaud = NumberLine(f, report, "Max Baud");
   info.flagLine21 = FlagLine(f);
-  info.lastMessageArea = LowByteLine(f, "last message area");
-  info.lastFileArea = LowByteLine(f, "last file area");
-  info.nodeNumber = LowByteLine(f, "Node Number");
-  info.downloadsPerDay = DoorTextAtEnd(f) ? 1 : NumberLine(f, "DLS_per_day");
-  info.downloadsToday = NumberLine(f, "dls_today");
-  info.dailyBytes = NumberLine(f, "daily bytes");
-  info.bytesToday = NumberLine(f, "bytes_today");
-  info.kUploaded = NumberLine(f, "k uploaded");
-  info.kDownloaded = NumberLine(f, "k downloaded");
+  info.lastMessageArea = LowByteLine(f, report, "last message area");
+  info.lastFileArea = LowByteLine(f, report, "last file area");
+  info.nodeNumber = LowByteLine(f, report, "Node Number");
+  info.downloadsPerDay = DoorTextAtEnd(f) ? 1 : NumberLine(f, report, "DLS_per_day");
+  info.downloadsToday = NumberLine(f, report, "dls_today");
+  info.dailyBytes = NumberLine(f, report, "daily bytes");
+  info.bytesToday = NumberLine(f, report, "bytes_today");
+  info.kUploaded = NumberLine(f, report, "k uploaded");
+  info.kDownloaded = NumberLine(f, report, "k downloaded");
   info.phoneNumber = TextLine(f, kDoorPhoneMax);
   info.city = TextLine(f, kDoorNameMax);
 }

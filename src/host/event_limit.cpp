@@ -35,10 +35,23 @@ EventScan ScanEventFile(const std::string& path, uint8_t today) {
 
 }  // namespace
 
-int32_t MinutesToNextEvent(std::string_view dir) {
+std::string EventFilePath(std::string_view dir) {
   std::string directory = CutText(dir);
   if (directory.size() > 3 && directory.back() != '\\') directory = CutText(directory + "\\");
+  return directory + std::string(kEventFileName);
+}
+
+int32_t MinutesToNextEvent(std::string_view dir) {
   uint8_t today = platform::GetDate().dayOfWeek;
-  EventScan scan = ScanEventFile(directory + std::string(kEventFileName), today);
+  EventScan scan = ScanEventFile(EventFilePath(dir), today);
   return MinutesFromScan(scan, StopwatchClock());
+}
+
+int32_t EventFileOpens(std::string_view dir) {
+  EventFile events;
+  if (events.status != 0) return events.status;
+  events.Open(EventFilePath(dir), false, kReadDenyNone);
+  if (events.status != 0) return events.status;
+  events.Close();
+  return events.status;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 // Reads `dir` + "SFEVENTS.DAT" whole through the record library (a dir of
@@ -13,3 +14,13 @@
 // library that fails (no memory, the file missing or busy, a failed close)
 // ends the program with the library's framed report.
 int32_t MinutesToNextEvent(std::string_view dir);
+
+// The name MinutesToNextEvent reads in `dir`: dir, with the trailing "\"
+// it adds, and SFEVENTS.DAT.
+std::string EventFilePath(std::string_view dir);
+
+// Whether MinutesToNextEvent could open the event file in `dir` now:
+// opened as it opens it and closed again, without the library's report.
+// Gives 0, or the status of the step that failed (the open's DOS code, a
+// busy code after the library's retries, kNoRecord without memory).
+int32_t EventFileOpens(std::string_view dir);

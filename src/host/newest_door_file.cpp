@@ -1,9 +1,6 @@
 // A file's age is FindFirst's packed date and time, compared as one number.
 #include "host/newest_door_file.h"
 
-#include <cstdint>
-#include <vector>
-
 #include "host/host_contract.h"
 #include "platform/files.h"
 
@@ -20,21 +17,29 @@ int32_t LastWritten(const platform::FoundFile& found, uint16_t code) {
 
 }  // namespace
 
-std::string NewestDoorFile(std::string_view dir) {
+std::vector<DoorFileCandidate> DoorFileCandidates(std::string_view dir) {
   // One find for all the candidates: the directory is listed once at most.
   std::vector<std::string> patterns;
   for (std::string_view name : kDoorFileNames) patterns.push_back(std::string(dir) + std::string(name));
   std::vector<platform::FoundFile> found;
   std::vector<uint16_t> codes;
   platform::FindFirstOfEach(patterns, found, codes);
-  std::string_view best = kDoorFileNames[0];
-  int32_t bestStamp = LastWritten(found[0], codes[0]);
-  for (std::size_t i = 1; i < kDoorFileNames.size(); ++i) {
-    int32_t stamp = LastWritten(found[i], codes[i]);
-    if (stamp != 0 && stamp > bestStamp) {
-      best = kDoorFileNames[i];
-      bestStamp = stamp;
-    }
+  std::vector<DoorFileCandidate> candidates;
+  for (std::size_t i = 0; i < kDoorFileNames.size(); ++i) {
+    candidates.push_back({std::string(kDoorFileNames[i]), codes[i], LastWritten(found[i], codes[i])});
   }
-  return std::string(best);
+  return candidates;
+}
+
+std::size_t NewestCandidate(const std::vector<DoorFileCandidate>& candidates) {
+  std::size_t best = 0;
+  for (std::size_t i = 1; i < candidates.size(); ++i) {
+    if (candidates[i].stamp != 0 && candidates[i].stamp > candidates[best].stamp) best = i;
+  }
+  return best;
+}
+
+std::string NewestDoorFile(std::string_view dir) {
+  const std::vector<DoorFileCandidate> candidates = DoorFileCandidates(dir);
+  return candidates[NewestCandidate(candidates)].name;
 }

@@ -32,9 +32,9 @@ std::string DoorDirectory(std::string_view hostDir) {
 
 // Opens the door information file for reading, read deny-none, retrying
 // busy results for ten seconds.
-uint16_t OpenForReading(DoorText& f, const std::string& path) {
+uint16_t OpenForReading(DoorText& f, const std::string& path, BusyTest isBusy = IsFileBusy) {
   return OpenRetrying(ShareReadDenyNone, RetryBounded,
-                      [&] { return OpenDoorText(f, path, OpenMode); });
+                      [&] { return OpenDoorText(f, path, OpenMode); }, isBusy);
 }
 
 int32_t ClampToInt32(int64_t value) {
@@ -59,10 +59,11 @@ void LogDoorFilePath(std::string_view hostDir, const std::string& directory,
   LogLine(".   DATA is " + doorFile);
 }
 
-// HostFileReady's check of the door file `path`.
-uint16_t CheckDoorFile(const std::string& path) {
+}  // namespace
+
+uint16_t DoorFileRewritable(const std::string& path, BusyTest isBusy) {
   DoorText f;
-  uint16_t rc = OpenForReading(f, path);
+  uint16_t rc = OpenForReading(f, path, isBusy);
   if (rc != 0) return rc;
   std::size_t count = 0;
   std::string line;
@@ -74,12 +75,10 @@ uint16_t CheckDoorFile(const std::string& path) {
   if (count < kExtraTimeLine) return platform::kDataInvalid;
 
   int16_t claim = -1;
-  rc = OpenHandleRetrying(path, ShareReadWrite, RetryBounded, claim);
+  rc = OpenHandleRetrying(path, ShareReadWrite, RetryBounded, claim, isBusy);
   if (rc != 0) return rc;
   return HandleClose(claim);
 }
-
-}  // namespace
 
 uint16_t ReturnTimeToHost(int32_t minutes, std::string_view hostDir) {
   bool debug = SwitchPresent("/debug");
@@ -118,10 +117,15 @@ uint16_t ReturnTimeToHost(int32_t minutes, std::string_view hostDir) {
   return lines.size() >= kExtraTimeLine ? 0 : platform::kDataInvalid;
 }
 
+std::string DoorFileToRewrite(std::string_view hostDir) {
+  const std::string directory = DoorDirectory(hostDir);
+  return directory + NewestDoorFile(directory);
+}
+
 uint16_t HostFileReady(std::string_view hostDir) {
   std::string directory = DoorDirectory(hostDir);
   std::string doorFile = NewestDoorFile(directory);
-  uint16_t rc = CheckDoorFile(directory + doorFile);
+  uint16_t rc = DoorFileRewritable(directory + doorFile);
   if (rc != 0 && SwitchPresent("/debug")) {
     LogDoorFilePath(hostDir, directory, doorFile);
     LogLine(".   IOREsult rc = " + NumberText(rc));

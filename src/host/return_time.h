@@ -4,8 +4,10 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
+#include "fileio/open_retrying.h"
 #include "platform/dos_codes.h"
 
 // Changes line 16 of the newest door information file in `hostDir` by
@@ -34,3 +36,14 @@ uint16_t ReturnTimeToHost(int32_t minutes, std::string_view hostDir);
 // ReturnTimeToHost does, and ".   IOREsult rc = " with its code; one that
 // passes logs nothing, as ReturnTimeToHost then logs them.
 uint16_t HostFileReady(std::string_view hostDir);
+
+// The door information file ReturnTimeToHost would rewrite for `hostDir`:
+// the newest candidate in it, after the trailing "\" it adds.
+std::string DoorFileToRewrite(std::string_view hostDir);
+
+// HostFileReady's check of the door information file `path` itself, which
+// logs nothing: 0 when it opens, has at least 16 lines and could be
+// claimed for the rewrite; otherwise the DOS code, or
+// platform::kDataInvalid for fewer than 16 lines. Changes nothing. The
+// opens retry the results `isBusy` counts as busy, for ten seconds.
+uint16_t DoorFileRewritable(const std::string& path, BusyTest isBusy = IsFileBusy);

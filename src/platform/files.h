@@ -185,6 +185,32 @@ void FindFirstOfEach(std::span<const std::string> patterns, std::vector<FoundFil
 // spelled; NUL and CON as their name in that directory.
 uint16_t ResolveName(std::string_view name, std::string& hostPath);
 
+// The host path a DOS name stands for, to tell a person where it leads:
+// ResolveName's path where it resolves; where a directory on the way is
+// missing, the name as spelled below its drive's directory. "" for an
+// unmapped drive or a name the host cannot store.
+std::string HostPathOf(std::string_view name);
+
+// What the host says of a file or directory's permissions, for a check
+// that reasons about other users (other nodes' doors) without acting as
+// them.
+struct HostAccess {
+  bool exists = false;     // the name is there (a link is followed)
+  bool directory = false;  // it is a directory
+  uint32_t mode = 0;       // its permission bits, set-group-ID and sticky included
+  uint32_t owner = 0;      // its owner's user id
+  uint32_t group = 0;      // its group id
+  // This process may read and write the file, or make files in the
+  // directory (write and search), as the host decides for its effective
+  // user and groups; false on a read-only mount.
+  bool usable = false;
+};
+
+// Fills `access` for the DOS name `name`: 0 with `exists` false when the
+// last component is missing; ResolveName's code when a directory on the
+// way is missing or cannot be searched.
+uint16_t QueryHostAccess(std::string_view name, HostAccess& access);
+
 // The current directory as DOS shows it ("C:\DOORS"): the host's current
 // directory under the mapped drive with the longest matching directory
 // (ties to the lowest letter); a directory under no mapped drive is shown as

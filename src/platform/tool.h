@@ -1,5 +1,6 @@
 // What a command-line tool beside the door asks of the host: its start,
 // its standard output and standard error, and the user who runs it.
+// vortan --check is such a tool too.
 //
 // A tool draws no screen and reads no keys. The console is a transcript on
 // the standard error, so that the run-time error exit's line
@@ -7,8 +8,10 @@
 // the tool's output.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -27,6 +30,21 @@ void WriteStandardError(std::string_view bytes);
 // from the user database ("uid N" when it has none); for root with
 // SUDO_USER set, "root (sudo by NAME)".
 std::string UserName();
+
+// Who this process is to the host, for a check that reasons about what it
+// and the other users of a group may do.
+struct ProcessIdentity {
+  uint32_t user = 0;            // the effective user id
+  uint32_t group = 0;           // the effective group id, which a new file gets
+  std::vector<uint32_t> groups;  // the supplementary groups
+  uint32_t umask = 022;         // the bits a new file's mode loses
+};
+ProcessIdentity ThisProcess();
+
+// The name of a user or group id from the host's databases, or the number
+// when it has none.
+std::string UserNameOf(uint32_t user);
+std::string GroupNameOf(uint32_t group);
 
 namespace testing {
 

@@ -71,7 +71,7 @@ TEST_F(DoorAnswers, TheUsageNamesEverySwitchAndTheLinesEnvironment) {
   const std::string usage = Run({"--help"}).out;
   for (const char* word :
        {"/LOG=", "/NOLOG", "/DAT=", "/M=", "/F=", "/T=", "/NOLABELS", "/cmdline=", "/L ", "/P=",
-        "/POS=", "/DOOR.SYS", "/DEBUG", "VORTAN_COM1", "VORTAN_DRIVE_X",
+        "/POS=", "/DOOR.SYS", "/DEBUG", "--check", "VORTAN_COM1", "VORTAN_DRIVE_X",
         "VORTAN_CONSOLE", "README.LOG"}) {
     EXPECT_NE(usage.find(word), std::string::npos) << word;
   }

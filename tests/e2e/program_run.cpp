@@ -2,6 +2,7 @@
 #include "program_run.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -21,6 +22,10 @@ using SteadyClock = std::chrono::steady_clock;
   dup2(in, 0);
   dup2(out, 1);
   dup2(err, 2);
+  if (run.asNobody && geteuid() == 0) {
+    constexpr uid_t kNobody = 65534;
+    if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(126);
+  }
   if (!run.directory.empty() && chdir(run.directory.c_str()) != 0) _exit(126);
   for (const auto& [name, value] : run.environment) {
     if (value == kUnset) {

@@ -21,6 +21,9 @@ struct ProgramRun {
   std::string input;
   bool holdInput = false;
   int giveUpAfterMs = 30000;  // then it is killed, and `finished` is false
+  // Run as the user and group nobody (65534) when this process is root;
+  // as this process's user otherwise.
+  bool asNobody = false;
 };
 
 // A value in ProgramRun::environment that takes the name out of the
