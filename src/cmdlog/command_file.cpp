@@ -11,6 +11,7 @@
 #include "platform/console.h"
 #include "platform/environment.h"
 #include "platform/files.h"
+#include "util/host_path_text.h"
 #include "util/io_result.h"
 #include "util/local_screen.h"
 #include "util/strings.h"
@@ -90,6 +91,7 @@ void LoadCommandFile() {
   const CommandFileLoad load = AppendCommandFile();
   if (load.openResult != 0) {
     ShowLocalLine("Unable to find " + load.typedName + " anywhere in your PATH");
+    if (SwitchPresent("/DEBUG")) ShowLocalLine(HostPathLine(load.name));
     ShowLocalLine("Press ENTER to continue");
     platform::ReadLine();
     return;

@@ -109,6 +109,14 @@ TEST_F(CommandFile, AMissingFileShowsTheNameAsTypedAndWaitsForEnter) {
   EXPECT_EQ(CommandLine, " /cmdline=nothere.cmd /M=1");
 }
 
+TEST_F(CommandFile, UnderDebugAMissingFileAlsoGivesTheHostPathTried) {
+  pt::PushLine("");
+  const std::string shown = Start(" /cmdline=nothere.cmd /DEBUG");
+  EXPECT_EQ(shown.rfind("Unable to find nothere.cmd anywhere in your PATH\r\n"
+                        "Host path: " + Path("cwd/nothere.cmd") + "\r\n"
+                        "Press ENTER to continue\r\n", 0), 0u) << shown;
+}
+
 TEST_F(CommandFile, TooLongAWarningTheToneAndTheCut) {
   const std::string tail = " /cmdline=LONG.CMD " + std::string(81, 'x');  // 100 characters
   const std::string line = "/" + std::string(159, 'y');                  // 160 characters

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "cmdlog/activity_log.h"
+#include "cmdlog/command_line.h"
 #include "fileio/open_retrying.h"
 #include "fileio/share_mode.h"
 #include "fileio/shared_record.h"
@@ -12,6 +14,8 @@
 #include "platform/console.h"
 #include "platform/dos_codes.h"
 #include "platform/program_exit.h"
+#include "util/dos_error_text.h"
+#include "util/host_path_text.h"
 #include "util/local_screen.h"
 #include "util/screen.h"
 
@@ -30,7 +34,8 @@ uint16_t OpenHostFile(SharedRecordFile& f, const std::string& path, uint32_t rec
 // installation message when it cannot be opened.
 void ReadFirstRecord(const std::string& path, uint32_t recordLength, void* record) {
   SharedRecordFile f;
-  if (OpenHostFile(f, path, recordLength) != 0) InstallProblemMessage(path);
+  const uint16_t rc = OpenHostFile(f, path, recordLength);
+  if (rc != 0) InstallProblemMessage(path, rc);
   ReadRecord(f, record);
   CloseRecordFile(f);
 }
@@ -62,11 +67,17 @@ void CheckHostFiles(std::string_view hostDir) {
   ReadFirstRecord(sysDir + std::string(kSystemFileName), kSystemRecordLength, system);
 }
 
-void InstallProblemMessage(std::string_view path) {
+void InstallProblemMessage(std::string_view path, uint16_t result) {
+  const bool debug = SwitchPresent("/DEBUG");
   ShowLocalLine("An error has occurred");
   ShowLocalLine();
   ShowLocalLine("BE SURE TO CHECK YOUR INSTALLATION OF THIS PROGRAM!");
   ShowLocalLine("Attempted to find " + std::string(path));
+  if (debug) {
+    ShowLocalLine(HostPathLine(path));
+    LogLine(".   Attempted to find " + std::string(path) + " (host path " + HostPathText(path) + ")" +
+            (result != 0 ? ": " + DosErrorText(result) : std::string()));
+  }
   ShowLocalLine();
   ShowLocalLine("Possible problems are:");
   ShowLocalLine();

@@ -3,6 +3,7 @@
 // the directory the node file names.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -27,8 +28,10 @@ uint16_t ReadHostRecord(const std::string& path, uint32_t recordLength, void* re
 
 // The installation-problem message naming `path`, the normal cursor, a
 // click, "Press ENTER to continue...", one line read from the local
-// keyboard, and the end of the program with exit code 0.
-[[noreturn]] void InstallProblemMessage(std::string_view path);
+// keyboard, and the end of the program with exit code 0. Under /DEBUG the
+// line after "Attempted to find " gives the host path, and the log gets
+// both with the open's result (`result`, when not 0).
+[[noreturn]] void InstallProblemMessage(std::string_view path, uint16_t result = 0);
 
 // 900 Hz for 75 ms, silence, then a pause of 75 ms.
 void ClickSound();

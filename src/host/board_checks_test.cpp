@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "boardfiles/board_records.h"
+#include "cmdlog/activity_log.h"
 #include "host/board_dir_test_fixture.h"
 #include "support/file_holder.h"
 #include "platform/console.h"
@@ -83,6 +84,22 @@ TEST_F(BoardChecksTest, TheMessageNamesThePathTriedAndEndsAfterEnter) {
     EXPECT_EQ(tones[0].hertz, 900);
     EXPECT_EQ(tones[0].durationMs, 75u);
   }
+}
+
+TEST_F(BoardChecksTest, UnderDebugTheMessageAndTheLogGiveTheHostPathTried) {
+  PlaceBoard("SF/", "SYS/");
+  CommandLine = " /DEBUG /LOG=C:\\V.LOG";
+  SetUpLog();
+  platform::testing::PushLine("");
+  std::string screen;
+  EXPECT_EQ(Check("C:\\NONE\\", screen), 0);
+  std::string message = InstallMessage("C:\\NONE\\SFNODE.DAT");
+  const std::string attempted = "Attempted to find C:\\NONE\\SFNODE.DAT\r\n";
+  message.insert(message.find(attempted) + attempted.size(),
+                 "Host path: " + HostPath("NONE/SFNODE.DAT") + "\r\n");
+  EXPECT_EQ(screen.substr(0, message.size()), message);
+  EXPECT_EQ(Read("V.LOG"), "        .   Attempted to find C:\\NONE\\SFNODE.DAT (host path " +
+                               HostPath("NONE/SFNODE.DAT") + "): 3: Path not found\r\n");
 }
 
 TEST_F(BoardChecksTest, AnEmptyHostDirectoryIsTheCurrentDirectory) {

@@ -1,6 +1,7 @@
 // The start-up step that reads the door information file.
 #include "host/door_info.h"
 
+#include "cmdlog/activity_log.h"
 #include "cmdlog/command_line.h"
 #include "host/door_info_reader.h"
 #include "host/door_text.h"
@@ -10,6 +11,7 @@
 #include "platform/files.h"
 #include "platform/program_exit.h"
 #include "util/dos_error_text.h"
+#include "util/host_path_text.h"
 #include "util/local_screen.h"
 #include "util/strings.h"
 
@@ -27,8 +29,14 @@ void LoadDoorInfo() {
     DoorText f;
     uint16_t rc = OpenDoorText(f, DoorFileName, platform::kOpenRead);
     if (rc != 0) {
+      const bool debug = SwitchPresent("/DEBUG");
       ShowLocalLine("Unable to find " + DoorFileName);
+      if (debug) ShowLocalLine(HostPathLine(DoorFileName));
       ShowLocalLine(DosErrorText(rc));
+      if (debug) {
+        LogLine(".   Unable to find " + DoorFileName + " (host path " + HostPathText(DoorFileName) +
+                "): " + DosErrorText(rc));
+      }
       ErrorTone();
       platform::EndProgram(0);
     }

@@ -23,8 +23,9 @@ extern std::string DoorFileName;
 // The start-up step. With RK=YES in the environment and /L, writes the
 // local test file first. Unless /DOOR.SYS, reads the /DAT file or the
 // newest candidate in the current directory into DoorInfo. A file that
-// cannot be opened shows "Unable to find " and its name, the error text and
-// the error tone, and ends the program with 0; a failed read or close ends
+// cannot be opened shows "Unable to find " and its name (under /DEBUG then
+// its host path, and the three in the log), the error text and the error
+// tone, and ends the program with 0; a failed read or close ends
 // it with the run-time error exit. Under /DEBUG shows the name and
 // " processed!".
 void LoadDoorInfo();

@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "boardfiles/door_file.h"
+#include "cmdlog/activity_log.h"
 #include "host/board_dir_test_fixture.h"
 #include "platform/testing.h"
 
@@ -308,6 +310,34 @@ TEST_F(DoorInfoTest, AMissingFileEndsTheProgramWithCodeZero) {
   EXPECT_EQ(ExitCodeOf([] { LoadDoorInfo(); }), 0);
   EXPECT_EQ(platform::testing::TakeConsoleOutput(),
             "Unable to find C:\\NODIR\\X.DAT\r\n3: Path not found\r\n");
+}
+
+// Under /DEBUG the line after the name gives the host path it led to, and
+// the log gets the name, the host path and the error.
+TEST_F(DoorInfoTest, UnderDebugAMissingFileAlsoGivesItsHostPathOnScreenAndInTheLog) {
+  platform::testing::UnsetEnv("VORTAN_DRIVE_D");
+  struct Case {
+    std::string dat;
+    std::string hostPath;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"C:\\NODIR\\X.DAT", Root() + "/NODIR/X.DAT", "3: Path not found"},
+      {"c:\\x.dat", Root() + "/x.dat", "2: File not found"},
+      {"D:\\X.DAT", "none: drive D: is not mapped (VORTAN_DRIVE_D)", "3: Path not found"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.dat);
+    std::filesystem::remove(HostPath("V.LOG"));
+    CommandLine = " /DEBUG /DAT=" + c.dat + " /LOG=C:\\V.LOG";
+    SetUpLog();
+    platform::testing::TakeConsoleOutput();
+    EXPECT_EQ(ExitCodeOf([] { LoadDoorInfo(); }), 0);
+    EXPECT_EQ(platform::testing::TakeConsoleOutput(),
+              "Unable to find " + c.dat + "\r\nHost path: " + c.hostPath + "\r\n" + c.error + "\r\n");
+    EXPECT_EQ(Read("V.LOG"), "        .   Unable to find " + c.dat + " (host path " + c.hostPath +
+                                 "): " + c.error + "\r\n");
+  }
 }
 
 TEST_F(DoorInfoTest, JunkNeverCrashesTheReader) {
