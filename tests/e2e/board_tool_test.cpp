@@ -315,5 +315,61 @@ TEST_F(BoardTool, ServeTakesTelnetCallersOneNodeEachAndTellsThemWhatTheBoardGran
   EXPECT_EQ(accounts[0].balance, 7);
 }
 
+// Two callers hold both nodes without giving a name: one sends a telnet
+// NOP every 200 ms, the other floods keys whose echo it never reads. The
+// name's deadline from the connection lets both go, and a third caller
+// finds a node.
+TEST_F(BoardTool, ServeLetsGoOfCallersWhoGiveNoNameByTheDeadline) {
+  std::string output;
+  ASSERT_EQ(RunBoard({"init", root, "--nodes", "2"}, "", output), 0);
+  Started serve = Launch({"serve", root, "--port", "0", "--name-seconds", "2"});
+  std::string served;
+  ASSERT_TRUE(ReadFor(serve.output, served, " with 2 nodes")) << served;
+  const int port = std::stoi(served.substr(served.find("127.0.0.1:") + 10));
+
+  TelnetCaller nops;
+  nops.fd = Connect(port);
+  ASSERT_TRUE(ReadFor(nops.fd, nops.seen, "What is your name? ")) << nops.seen;
+  TelnetCaller flood;
+  flood.fd = Connect(port);
+  int small = 4096;
+  setsockopt(flood.fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+  ASSERT_TRUE(ReadFor(flood.fd, flood.seen, "What is your name? ")) << flood.seen;
+  std::string keys;
+  for (int i = 0; i < 4096; ++i) keys += "a\x7f";
+  // Keys until the board stops taking them, which it does once its echo
+  // has filled the connection.
+  for (int round = 0; round < 200; ++round) {
+    if (send(flood.fd, keys.data(), keys.size(), MSG_NOSIGNAL | MSG_DONTWAIT) <= 0) break;
+  }
+  const SteadyClock::time_point start = SteadyClock::now();
+  while (SteadyClock::now() - start < std::chrono::seconds(20) &&
+         served.find("node 1: the caller gave no name") == std::string::npos) {
+    Send(nops.fd, "\xff\xf1");  // IAC NOP
+    pollfd wait = {serve.output, POLLIN, 0};
+    if (poll(&wait, 1, 200) > 0) {
+      char buffer[4096];
+      const ssize_t got = read(serve.output, buffer, sizeof buffer);
+      if (got > 0) served.append(buffer, static_cast<std::size_t>(got));
+    }
+  }
+  EXPECT_NE(served.find("node 1: the caller gave no name within 2 seconds; the node is free again"),
+            std::string::npos)
+      << served;
+  ASSERT_TRUE(ReadFor(serve.output, served, "node 2: the caller gave no name within 2 seconds"))
+      << served;
+  ReadToEnd(nops.fd, nops.seen);
+  EXPECT_NE(nops.seen.find("\r\nNo name in 2 seconds - goodbye.\r\n"), std::string::npos);
+
+  TelnetCaller third;
+  third.fd = Connect(port);
+  EXPECT_TRUE(ReadFor(third.fd, third.seen, "VORTAN test board - node 1\r\n\r\nWhat is your name? "))
+      << third.seen;
+  for (int fd : {nops.fd, flood.fd, third.fd}) close(fd);
+  kill(serve.pid, SIGTERM);
+  ReadToEnd(serve.output, served);
+  EXPECT_EQ(Finish(serve), 0);
+}
+
 }  // namespace
 }  // namespace e2e

@@ -32,7 +32,7 @@ bool ParseInt(const std::string& text, long low, long high, int& value) {
 // The options, a bit each, and the commands that take them.
 constexpr uint32_t kNodesOption = 1, kEventOption = 2, kSwitchesOption = 4, kNameOption = 8,
                    kLevelOption = 16, kMinutesOption = 32, kNodeOption = 64, kLineOption = 128,
-                   kDoorOption = 256, kPortOption = 512;
+                   kDoorOption = 256, kPortOption = 512, kNameSecondsOption = 1024;
 
 constexpr LongOption kOptions[] = {
     {"--nodes", kNodesOption, true},
@@ -45,6 +45,7 @@ constexpr LongOption kOptions[] = {
     {"--line", kLineOption, true},
     {"--door", kDoorOption, true},
     {"--port", kPortOption, true},
+    {"--name-seconds", kNameSecondsOption, true},
 };
 
 // The options `command` takes.
@@ -56,7 +57,8 @@ uint32_t OptionsOf(Command command) {
       return kSwitchesOption | kNameOption | kLevelOption | kMinutesOption | kNodeOption |
              kLineOption | kDoorOption;
     case Command::kServe:
-      return kSwitchesOption | kLevelOption | kMinutesOption | kDoorOption | kPortOption;
+      return kSwitchesOption | kLevelOption | kMinutesOption | kDoorOption | kPortOption |
+             kNameSecondsOption;
     case Command::kHelp:
       break;
   }
@@ -138,6 +140,11 @@ bool ApplyOption(const OptionWord& word, BoardOptions& options, bool& levelGiven
     case kPortOption:
       if (!ParseInt(value, 0, 65535, options.port)) return Bad(error, "--port takes 0 to 65535");
       return true;
+    case kNameSecondsOption:
+      if (!ParseInt(value, 1, 3600, options.nameSeconds)) {
+        return Bad(error, "--name-seconds takes 1 to 3600");
+      }
+      return true;
   }
   return true;
 }
@@ -217,7 +224,7 @@ usage:
   vortan-board call DIR [--name NAME] [--level N] [--minutes N] [--node N]
                         [--line local|pty|socket] [--switches TEXT] [--door PATH]
   vortan-board serve DIR --port N [--level N] [--minutes N] [--switches TEXT]
-                        [--door PATH]
+                        [--door PATH] [--name-seconds N]
   vortan-board --help
 
 An option's value is the next word or follows "=" (--nodes=2).
@@ -269,11 +276,15 @@ suppress go-ahead (IAC WILL ECHO, IAC WILL SGA), asks the caller's name,
 starts the door with VORTAN_COM1=fd:3,telnet and the door's screen in
 DIR/NODEn/CONSOLE.TXT, and when the door has left the line up, tells the
 caller on the same connection what the board grants. Several callers may be
-on at once, one a node.
+on at once, one a node. A caller who has given no name within the time of
+--name-seconds from the connection (whatever else comes meanwhile), or who
+does not read what the board sends for that long, is let go, and so is the
+node.
   --level N         every caller's security level (10)
   --minutes N       every caller's minutes for the call (60)
   --switches TEXT   as for call
   --door PATH       as for call
+  --name-seconds N  the time a caller has to give a name, 1 to 3600 (60)
 
 Exit codes: call gives the door's (1 when the call cannot be made); init
 and serve give 0, or 1 when they cannot do their work; a command line that

@@ -29,6 +29,7 @@ struct BoardOptions {
   std::string switches;          // call, serve: appended to the door's command line
   std::string door;              // call, serve: the door program; "" = beside this one
   int port = -1;                 // serve: 0 = any free port
+  int nameSeconds = 60;          // serve: from the connection to a name given
 };
 
 // Reads argv into `options`. False, with `error` set, when it does not make

@@ -49,6 +49,8 @@ TEST(BoardOptionsTest, RefusesWhatMakesNoSenseWithItsReason) {
       {{"call", "B", "--line", "modem"}, "--line takes local, pty or socket"},
       {{"serve", "B"}, "serve needs --port N"},
       {{"serve", "B", "--port", "65536"}, "--port takes 0 to 65535"},
+      {{"serve", "B", "--port", "0", "--name-seconds", "0"}, "--name-seconds takes 1 to 3600"},
+      {{"call", "B", "--name-seconds", "5"}, "call takes no --name-seconds (see vortan-board --help)"},
       {{"serve", "B", "--port"}, "--port needs a value"},
       {{"call", "B", "--nodes"}, "call takes no --nodes (see vortan-board --help)"},
       {{"call", "B", "-x=1"}, "unknown option -x=1 (see vortan-board --help)"},
@@ -102,6 +104,7 @@ TEST(BoardOptionsTest, CallAndServeTakeTheCaller) {
     int level;
     int minutes;
     int port;
+    int nameSeconds = 60;
   } cases[] = {
       {{"call", "B"}, Command::kCall, 999, 60, -1},
       {{"call", "B", "--level", "-2147483647", "--minutes", "0"},
@@ -109,6 +112,7 @@ TEST(BoardOptionsTest, CallAndServeTakeTheCaller) {
       {{"call", "B", "--level=2147483647", "--minutes=1440"}, Command::kCall, 2147483647, 1440, -1},
       {{"serve", "B", "--port", "0"}, Command::kServe, 10, 60, 0},
       {{"serve", "B", "--port=2323", "--level", "999"}, Command::kServe, 999, 60, 2323},
+      {{"serve", "B", "--port", "0", "--name-seconds", "3600"}, Command::kServe, 10, 60, 0, 3600},
   };
   for (const Case& c : cases) {
     BoardOptions options;
@@ -118,6 +122,7 @@ TEST(BoardOptionsTest, CallAndServeTakeTheCaller) {
     EXPECT_EQ(options.caller.level, c.level) << c.words.back();
     EXPECT_EQ(options.caller.minutes, c.minutes) << c.words.back();
     EXPECT_EQ(options.port, c.port);
+    EXPECT_EQ(options.nameSeconds, c.nameSeconds);
   }
   BoardOptions options;
   std::string error;
@@ -137,7 +142,7 @@ TEST(BoardOptionsTest, HelpNamesEveryOption) {
   const std::string help = HelpText();
   for (const char* option : {"--nodes", "--event", "--switches", "--name", "--level", "--minutes",
                              "--node", "--line local", "--line pty", "--line socket", "--door",
-                             "--port", "-h", "Exit codes"}) {
+                             "--port", "--name-seconds", "-h", "Exit codes"}) {
     EXPECT_NE(help.find(option), std::string::npos) << option;
   }
 }

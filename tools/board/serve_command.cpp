@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <set>
 #include <string>
@@ -25,7 +26,10 @@ namespace board {
 namespace {
 
 constexpr std::size_t kNameLength = 30;
-constexpr int kNameWaitSeconds = 180;
+// How long the board's last words may wait for a caller who does not read.
+constexpr auto kFarewellWait = std::chrono::seconds(10);
+
+Deadline FarewellDeadline() { return std::chrono::steady_clock::now() + kFarewellWait; }
 
 // One line on the board's own output, written at once so that the lines of
 // several callers do not mix.
@@ -64,20 +68,32 @@ int OpenListener(int port, int& boundPort) {
 
 bool AllBlank(const std::string& text) { return text.find_first_not_of(' ') == std::string::npos; }
 
-// The caller on `node`, from the greeting to the goodbye.
-int RunCallerOnNode(int connection, const BoardOptions& options, int node) {
+// The caller on `node`, from the greeting to the goodbye; `named` is when
+// the caller must have given a name.
+int RunCallerOnNode(int connection, const BoardOptions& options, int node, Deadline named) {
   const std::string where = "node " + std::to_string(node) + ": ";
-  SendToCaller(connection, "\r\nVORTAN test board - node " + std::to_string(node) + "\r\n\r\n");
   Caller caller = options.caller;
-  do {
-    if (!ReadTelnetLine(connection, "What is your name? ", kNameLength, kNameWaitSeconds,
-                        caller.name)) {
-      Report(where + "the caller left before giving a name");
-      return 0;
-    }
-  } while (AllBlank(caller.name));
+  LineRead read = SendToCaller(connection, "\r\nVORTAN test board - node " + std::to_string(node) +
+                                               "\r\n\r\n", named)
+                      ? LineRead::kLine
+                      : LineRead::kTimedOut;
+  while (read == LineRead::kLine) {
+    read = ReadTelnetLine(connection, "What is your name? ", kNameLength, named, caller.name);
+    if (read == LineRead::kLine && !AllBlank(caller.name)) break;
+  }
+  if (read == LineRead::kEnded) {
+    Report(where + "the caller left before giving a name");
+    return 0;
+  }
+  if (read == LineRead::kTimedOut) {
+    SendToCaller(connection, "\r\nNo name in " + std::to_string(options.nameSeconds) +
+                                 " seconds - goodbye.\r\n", FarewellDeadline());
+    Report(where + "the caller gave no name within " + std::to_string(options.nameSeconds) +
+           " seconds; the node is free again");
+    return 0;
+  }
   if (!WriteCallerDoorFile(options.root, node, caller, true)) {
-    SendToCaller(connection, "\r\nThe board cannot run the door now.\r\n");
+    SendToCaller(connection, "\r\nThe board cannot run the door now.\r\n", FarewellDeadline());
     Report(where + "cannot write " + NodeDoorFile(options.root, node));
     return 1;
   }
@@ -100,15 +116,15 @@ int RunCallerOnNode(int connection, const BoardOptions& options, int node) {
   if (console >= 0) close(console);
   if (nothing >= 0) close(nothing);
   if (door < 0) {
-    SendToCaller(connection, "\r\nThe board cannot run the door now.\r\n");
+    SendToCaller(connection, "\r\nThe board cannot run the door now.\r\n", FarewellDeadline());
     Report(where + (error.empty() ? "cannot write " + consolePath : error));
     return 1;
   }
   Report(where + caller.name + " is in the door");
   const int exitCode = WaitForDoorPassingOnStops(door);
   const std::string grant = GrantText(options.root, node);
-  const bool lineUp =
-      SendToCaller(connection, "\r\n" + grant + "\r\nThank you for calling - goodbye!\r\n");
+  const bool lineUp = SendToCaller(
+      connection, "\r\n" + grant + "\r\nThank you for calling - goodbye!\r\n", FarewellDeadline());
   Report(where + caller.name + " left the door with exit code " + std::to_string(exitCode) +
          (lineUp ? ", the line up. " : ", the line hung up. ") + grant);
   return 0;
@@ -117,16 +133,20 @@ int RunCallerOnNode(int connection, const BoardOptions& options, int node) {
 // One caller, from the connection to the goodbye; the connection is closed
 // before the node is let go.
 int RunSession(int connection, const BoardOptions& options, int nodes) {
-  OfferTelnetOptions(connection);
+  // One deadline for the name from the connection on: nothing the caller
+  // sends moves it.
+  const Deadline named = std::chrono::steady_clock::now() + std::chrono::seconds(options.nameSeconds);
+  OfferTelnetOptions(connection, named);
   int lockFd = -1;
   const int node = LockFreeNode(options.root, nodes, lockFd);
   if (node == 0) {
-    SendToCaller(connection, "\r\nEvery node of this board is busy - please call again later.\r\n");
+    SendToCaller(connection, "\r\nEvery node of this board is busy - please call again later.\r\n",
+                 FarewellDeadline());
     Report("a caller found every node busy");
     close(connection);
     return 0;
   }
-  const int code = RunCallerOnNode(connection, options, node);
+  const int code = RunCallerOnNode(connection, options, node, named);
   close(connection);
   close(lockFd);
   return code;
