@@ -48,6 +48,12 @@ constexpr const char* kProgramHelp =
     "A command that finds VORTAN.DAT in use by other nodes tries again for\n"
     "ten seconds, as the door does, and then gives up with exit code 3.\n"
     "\n"
+    "A change that stands ends with exit code 0 and says so on the standard\n"
+    "output, whatever happens after it: a log line that cannot be written goes\n"
+    "to the door's fallback log, C:\\PRIVATE.LOG, and when that fails too the\n"
+    "standard error gives the line; a stop signal (SIGINT, SIGTERM, SIGHUP)\n"
+    "that comes during a change waits until the change stands.\n"
+    "\n"
     "Exit codes:\n"
     "  0    done (check: no faults found; check-sharing: the sharing holds)\n"
     "  1    refused: an unknown name, a name in use, a balance out of range,\n"
@@ -62,10 +68,10 @@ constexpr const char* kProgramHelp =
     "  4    check found faults (after --repair: faults that remain);\n"
     "       check-sharing found that the sharing does not hold\n"
     "  5    stopped by a signal (SIGINT, SIGTERM, SIGHUP) before any change\n"
-    "  100  a read of VORTAN.DAT failed after it was opened; 101 a write;\n"
-    "       other codes of 100 and up are the DOS error of the failing step\n"
-    "       (\"Runtime error N at ...\" on the standard error); a change whose\n"
-    "       write failed was undone\n";
+    "  100  a read of VORTAN.DAT failed after it was opened; 101 its write\n"
+    "       failed and was undone, nothing changed; other codes of 100 and up\n"
+    "       are the DOS error of the failing step (\"Runtime error N at ...\"\n"
+    "       on the standard error)\n";
 
 constexpr const char* kListHelp =
     "Usage: vortan-admin list [--sort name|balance|date] [--format text|csv|json]\n"

@@ -14,7 +14,11 @@
 // whose changes it records.
 void StartAdminLog(std::string_view path, std::string_view user);
 
-// Appends one line for a change described by `what`; nothing without a log.
-// A log that cannot be written goes to the door's fallback log, as the
-// door's own lines do.
+// Appends one line for a change described by `what`; nothing without a
+// log. The line is written in one write, which lands whole or not at all,
+// at the log's end-of-text mark; a log that cannot be opened or written
+// sends it, unindented, to the door's fallback log (C:\PRIVATE.LOG) as the
+// door's own lines go; where that fails too, the standard error says so
+// and gives the line. It never ends the program: the change the line
+// records stands whatever becomes of the line.
 void LogAdminChange(std::string_view what);

@@ -13,7 +13,7 @@
 
 namespace {
 
-// Until a change is made (CommitChange holds signals off from there on),
+// Until a change is made (BeginChange holds them from there on),
 // a signal stops the program with nothing changed.
 void StopWithNothingChanged() {
   Refuse(kAdminInterrupted, "stopped by a signal - nothing was changed");

@@ -7,7 +7,7 @@
 #include "admin/bank_rules.h"
 #include "fileio/open_retrying.h"
 #include "platform/dos_codes.h"
-#include "platform/pc.h"
+#include "platform/wait.h"
 #include "platform/tool.h"
 #include "util/dos_error_text.h"
 
@@ -77,9 +77,11 @@ bool AccountNamed(const Bank& bank, const std::string& typed, std::string& name,
   return true;
 }
 
+void BeginChange() { platform::HoldStopSignals(); }
+
 void CommitChange(Bank& bank, const std::vector<AccountRecord>& records, uint32_t first,
                   uint32_t end, const std::vector<std::string>& logLines) {
-  platform::HoldInterrupts();
+  BeginChange();
   WriteBankSpan(bank, records, first, end);
   CloseBank(bank);
   for (const std::string& line : logLines) LogAdminChange(line);

@@ -49,9 +49,16 @@ int64_t FindAccount(const Bank& bank, std::string_view name);
 bool AccountNamed(const Bank& bank, const std::string& typed, std::string& name, int64_t& index,
                   int& code);
 
-// Makes the change: writes records [first, end) of `records` in one write,
-// closes the bank and writes `logLines` to the activity log. From here to
-// the end of the program signals wait, so that a stop never falls between
-// the change and its log lines; the command only says what it did after.
+// From here to the end of the program the stop signals (SIGTERM, SIGINT,
+// SIGHUP, SIGQUIT) are held: one that comes during a change waits until the
+// change stands, its log lines are written and the command has said what it
+// did, and the program then ends with the command's code, as it would have
+// without the signal.
+void BeginChange();
+
+// Makes the change: BeginChange, then writes records [first, end) of
+// `records` in one write, closes the bank and writes `logLines` to the
+// activity log (admin_log.h: a line that cannot be written never undoes
+// the change nor ends the program). The command says what it did after.
 void CommitChange(Bank& bank, const std::vector<AccountRecord>& records, uint32_t first,
                   uint32_t end, const std::vector<std::string>& logLines);

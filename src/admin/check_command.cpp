@@ -9,7 +9,6 @@
 #include "admin/admin_session.h"
 #include "admin/bank_faults.h"
 #include "admin/bank_rules.h"
-#include "platform/pc.h"
 
 namespace {
 
@@ -39,7 +38,7 @@ int RunCheck(const AdminRequest& request) {
     const std::string what = std::string(fileName) + " cut by " + std::to_string(cut) +
                              " bytes of a torn tail to " + std::to_string(bank.records.size()) +
                              " whole records";
-    platform::HoldInterrupts();  // the cut and its log line in one piece
+    BeginChange();  // the cut and its log line in one piece
     CutBankTail(bank);
     CloseBank(bank);
     LogAdminChange(what);

@@ -67,7 +67,13 @@ void LogLine(std::string_view text) {
     const uint16_t rc = OpenLogForAppend(f, FallbackLog);
     if (rc != 0) platform::RuntimeErrorExit(rc, "LogLine " + std::string(FallbackLog));
   }
-  if (inLog) WriteText(f, kIndent);
-  WriteTextLine(f, VisibleControls(CutText(text, kMaxText)));
+  WriteText(f, LogFileLine(text, inLog));
   CloseText(f);
+}
+
+std::string LogFileLine(std::string_view text, bool indented) {
+  std::string line = indented ? std::string(kIndent) : std::string();
+  line += VisibleControls(CutText(text, kMaxText));
+  line += "\r\n";
+  return line;
 }

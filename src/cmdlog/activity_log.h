@@ -44,6 +44,11 @@ void LogLine(std::string_view text);
 // code of the open.
 uint16_t LogOpens(std::string_view name);
 
+// The bytes LogLine writes for `text`: eight blanks first when `indented`
+// (the log named by LogPath; not the fallback), the text cut to 255
+// characters with its control characters made visible, CR LF.
+std::string LogFileLine(std::string_view text, bool indented);
+
 // `repeats` warbles (0 counts as 1), `pauseMs` apart; with `stopOnKey` a
 // key waiting on the local keyboard ends it early.
 void AlarmSound(uint16_t low, uint16_t high, uint32_t pauseMs, uint8_t repeats, bool stopOnKey);

@@ -121,20 +121,21 @@ uint16_t CloseSharedText(SharedText& f) {
   return 0;
 }
 
-void SeekTextEnd(int16_t handle, std::string_view name) {
+uint16_t FindTextEnd(int16_t handle) {
   uint32_t size = 0;
   uint32_t ignored = 0;
   uint16_t rc = HandleSeek(handle, 0, 2, size);
-  if (rc != 0) StepFailed(rc, "SeekTextEnd", name);
-  if (size == 0) return;
+  if (rc != 0 || size == 0) return rc;
   uint32_t p = (size - 1) & ~uint32_t{kTextBufferSize - 1};
   rc = HandleSeek(handle, static_cast<int32_t>(p), 0, ignored);
-  if (rc != 0) StepFailed(rc, "SeekTextEnd", name);
+  if (rc != 0) return rc;
   uint8_t block[kTextBufferSize];
   uint32_t n = 0;
-  rc = HandleRead(handle, block, kTextBufferSize, n);
-  if (rc != 0) StepFailed(platform::kDiskReadError, "SeekTextEnd", name);
+  if (HandleRead(handle, block, kTextBufferSize, n) != 0) return platform::kDiskReadError;
   for (uint32_t i = 0; i < n && block[i] != kEndOfText; ++i) ++p;
-  rc = HandleSeek(handle, static_cast<int32_t>(p), 0, ignored);
-  if (rc != 0) StepFailed(rc, "SeekTextEnd", name);
+  return HandleSeek(handle, static_cast<int32_t>(p), 0, ignored);
+}
+
+void SeekTextEnd(int16_t handle, std::string_view name) {
+  if (const uint16_t rc = FindTextEnd(handle)) StepFailed(rc, "SeekTextEnd", name);
 }

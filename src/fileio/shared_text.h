@@ -80,6 +80,11 @@ uint16_t CloseSharedText(SharedText& f);
 // (platform::kDiskReadError); `name` tells which file.
 void SeekTextEnd(int16_t handle, std::string_view name = {});
 
+// SeekTextEnd for a caller that goes on when it fails: 0, or the DOS code
+// of the failed seek (platform::kDiskReadError for a failed read), the
+// position then unknown.
+uint16_t FindTextEnd(int16_t handle);
+
 // The text layer. The opens leave their result pending.
 void ResetText(SharedText& f);    // open for input
 void RewriteText(SharedText& f);  // create or empty, open for output

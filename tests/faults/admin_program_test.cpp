@@ -2,13 +2,17 @@
 // another node keeps the bank busy, and a write the file size limit cuts
 // short. Either way nothing is changed, and what went wrong reaches the
 // standard error, never the standard output.
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -87,6 +91,36 @@ TEST_F(AdminProgram, AStopWhileTheBankIsBusyChangesNothing) {
     EXPECT_EQ(boardfiles::ReadHostFile(board::AccountFile(board.root)), before);
   }
   EXPECT_TRUE(e2e::LogLines(board).empty());
+}
+
+// A stop signal while the change is being written waits for it: the
+// program goes on to its log line and its report, and ends with 0. The
+// admin program's write to VORTAN.DAT is held (VORTAN_TEST_HOLD_WRITE)
+// until the signal has been sent.
+TEST_F(AdminProgram, AStopDuringTheChangeWaitsUntilItStandsAndEndsWithZero) {
+  for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(signal);
+    StoreAccounts(board, {Account("ANN", 10), Account("BOB", 20)});
+    std::remove(board::DoorLogFile(board.root).c_str());
+    const std::string fifo = board.root + "/hold.fifo";
+    std::remove(fifo.c_str());
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    setenv("VORTAN_TEST_HOLD_WRITE", ("VORTAN.DAT," + fifo).c_str(), 1);
+    AdminProcess admin = StartOnBoard(board, {"add", "ANN", "+5"});
+    unsetenv("VORTAN_TEST_HOLD_WRITE");
+    const int at = open(fifo.c_str(), O_WRONLY);  // the program is at its write
+    ASSERT_GE(at, 0);
+    kill(admin.pid, signal);
+    SleepMs(50);
+    close(at);
+    EXPECT_EQ(e2e::WaitForAdmin(admin.pid), 0);
+    EXPECT_EQ(boardfiles::ReadHostFile(admin.out), "ANN added 5 minutes, 10 to 15\n");
+    EXPECT_EQ(boardfiles::ReadHostFile(admin.err), "");
+    EXPECT_EQ(BalanceOf(ReadAccountFile(board), "ANN"), 15);
+    const std::vector<std::string> lines = e2e::LogLines(board);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find(": ANN added 5 minutes, 10 to 15"), std::string::npos) << lines[0];
+  }
 }
 
 // An import of many accounts is one write: cut short by the limit, it is
