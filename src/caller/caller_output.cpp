@@ -9,6 +9,7 @@
 #include "caller/hang_up.h"
 #include "caller/port_in_use.h"
 #include "caller/transmit_wait.h"
+#include "platform/program_exit.h"
 #include "serial/serial.h"
 #include "util/keyboard.h"
 #include "util/local_screen.h"
@@ -37,7 +38,10 @@ std::string_view Cut(std::string_view text) { return text.substr(0, kMaxText); }
 // At the end of each output operation: once the output is given up, ends
 // the call with HangUp (unless HangUp is already under way).
 void EndCallIfOutputGivenUp() {
-  if (CallerIo.outputGivenUp && !CallerIo.hangingUp) HangUp();
+  if (CallerIo.outputGivenUp && !CallerIo.hangingUp) {
+    platform::NoteEnding("the line took no output");
+    HangUp();
+  }
 }
 
 // One character on the standard screen output.

@@ -2,6 +2,8 @@
 // and the signal actions.
 #include "caller/caller_port.h"
 
+#include <string>
+
 #include "caller/caller_output.h"
 #include "caller/caller_state.h"
 #include "caller/minutes_left.h"
@@ -49,6 +51,7 @@ bool CallerLineGone() {
   ShowLocalLine("Port open error: " + NumberText(PortOpenError));
   ShowLocalLine("Portnumber is " + NumberText(port));
   ShowLocalLine("Aborting program...");
+  platform::NoteEnding("the port did not open (error " + NumberText(PortOpenError) + ")");
   platform::EndProgram(0);
 }
 
@@ -98,9 +101,13 @@ void CloseCallerPort() {
   if (port != 0) ClosePortKeepDtr(port);
 }
 
-void StopDoor() { platform::EndProgram(0); }
+void StopDoor() {
+  platform::NoteEnding("stopped by signal " + std::to_string(platform::LastStopSignal()));
+  platform::EndProgram(0);
+}
 
 void HostHungUp() {
+  platform::NoteEnding("hang-up (SIGHUP)");
   if (CallerPortInUse() == 0) platform::EndProgram(0);
   CallerIo.carrierDropped = true;
 }

@@ -4,6 +4,7 @@
 #include "util/local_screen.h"
 
 void CarrierLost(CarrierMessage message) {
+  platform::NoteEnding("hang-up");
   ShowLocalLine();
   if (message == CarrierMessage::kFull) {
     ShowLocalLine("Carrier not detected anymore");

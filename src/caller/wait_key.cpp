@@ -41,7 +41,10 @@ void TakeLocalKey(Pass& pass) {
     OutputInterrupted = false;
     pass.key = 0;
   }
-  if (pass.key == kAltF2Key) platform::EndProgram(0);
+  if (pass.key == kAltF2Key) {
+    platform::NoteEnding("Alt-F2 at the local keyboard");
+    platform::EndProgram(0);
+  }
 }
 
 void TakeCallerByte(uint16_t port, Pass& pass) {
@@ -89,6 +92,7 @@ uint8_t WaitKey() {
       TakeCallerByte(port, pass);
     }
     if (MinutesLeft() == 0) {
+      platform::NoteEnding("time used up");
       SendText(kOutOfTime);
       HangUp();
     }
@@ -97,6 +101,7 @@ uint8_t WaitKey() {
       WarnOfLogoff();
     }
     if (RunningSeconds() > deadline) {
+      platform::NoteEnding("idle time-out");
       SendText(kLoggedOff);
       HangUp();
     }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "caller/caller_test_fixture.h"
+#include "platform/program_exit.h"
 #include "util/keyboard.h"
 
 namespace {
@@ -58,6 +59,7 @@ TEST_F(WaitKeyTest, WarnsAtTMinus59AndLogsOffAtTPlus1AlsoAcrossMidnight) {
         {t0 + 186990, warned + S(kLoggedOff) + S(kHangUpCommands), true},
     });
     EXPECT_EQ(EndCode([] { WaitKey(); }), 0);
+    EXPECT_EQ(platform::EndingNoted(), "idle time-out");
     EXPECT_EQ(platform::MonotonicMs() - t0, 187000u);
     EXPECT_EQ(AllSent(), warned + S(kLoggedOff) + S(kHangUpCommands));
     EXPECT_EQ(Screen(), S(kWarning) + "Enter Option: 1" + S(kLoggedOff));
@@ -137,6 +139,7 @@ TEST_F(WaitKeyTest, AStepOfTheTimeOfDayMovesNeitherLimit) {
     At(t0 + 30000, [row] { line::SetTime(row.hour, row.minute, row.second); });
     CheckAt({{t0 + 120990, "", true}, {t0 + 121010, "\a", true}});
     EXPECT_EQ(EndCode([] { WaitKey(); }), 0);
+    EXPECT_EQ(platform::EndingNoted(), "idle time-out");
     EXPECT_EQ(platform::MonotonicMs() - t0, 187000u);
     EXPECT_EQ(AllSent(), "\a\a\a" + S(kWarning) + S(kLoggedOff) + S(kHangUpCommands));
   }
@@ -217,6 +220,7 @@ TEST_F(WaitKeyTest, AltF2EndsTheDoorAtOnceWithoutTheHangUpSequence) {
   CallerSends("1");
   line::PushKey(0, 0x69);  // Alt-F2
   EXPECT_EQ(EndCode([] { WaitKey(); }), 0);
+  EXPECT_EQ(platform::EndingNoted(), "Alt-F2 at the local keyboard");
   EXPECT_EQ(platform::MonotonicMs(), 0u);
   EXPECT_EQ(Sent(), "");
   EXPECT_EQ(Screen(), "");
@@ -232,6 +236,7 @@ TEST_F(WaitKeyTest, UsedUpTimeLogsOffInTheFirstPass) {
   LeaveSeconds(0);
   CallerSends("1");
   EXPECT_EQ(EndCode([] { WaitKey(); }), 0);
+  EXPECT_EQ(platform::EndingNoted(), "time used up");
   EXPECT_EQ(Sent(), S(kOutOfTime) + S(kHangUpCommands));
   EXPECT_EQ(Screen(), kOutOfTime);
   EXPECT_EQ(line::LineHangUps(1), 1);

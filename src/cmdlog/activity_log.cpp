@@ -7,6 +7,7 @@
 #include "fileio/share_mode.h"
 #include "fileio/shared_text.h"
 #include "platform/program_exit.h"
+#include "platform/syslog.h"
 #include "util/io_result.h"
 #include "util/keyboard.h"
 #include "util/local_screen.h"
@@ -18,6 +19,26 @@ std::string LogPath;
 namespace {
 
 constexpr std::string_view kIndent = "        ";
+constexpr std::string_view kActionMark = ".   ";
+
+// The beginning of every message to the host's log.
+std::string HostLogCaller = "node ?, ?: ";
+
+void SendToHostLog(platform::SyslogSeverity severity, std::string_view text) {
+  if (!platform::SyslogOn()) return;
+  if (text.starts_with(kActionMark)) text.remove_prefix(kActionMark.size());
+  platform::SendSyslog(severity, VisibleControls(HostLogCaller + CutText(text, kMaxText)));
+}
+
+// The exit step that tells the host's log how the call ended.
+void SendCallEnding() {
+  const std::string how = platform::EndingNoted();
+  const int code = platform::EndingCode();
+  const bool failed = code != 0 || how.starts_with("run-time error");
+  SendToHostLog(failed ? platform::SyslogSeverity::kError : platform::SyslogSeverity::kNotice,
+                "call ended: " + (how.empty() ? std::string() : how + ", ") + "exit code " +
+                    std::to_string(code));
+}
 
 // An open that refused a link another user planted in a shared directory.
 void LogRefusedLink(std::string_view name) { LogLine(".   Link refused: " + std::string(name)); }
@@ -35,7 +56,9 @@ uint16_t OpenLogForAppend(SharedText& f, std::string_view name) {
 }  // namespace
 
 void SetUpLog() {
+  if (platform::StartSyslog().on) platform::AddExitStep(SendCallEnding);
   if (SwitchText("/LOG").empty() && !SwitchPresent("/nolog")) {
+    platform::NoteEnding("no /LOG= and no /NOLOG");
     ShowLocalLine();
     ShowLocalLine("/LOG= keyword is missing (or has embedded spaces) !");
     ShowLocalLine();
@@ -59,7 +82,12 @@ uint16_t LogOpens(std::string_view name) {
   return HandleClose(handle);
 }
 
+void SetLogCaller(int node, std::string_view name) {
+  HostLogCaller = "node " + std::to_string(node) + ", " + std::string(name) + ": ";
+}
+
 void LogLine(std::string_view text) {
+  SendToHostLog(platform::SyslogSeverity::kInfo, text);
   if (SwitchPresent("/NOLOG")) return;
   SharedText f;
   const bool inLog = OpenLogForAppend(f, LogPath) == 0;

@@ -19,15 +19,24 @@ constexpr std::string_view FallbackLog = "C:\\PRIVATE.LOG";
 // SetUpLog, empty under /NOLOG without /LOG=.
 extern std::string LogPath;
 
-// The start-up step: without /LOG= (with a value) and without /NOLOG it
-// shows how to name the log, sounds the alarm, waits up to 32 s for a key
-// and ends the program with 0. Otherwise sets LogPath, and from then on
+// The start-up step: first the host's log (platform/syslog.h) as
+// VORTAN_SYSLOG sets it, with an exit step that sends its last message
+// ("call ended: " how, as platform::NoteEnding has it, and the exit code).
+// Then, without /LOG= (with a value) and without /NOLOG, it shows how to
+// name the log, sounds the alarm, waits up to 32 s for a key and ends the
+// program with 0. Otherwise sets LogPath, and from then on
 // every open that refuses a link another user planted logs
 // ".   Link refused: " and the file's name (for the log itself, in the
 // fallback).
 void SetUpLog();
 
-// Appends `text` (at most 255 characters) as one line. Its control
+// Who the lines are about, for the host's log, whose every message begins
+// "node N, NAME: " ("node ?, ?: " until this is called).
+void SetLogCaller(int node, std::string_view name);
+
+// Appends `text` (at most 255 characters) as one line, and sends it to the
+// host's log when VORTAN_SYSLOG is set (there without a leading ".   ",
+// also under /NOLOG). Its control
 // characters are written as ^@ to ^_ and ^? (VisibleControls), so that no
 // name, path or value from outside can end the line early or put an escape
 // sequence into the log; the line ends with CR LF. A busy log (another

@@ -1,8 +1,13 @@
 #include "cmdlog/activity_log.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
+
+#include <cstring>
 
 #include <cstdint>
 #include <string>
@@ -13,6 +18,7 @@
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/dos_codes.h"
+#include "platform/program_exit.h"
 #include "platform/testing.h"
 #include "support/temp_dir.h"
 
@@ -322,6 +328,41 @@ TEST_F(ActivityLog, WarbleSweepsUpAndDownAndSkipsAnEmptySweep) {
   EXPECT_EQ(heard, expected);
   Warble(500, 400);
   EXPECT_TRUE(pt::TakeTones().empty());
+}
+
+// With VORTAN_SYSLOG every line also goes to the host's log, /NOLOG or
+// not, as "node N, NAME: " and its text without the action mark; the last
+// message, sent by the log's exit step, says how the program ended.
+TEST_F(ActivityLog, EveryLineGoesToTheHostLogAndTheLastMessageSaysHowItEnded) {
+  const std::string socketPath = Path("log.sock");
+  const int receiver = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::memcpy(address.sun_path, socketPath.data(), socketPath.size());
+  ASSERT_EQ(bind(receiver, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  pt::SetEnv("VORTAN_SYSLOG", socketPath);
+  UseCommandLine(" /NOLOG");
+  LogLine("a line before the caller is known");
+  SetLogCaller(2, "ANN LEE");
+  LogLine(".   Deposited 5 minutes\x1b[2J");
+  EXPECT_THROW(platform::RuntimeErrorExit(101, "WriteRecord VORTAN.DAT"), pt::ProgramEnded);
+  std::vector<std::string> texts;
+  char buffer[1024];
+  pollfd wait = {receiver, POLLIN, 0};
+  while (poll(&wait, 1, 0) > 0) {
+    const ssize_t got = recv(receiver, buffer, sizeof buffer, 0);
+    if (got <= 0) break;
+    const std::string message(buffer, static_cast<std::size_t>(got));
+    texts.push_back(message.substr(0, 4) + " " + message.substr(message.find("]: ") + 3));
+  }
+  close(receiver);
+  EXPECT_EQ(texts, (std::vector<std::string>{
+                       "<14> node ?, ?: a line before the caller is known",
+                       "<14> node 2, ANN LEE: Deposited 5 minutes^[[2J",
+                       "<11> node 2, ANN LEE: call ended: run-time error 101 at WriteRecord "
+                       "VORTAN.DAT, exit code 101",
+                   }));
+  EXPECT_FALSE(Exists(kFallback)) << "/NOLOG writes no file";
 }
 
 }  // namespace

@@ -54,6 +54,9 @@ Environment:
   VORTAN_DRIVE_X the host directory that is drive X: (C: is the directory
                  the door starts in unless this says otherwise)
   VORTAN_CONSOLE the local screen: tty, transcript or none
+  VORTAN_SYSLOG  every log line to the host's log too: a facility (local3),
+                 a datagram socket (/path; /dev/log by default), or both
+                 (local3,/path); see them with journalctl -t vortan
   SFPATH, RK     the board's directory and the door file of a local run
   PATH           where a /cmdline file without a directory is looked for
   DEBUG          any value: the record buffer's figures at each event read

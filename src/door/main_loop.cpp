@@ -87,6 +87,7 @@ void StartModules() {
   InitSerial();
   InitCallerIO();
   LoadDoorInfo();
+  SetLogCaller(DoorInfo.nodeNumber, DoorInfo.userName);
   StartCallTime();
   InitRecordLibrary();
 }
@@ -105,6 +106,7 @@ void RunCall() {
   MenuLoop();
   LogLine(".   Option Q selected with " + NumberText(MinutesLeft()) + " minutes left");
   SendText("One second please...\r\n");
+  platform::NoteEnding("quit");
   CloseCallerPort();
   platform::EndProgram(0);
 }

@@ -16,6 +16,7 @@
 #include "host/host_directory.h"
 #include "platform/environment.h"
 #include "platform/files.h"
+#include "platform/syslog.h"
 #include "platform/tool.h"
 #include "util/strings.h"
 
@@ -203,6 +204,28 @@ void CheckLog(const CheckWho& who) {
   }
 }
 
+// Where the door's lines go in the host's log, as StartSyslog reads
+// VORTAN_SYSLOG; nothing is sent.
+void CheckHostLog() {
+  const std::string value = platform::GetEnv("VORTAN_SYSLOG");
+  const platform::SyslogSetting setting = platform::ParseSyslogSetting(value);
+  if (!setting.on) return;
+  const std::string where = "host log (VORTAN_SYSLOG=" + value + ")";
+  if (!setting.facilityKnown) {
+    ReportNote(where + ": no such facility, so the door uses user: name one of kern, user, mail, "
+               "daemon, auth, syslog, lpr, news, uucp, cron, authpriv, ftp, local0 to local7");
+  }
+  platform::HostAccess socket;
+  const bool there = platform::QueryHostAccess(setting.socket, socket) == 0 && socket.exists;
+  if (!there || !socket.socket) {
+    ReportNote(where + ": " + setting.socket + (there ? " is no socket" : " is not there") +
+               ": the door's messages are lost until it is");
+    return;
+  }
+  ReportOk(where + ": every line and the call's end go to " + setting.socket +
+           " as syslog's messages with the ident vortan (journalctl -t vortan shows them)");
+}
+
 }  // namespace
 
 int CheckSetUp() {
@@ -212,6 +235,7 @@ int CheckSetUp() {
   CheckCommandLine();
   CheckSwitches();
   CheckLog(who);
+  CheckHostLog();
   DoorInfoRecord info;
   const bool boardKnown = CheckDoorFile(info);
   if (boardKnown) {

@@ -93,6 +93,7 @@ void InstallProblemMessage(std::string_view path, uint16_t result) {
   ClickSound();
   platform::ConsoleWrite("Press ENTER to continue...");  // a prompt: the cursor stays after it
   platform::ReadLine();
+  platform::NoteEnding("installation problem: " + std::string(path) + " not read");
   platform::EndProgram(0);
 }
 

@@ -38,6 +38,7 @@ void LoadDoorInfo() {
                 "): " + DosErrorText(rc));
       }
       ErrorTone();
+      platform::NoteEnding("no door file: " + DoorFileName + ": " + DosErrorText(rc));
       platform::EndProgram(0);
     }
     ReadDoorInfo(f, DoorInfo);

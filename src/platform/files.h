@@ -197,6 +197,7 @@ std::string HostPathOf(std::string_view name);
 struct HostAccess {
   bool exists = false;     // the name is there (a link is followed)
   bool directory = false;  // it is a directory
+  bool socket = false;     // it is a socket
   uint32_t mode = 0;       // its permission bits, set-group-ID and sticky included
   uint32_t owner = 0;      // its owner's user id
   uint32_t group = 0;      // its group id

@@ -75,11 +75,16 @@ void ClearPendingSignals();
 // True while EndProgram runs the exit steps: signals are not acted on then.
 bool EndingProgram();
 
+// syslog.cpp: sends the messages kept while the stop signals were held, in
+// order (at the last release, and as the program ends).
+void SendHeldSyslog();
+
 // Test reset steps of the core (testing::Reset runs them).
 void ResetTestClock();    // 12:00:00.00 Monday 2026-01-05, monotonic 0, no actions
 void ResetEnvironment();  // no overrides, empty command tail
 void ResetHeap();         // the default budget, nothing drawn
 void ResetExitSteps();    // no steps, none run
 void ResetToolStreams();  // nothing kept of a tool's standard output and error
+void ResetSyslog();       // no host log: socket closed, nothing kept
 
 }  // namespace platform::internal

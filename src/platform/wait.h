@@ -70,6 +70,10 @@ using SignalAction = void (*)();
 void SetHangUpAction(SignalAction action);
 void SetStopAction(SignalAction action);
 
+// The number of the stop signal that arrived last (SIGINT 2, SIGQUIT 3,
+// SIGTERM 15), for telling how the program was stopped; 0 before any.
+int LastStopSignal();
+
 // Holds the stop signals (SIGTERM, SIGINT, SIGHUP and SIGQUIT) off across
 // a change that must not be cut in two: while held they are noted and not
 // acted on, and no wait is cut short for them. Holds nest; the last

@@ -69,5 +69,6 @@ void ReportRecordFileError(std::string_view context, const RecordFile& file) {
   ShowLocalLine();
   SoundLibraryAlarm();
   platform::DelayMs(500);
+  platform::NoteEnding(std::string(context) + ": " + LibraryErrorText(file.status));
   platform::EndProgram(file.status);
 }

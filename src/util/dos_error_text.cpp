@@ -183,6 +183,7 @@ void ReportIOError(std::string_view context) {
   ShowLocalLine(text);
   ShowLocalLine("IO code of " + NumberText(code) + " was returned");
   ErrorTone();
+  platform::NoteEnding(std::string(context) + ": " + text);
   platform::EndProgram(1);
 }
 

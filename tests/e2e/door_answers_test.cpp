@@ -72,7 +72,7 @@ TEST_F(DoorAnswers, TheUsageNamesEverySwitchAndTheLinesEnvironment) {
   for (const char* word :
        {"/LOG=", "/NOLOG", "/DAT=", "/M=", "/F=", "/T=", "/NOLABELS", "/cmdline=", "/L ", "/P=",
         "/POS=", "/DOOR.SYS", "/DEBUG", "--check", "VORTAN_COM1", "VORTAN_DRIVE_X",
-        "VORTAN_CONSOLE", "README.LOG"}) {
+        "VORTAN_CONSOLE", "VORTAN_SYSLOG", "README.LOG"}) {
     EXPECT_NE(usage.find(word), std::string::npos) << word;
   }
 }

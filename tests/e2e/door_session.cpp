@@ -192,6 +192,7 @@ void StartDoor(const TestBoard& board, const DoorSetup& setup, DoorSession& sess
   if (!setup.switches.empty()) start.arguments.push_back(setup.switches);
   start.lineFd = doorEnd;
   start.environment = ClockEnvironment(board.clock);
+  start.environment.insert(start.environment.end(), setup.environment.begin(), setup.environment.end());
   int consoleFile = -1;
   int nothing = -1;
   if (setup.consoleOnPty) {

@@ -50,6 +50,7 @@ struct DoorSetup {
   LineKind line = LineKind::kSocket;
   bool consoleOnPty = false;    // the local console on a pty (for local keys)
   bool writeDoorFile = true;    // false: the node's door file stays as the test made it
+  std::vector<std::string> environment;  // further NAME=value settings for the door
 };
 
 // One running door as the board sees it.

@@ -1,11 +1,14 @@
 // vortan --check on a board laid out as vortan-board lays one out, as it
 // stands and with one thing broken at a time: its exit status, the line
 // that tells the sysop what is wrong, and that it changed no file.
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -191,6 +194,26 @@ const std::vector<CheckCase>& Cases() {
        {"FAIL  account file VORTAN.DAT (ROOT/DOOR/VORTAN.DAT): 5: Access denied: this user may not "
         "read and write it"},
        {}, true},
+      {"AHostLogSocket",
+       [](const std::string& root) {
+         // A socket's name stays when its last descriptor closes.
+         const int fd = socket(AF_UNIX, SOCK_DGRAM, 0);
+         sockaddr_un address{};
+         address.sun_family = AF_UNIX;
+         const std::string path = root + "/log.sock";
+         std::memcpy(address.sun_path, path.data(), path.size());
+         ASSERT_EQ(bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+         close(fd);
+       },
+       kBoardWords, 0,
+       {"OK    host log (VORTAN_SYSLOG=local3,ROOT/log.sock): every line and the call's end go to "
+        "ROOT/log.sock as syslog's messages with the ident vortan (journalctl -t vortan shows them)"},
+       {{"VORTAN_SYSLOG", "local3,ROOT/log.sock"}}},
+      {"AHostLogMisspeltAndMissing", nullptr, kBoardWords, 0,
+       {"NOTE  host log (VORTAN_SYSLOG=locl3,ROOT/none.sock): no such facility, so the door uses user",
+        "NOTE  host log (VORTAN_SYSLOG=locl3,ROOT/none.sock): ROOT/none.sock is not there: the "
+        "door's messages are lost until it is"},
+       {{"VORTAN_SYSLOG", "locl3,ROOT/none.sock"}}},
       {"ALocalRun",
        [](const std::string& root) {
          boardfiles::WriteHostFile(board::DoorDirectory(root) + "/SFEVENTS.DAT", "");
@@ -228,8 +251,10 @@ TEST_P(SetUpCheck, SaysWhatIsWrongAndChangesNothing) {
   for (const std::string& word : c.words) run.words.push_back(WithRoot(word, board.root));
   run.directory = board::DoorDirectory(board.root);
   run.environment = {{"VORTAN_DRIVE_C", board.root}, {"VORTAN_COM1", kUnset}, {"RK", kUnset},
-                     {"PATH", "/usr/bin:/bin"}};
-  for (const auto& setting : c.environment) run.environment.push_back(setting);
+                     {"VORTAN_SYSLOG", kUnset}, {"PATH", "/usr/bin:/bin"}};
+  for (const auto& [name, value] : c.environment) {
+    run.environment.emplace_back(name, WithRoot(value, board.root));
+  }
   run.asNobody = c.asNobody;
   const ProgramResult result = RunProgram(run);
   ASSERT_TRUE(result.finished);

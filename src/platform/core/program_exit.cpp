@@ -19,6 +19,9 @@ namespace {
 std::vector<ExitStep> Steps;
 int StepsRun = 0;
 int Endings = 0;  // EndProgram calls under way: a step may end the program too
+std::string Ending;  // how the program comes to its end, as first noted
+bool EndingIsRuntimeError = false;
+int Code = 0;  // the code of the EndProgram under way
 
 // Takes each step off the list before running it, so an ending inside a
 // step goes on with the steps installed before it, never the same again.
@@ -37,11 +40,21 @@ void AddExitStep(ExitStep step) {
   if (step != nullptr) Steps.push_back(step);
 }
 
+void NoteEnding(std::string_view how) {
+  if (Ending.empty()) Ending = how;
+}
+
+std::string EndingNoted() { return Ending; }
+
+int EndingCode() { return Code; }
+
 void EndProgram(int code) {
   ++Endings;
+  if (Endings == 1) Code = code;
   internal::FlushOutput();
   RunExitSteps();
   internal::FlushOutput();
+  internal::SendHeldSyslog();
   if (internal::TestMode()) {
     Endings = 0;  // a test may catch the ending and go on
     throw testing::ProgramEnded{code};
@@ -54,6 +67,10 @@ void EndProgram(int code) {
 }
 
 void RuntimeErrorExit(uint16_t code, std::string_view location) {
+  if (!EndingIsRuntimeError) {
+    Ending = "run-time error " + std::to_string(code) + " at " + std::string(location);
+    EndingIsRuntimeError = true;
+  }
   StandardOutputWrite("Runtime error " + std::to_string(code) + " at " + std::string(location) + ".\r\n");
   EndProgram(code);
 }
@@ -66,6 +83,9 @@ void ResetExitSteps() {
   Steps.clear();
   StepsRun = 0;
   Endings = 0;
+  Ending.clear();
+  EndingIsRuntimeError = false;
+  Code = 0;
 }
 
 }  // namespace internal

@@ -25,10 +25,13 @@ constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 struct sigaction PreviousCrashAction[NSIG];
 bool Installed = false;
 
+volatile sig_atomic_t StopSignal = 0;  // the stop signal that arrived last
+
 void NoteSignal(int number) {
   if (number == SIGHUP) {
     HangUpPending = 1;
   } else {
+    StopSignal = number;
     StopPending = 1;
   }
 }
@@ -73,6 +76,8 @@ void InstallCrashHandlers() {
 
 }  // namespace
 
+int LastStopSignal() { return StopSignal; }
+
 namespace internal {
 
 void InstallSignalHandlers() {
@@ -103,6 +108,7 @@ bool SignalPending() { return HangUpPending != 0 || StopPending != 0; }
 void ClearPendingSignals() {
   HangUpPending = 0;
   StopPending = 0;
+  StopSignal = 0;
 }
 
 }  // namespace internal

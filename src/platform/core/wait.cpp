@@ -193,7 +193,10 @@ void HoldStopSignals() { ++StopHolds; }
 
 void ReleaseStopSignals() {
   if (StopHolds == 0) return;
-  if (--StopHolds == 0) ActOnSignals();
+  if (--StopHolds == 0) {
+    internal::SendHeldSyslog();
+    ActOnSignals();
+  }
 }
 
 bool StopSignalsHeld() { return StopHolds > 0; }

@@ -29,6 +29,7 @@ uint16_t QueryHostAccess(std::string_view name, HostAccess& access) {
   if (!host.exists || stat(host.path.c_str(), &st) != 0) return 0;
   access.exists = true;
   access.directory = S_ISDIR(st.st_mode);
+  access.socket = S_ISSOCK(st.st_mode);
   access.mode = st.st_mode & 07777;
   access.owner = st.st_uid;
   access.group = st.st_gid;

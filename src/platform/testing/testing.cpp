@@ -29,6 +29,7 @@ void Reset() {
   internal::ResetHeap();
   internal::ResetExitSteps();
   internal::ResetToolStreams();
+  internal::ResetSyslog();
   // The wait first: the others may register sources or a hook afresh.
   internal::ResetWait();
   internal::ResetDelays();
