@@ -1,13 +1,9 @@
 #include "cmdlog/activity_log.h"
 
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
-#include <cstring>
 
 #include <cstdint>
 #include <string>
@@ -20,6 +16,7 @@
 #include "platform/dos_codes.h"
 #include "platform/program_exit.h"
 #include "platform/testing.h"
+#include "support/log_socket.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -335,11 +332,8 @@ TEST_F(ActivityLog, WarbleSweepsUpAndDownAndSkipsAnEmptySweep) {
 // message, sent by the log's exit step, says how the program ended.
 TEST_F(ActivityLog, EveryLineGoesToTheHostLogAndTheLastMessageSaysHowItEnded) {
   const std::string socketPath = Path("log.sock");
-  const int receiver = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  std::memcpy(address.sun_path, socketPath.data(), socketPath.size());
-  ASSERT_EQ(bind(receiver, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  const int receiver = support::BindLogSocket(socketPath);
+  ASSERT_GE(receiver, 0);
   pt::SetEnv("VORTAN_SYSLOG", socketPath);
   UseCommandLine(" /NOLOG");
   LogLine("a line before the caller is known");
@@ -347,12 +341,7 @@ TEST_F(ActivityLog, EveryLineGoesToTheHostLogAndTheLastMessageSaysHowItEnded) {
   LogLine(".   Deposited 5 minutes\x1b[2J");
   EXPECT_THROW(platform::RuntimeErrorExit(101, "WriteRecord VORTAN.DAT"), pt::ProgramEnded);
   std::vector<std::string> texts;
-  char buffer[1024];
-  pollfd wait = {receiver, POLLIN, 0};
-  while (poll(&wait, 1, 0) > 0) {
-    const ssize_t got = recv(receiver, buffer, sizeof buffer, 0);
-    if (got <= 0) break;
-    const std::string message(buffer, static_cast<std::size_t>(got));
+  for (const std::string& message : support::TakeLogMessages(receiver)) {
     texts.push_back(message.substr(0, 4) + " " + message.substr(message.find("]: ") + 3));
   }
   close(receiver);

@@ -3,18 +3,13 @@
 // syslog(3)'s form, one more when the call ends saying how, a socket that
 // is full or missing costing the call nothing, and vortan-board passing
 // the setting on to the door.
-#include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
-#include <sys/un.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstring>
 #include <regex>
 #include <string>
 #include <vector>
@@ -26,23 +21,12 @@
 #include "e2e_programs.h"
 #include "fake_clock.h"
 #include "program_run.h"
+#include "support/log_socket.h"
 
 namespace e2e {
 namespace {
 
 using SteadyClock = std::chrono::steady_clock;
-
-int BindDatagramSocket(const std::string& path) {
-  const int fd = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  std::memcpy(address.sun_path, path.data(), path.size());
-  if (bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-    close(fd);
-    return -1;
-  }
-  return fd;
-}
 
 class HostLog : public ::testing::Test {
  protected:
@@ -50,7 +34,7 @@ class HostLog : public ::testing::Test {
     board = MakeBoard();
     socketDir = boardfiles::MakeTempDirectory("vortan-log-");
     socketPath = socketDir + "/log.sock";
-    receiver = BindDatagramSocket(socketPath);
+    receiver = support::BindLogSocket(socketPath);
     ASSERT_GE(receiver, 0);
   }
   void TearDown() override {
@@ -71,14 +55,11 @@ class HostLog : public ::testing::Test {
   std::vector<std::string> MessagesUntil(const std::string& last) {
     std::vector<std::string> messages;
     const SteadyClock::time_point giveUp = SteadyClock::now() + std::chrono::seconds(30);
-    char buffer[8192];
+    std::string message;
     while (SteadyClock::now() < giveUp) {
-      pollfd wait = {receiver, POLLIN, 0};
-      if (poll(&wait, 1, 200) <= 0) continue;
-      const ssize_t got = recv(receiver, buffer, sizeof buffer, 0);
-      if (got <= 0) break;
-      messages.emplace_back(buffer, static_cast<std::size_t>(got));
-      if (messages.back().find(last) != std::string::npos) break;
+      if (!support::TakeLogMessage(receiver, 200, message)) continue;
+      messages.push_back(message);
+      if (message.find(last) != std::string::npos) break;
     }
     return messages;
   }

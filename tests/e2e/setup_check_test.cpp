@@ -1,14 +1,11 @@
 // vortan --check on a board laid out as vortan-board lays one out, as it
 // stands and with one thing broken at a time: its exit status, the line
 // that tells the sysop what is wrong, and that it changed no file.
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -22,6 +19,7 @@
 #include "door_session.h"
 #include "e2e_programs.h"
 #include "program_run.h"
+#include "support/log_socket.h"
 
 namespace e2e {
 namespace {
@@ -197,12 +195,8 @@ const std::vector<CheckCase>& Cases() {
       {"AHostLogSocket",
        [](const std::string& root) {
          // A socket's name stays when its last descriptor closes.
-         const int fd = socket(AF_UNIX, SOCK_DGRAM, 0);
-         sockaddr_un address{};
-         address.sun_family = AF_UNIX;
-         const std::string path = root + "/log.sock";
-         std::memcpy(address.sun_path, path.data(), path.size());
-         ASSERT_EQ(bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+         const int fd = support::BindLogSocket(root + "/log.sock");
+         ASSERT_GE(fd, 0);
          close(fd);
        },
        kBoardWords, 0,

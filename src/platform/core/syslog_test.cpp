@@ -4,20 +4,18 @@
 // program nothing.
 #include "platform/syslog.h"
 
-#include <poll.h>
 #include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
 #include <vector>
 
 #include "platform/program_exit.h"
 #include "platform/testing.h"
 #include "platform/wait.h"
+#include "support/log_socket.h"
 #include "support/temp_dir.h"
 
 namespace platform {
@@ -66,30 +64,9 @@ class HostLog : public TempDirTest {
     TempDirTest::TearDown();
   }
 
-  static int Bind(const std::string& path) {
-    const int fd = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path, path.data(), path.size());
-    if (bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-      close(fd);
-      return -1;
-    }
-    return fd;
-  }
+  static int Bind(const std::string& path) { return support::BindLogSocket(path); }
 
-  // Every message waiting on the socket.
-  std::vector<std::string> Received() {
-    std::vector<std::string> messages;
-    char buffer[4096];
-    pollfd wait = {receiver_, POLLIN, 0};
-    while (poll(&wait, 1, 0) > 0) {
-      const ssize_t got = recv(receiver_, buffer, sizeof buffer, 0);
-      if (got <= 0) break;
-      messages.emplace_back(buffer, static_cast<std::size_t>(got));
-    }
-    return messages;
-  }
+  std::vector<std::string> Received() { return support::TakeLogMessages(receiver_); }
 
   std::string Header(int priority) const {
     // The test clock: 12:00:00 on Monday 2026-01-05.
