@@ -61,18 +61,18 @@ AccountScan ScanAccounts(SharedRecordFile& f, uint32_t count, std::string_view n
   return scan;
 }
 
-void WriteAccount(SharedRecordFile& f, uint32_t index, const AccountRecord& record) {
-  const AccountBytes bytes = EncodeAccountRecord(record);
-  SeekRecord(f, index);
-  WriteRecord(f, bytes.data());
-}
-
 // The file did not exist at the open: made with create-new, so that a file
-// another node made a moment ago is opened, never emptied.
-uint16_t CreateAccountFile(SharedRecordFile& f) {
+// another node made a moment ago is opened, never emptied. A file made here
+// has its entry committed, so that it outlasts a power cut with what is
+// written into it.
+uint16_t CreateAccountFile(SharedRecordFile& f, bool& made) {
   LogLine(".   Creating a user file");
   f.handle = HandleCreateNew(ToAsciiz(f.name).c_str());
-  if (f.handle != -1) return 0;
+  if (f.handle != -1) {
+    made = true;
+    CommitRecordFileEntry(f);
+    return 0;
+  }
   if (LastDosError == platform::kFileExists) return OpenAccountFile(f, ShareReadWrite);
   // As every open there: the bank cannot be reached, nothing was changed.
   if (LastDosError == platform::kNetworkRequestUnsupported) return LastDosError;
@@ -85,47 +85,22 @@ uint16_t CreateAccountFile(SharedRecordFile& f) {
 uint16_t ApplyChange(int16_t change, std::string_view name, bool asMove, int32_t* storedBalance,
                      int32_t ceiling) {
   if (asMove) SendText("\r\n\r\n");
-  SharedRecordFile f;
-  AssignAccountFile(f);
-  const bool withdrawal = asMove && change < 0;
-  uint16_t rc = OpenAccountFile(f, ShareReadWrite);
-  if (rc == platform::kFileNotFound && withdrawal) {
+  AccountChange c;
+  uint16_t rc = OpenAccountChange(c, !(asMove && change < 0));
+  if (rc == platform::kFileNotFound) {
     // No file holds no minutes; nor is one made for a refusal.
     if (storedBalance != nullptr) *storedBalance = 0;
     return kStoredBalanceTooLow;
   }
-  if (rc == platform::kFileNotFound) rc = CreateAccountFile(f);
   if (rc != 0) return rc;
-
-  const uint32_t count = RecordCount(f);
-  const AccountScan scan = ScanAccounts(f, count, name);
-  const bool found = scan.match >= 0;
-  AccountRecord r = found ? DecodeAccountRecord(scan.bytes) : NewAccountRecord();
-  const int64_t balance = int64_t{r.Balance} + change;
-  const bool tooLow = withdrawal && balance < 0;
-  if (!tooLow && (balance < std::numeric_limits<int32_t>::min() ||
-                  balance > std::numeric_limits<int32_t>::max())) {
-    CloseRecordFile(f);
-    return platform::kRangeCheckError;
+  rc = PlanAccountChange(c, change, name, asMove, ceiling);
+  if (rc == 0) WriteAccountChange(c);
+  CloseAccountChange(c);
+  if (storedBalance != nullptr && (rc == 0 || rc == kStoredBalanceTooLow ||
+                                   rc == kStoredBalanceTooHigh)) {
+    *storedBalance = c.storedBalance;
   }
-  const bool tooHigh = asMove && change > 0 && balance > ceiling;
-  if (tooLow || tooHigh) {
-    CloseRecordFile(f);
-    if (storedBalance != nullptr) *storedBalance = r.Balance;
-    return tooLow ? kStoredBalanceTooLow : kStoredBalanceTooHigh;
-  }
-  r.Balance = static_cast<int32_t>(balance);
-  uint32_t index = static_cast<uint32_t>(scan.match);
-  if (found) {
-    StampAccountRecord(r);
-  } else {
-    r.Name = CutText(name, kAccountNameMax);
-    index = scan.freeSlot >= 0 ? static_cast<uint32_t>(scan.freeSlot) : count;
-  }
-  WriteAccount(f, index, r);
-  CloseRecordFile(f);
-  if (storedBalance != nullptr) *storedBalance = r.Balance;
-  return 0;
+  return rc;
 }
 
 }  // namespace
@@ -142,6 +117,64 @@ AccountRecord LookupAccount(std::string_view name) {
   SendText("\r\n\r\n");
   if (scan.match >= 0) return DecodeAccountRecord(scan.bytes);
   return NewAccountRecord();
+}
+
+uint16_t OpenAccountChange(AccountChange& c, bool createMissing) {
+  c = AccountChange{};
+  AssignAccountFile(c.file);
+  uint16_t rc = OpenAccountFile(c.file, ShareReadWrite);
+  if (rc == platform::kFileNotFound && createMissing) rc = CreateAccountFile(c.file, c.made);
+  return rc;
+}
+
+uint16_t PlanAccountChange(AccountChange& c, int16_t change, std::string_view name, bool checked,
+                           int32_t ceiling) {
+  const uint32_t count = RecordCount(c.file);
+  const AccountScan scan = ScanAccounts(c.file, count, name);
+  const bool found = scan.match >= 0;
+  AccountRecord r = found ? DecodeAccountRecord(scan.bytes) : NewAccountRecord();
+  c.storedBalance = r.Balance;
+  const int64_t balance = int64_t{r.Balance} + change;
+  const bool tooLow = checked && change < 0 && balance < 0;
+  if (!tooLow && (balance < std::numeric_limits<int32_t>::min() ||
+                  balance > std::numeric_limits<int32_t>::max())) {
+    return platform::kRangeCheckError;
+  }
+  if (tooLow) return kStoredBalanceTooLow;
+  if (checked && change > 0 && balance > ceiling) return kStoredBalanceTooHigh;
+  r.Balance = static_cast<int32_t>(balance);
+  if (found) {
+    c.index = static_cast<uint32_t>(scan.match);
+    c.before = scan.bytes;
+    StampAccountRecord(r);
+  } else {
+    r.Name = CutText(name, kAccountNameMax);
+    c.index = scan.freeSlot >= 0 ? static_cast<uint32_t>(scan.freeSlot) : count;
+    c.appended = scan.freeSlot < 0;
+    if (!c.appended) ReadAccountAt(c.file, c.index, c.before);
+  }
+  c.after = EncodeAccountRecord(r);
+  c.storedBalance = r.Balance;
+  return 0;
+}
+
+void WriteAccountChange(AccountChange& c) { WriteAccountAt(c.file, c.index, c.after); }
+
+void CloseAccountChange(AccountChange& c) {
+  if (c.file.handle != -1) CloseRecordFile(c.file);
+}
+
+bool ReadAccountAt(SharedRecordFile& f, uint32_t index, AccountBytes& bytes) {
+  if (index >= RecordCount(f)) return false;
+  SeekRecord(f, index);
+  ReadRecord(f, bytes.data());
+  return true;
+}
+
+void WriteAccountAt(SharedRecordFile& f, uint32_t index, const AccountBytes& bytes) {
+  SeekRecord(f, index);
+  WriteRecord(f, bytes.data());
+  CommitRecordFile(f);
 }
 
 uint16_t AdjustAccount(int16_t change, std::string_view name, int32_t* storedBalance,

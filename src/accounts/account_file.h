@@ -16,6 +16,7 @@
 #include <string_view>
 
 #include "accounts/account_record.h"
+#include "fileio/shared_record.h"
 #include "platform/dos_codes.h"
 
 constexpr std::string_view kAccountFileName = "VORTAN.DAT";
@@ -50,7 +51,8 @@ AccountRecord LookupAccount(std::string_view name);
 // checked so against `ceiling` (MaxBalance): one that would take the
 // stored balance above it writes nothing and gives kStoredBalanceTooHigh;
 // a balance already above it refuses deposits only.
-// Returns 0 when the record was written. Otherwise nothing was written and
+// Returns 0 when the record was written, and committed to stable storage.
+// Otherwise nothing was written and
 // the result is kStoredBalanceTooLow, kStoredBalanceTooHigh, the open's DOS
 // code (a file still
 // busy after ten seconds, see AccountFileBusy; a read-only file, a mount
@@ -76,6 +78,46 @@ uint16_t AdjustAccountQuietly(int16_t change, std::string_view name);
 // missing file is not made. Gives 0, platform::kFileNotFound when there is none
 // yet, or the DOS code of the open.
 uint16_t AccountFileOpens();
+
+// A move's update in steps, so that the move can write down what it is
+// about to do between working the change out and writing it: the update's
+// open held from OpenAccountChange to CloseAccountChange.
+struct AccountChange {
+  SharedRecordFile file;      // VORTAN.DAT while open
+  bool made = false;          // the open made the file
+  uint32_t index = 0;         // the record's place
+  bool appended = false;      // no whole record stood there: the record is added at the end
+  AccountBytes before{};      // what stood there (zeros when appended)
+  AccountBytes after{};       // what the change writes
+  int32_t storedBalance = 0;  // the caller's stored balance: found, or after the change
+};
+
+// Opens VORTAN.DAT for an update, compatibility read-write, busy results
+// retried for ten seconds; a missing file is made with create-new (logged
+// as ".   Creating a user file", its directory entry committed) unless
+// `createMissing` is false, which gives platform::kFileNotFound. The
+// open's DOS code otherwise, with nothing open.
+uint16_t OpenAccountChange(AccountChange& c, bool createMissing);
+
+// Works out AdjustAccount's change of the open file (`checked`: with its
+// checks against 0 and `ceiling`) and writes nothing: 0 with `index`,
+// `before` and `after` set, or the refusal AdjustAccount gives.
+uint16_t PlanAccountChange(AccountChange& c, int16_t change, std::string_view name, bool checked,
+                           int32_t ceiling);
+
+// Writes the planned record and commits the file (WriteAccountAt).
+void WriteAccountChange(AccountChange& c);
+
+// Closes the file, when open.
+void CloseAccountChange(AccountChange& c);
+
+// The whole record at `index` of the open account file, when there is one.
+bool ReadAccountAt(SharedRecordFile& f, uint32_t index, AccountBytes& bytes);
+
+// Writes `bytes` as record `index` and commits the file: durable once it
+// returns. A failed write or commit ends the program with the run-time
+// error exit (a write the host takes only in part is undone first).
+void WriteAccountAt(SharedRecordFile& f, uint32_t index, const AccountBytes& bytes);
 
 // True when an AdjustAccount result means that other nodes kept the file
 // busy past the retry period: platform::kCriticalGeneralFailure or

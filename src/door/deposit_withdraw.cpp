@@ -1,22 +1,21 @@
 // Each menu choice works out its limit, asks for an amount within it and
-// hands it to MoveMinutes, the one all-or-nothing move through the account
-// file and the board's door file.
+// hands it to MoveMinutes (move_minutes.h), the one all-or-nothing move
+// through the account file and the board's door file.
 #include "door/deposit_withdraw.h"
 
 #include <algorithm>
 #include <limits>
 #include <string>
 
-#include "accounts/account_file.h"
 #include "caller/caller_output.h"
 #include "caller/line_input.h"
 #include "caller/minutes_left.h"
 #include "cmdlog/activity_log.h"
 #include "door/bank_state.h"
 #include "door/hours_window.h"
+#include "door/move_minutes.h"
 #include "host/door_info.h"
 #include "host/event_limit.h"
-#include "host/return_time.h"
 #include "recbuf/record_file.h"
 #include "util/strings.h"
 
@@ -34,74 +33,6 @@ int32_t ClampLimit(int64_t limit) {
 int32_t ClampToInt32(int64_t value) {
   return static_cast<int32_t>(std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(),
                                                   std::numeric_limits<int32_t>::max()));
-}
-
-void BoardRefused() {
-  SendText("The board cannot take this change - nothing was changed.\r\n");
-  LogLine(".   Board door file not writable - no change made");
-}
-
-void AccountRefused(uint16_t result) {
-  if (AccountFileBusy(result)) {
-    SendText("The bank is busy - nothing was changed.\r\n");
-    LogLine(".   User file busy - no change made");
-  } else {
-    SendText("The bank cannot be reached - nothing was changed.\r\n");
-    LogLine(".   User file not opened - no change made");
-  }
-}
-
-// Moves `toAccount` minutes (positive for a deposit, negative for a
-// withdrawal) into the account and as many out of the call, all or
-// nothing: the balance, the account file, the door file, the time left and
-// the log line, in this order; a step that fails takes back the ones
-// before it. The limits keep the held balance within MaxBalance and 0; a
-// move that the stored balance no longer allows (another node moved
-// minutes since the lookup) changes nothing and shows the stored one, and
-// so does one whose time left or line 16 would leave the signed 32-bit
-// range.
-void MoveMinutes(int32_t toAccount) {
-  if (NameMarksFreeSlot(DoorInfo.userName)) {
-    SendText("Sorry, a name that begins with ? cannot hold an account.\r\n");
-    LogLine(".   Name begins with ? - no account made");
-    return;
-  }
-  const int64_t timeAdjusted = int64_t{TimeAdjustSeconds} - int64_t{toAccount} * 60;
-  if (timeAdjusted != ClampToInt32(timeAdjusted) || HostFileReady(DoorInfo.HostPath) != 0) {
-    BoardRefused();
-    return;
-  }
-  const int16_t change = static_cast<int16_t>(toAccount);
-  const std::string minutes = NumberText(toAccount < 0 ? -toAccount : toAccount);
-  CurrentAccount.Balance += toAccount;
-  int32_t storedBalance = 0;
-  const uint16_t stored = AdjustAccount(change, CurrentAccount.Name, &storedBalance, MaxBalance);
-  if (stored == kStoredBalanceTooLow || stored == kStoredBalanceTooHigh) {
-    // Another node moved minutes meanwhile: the caller sees what is there now.
-    CurrentAccount.Balance = storedBalance;
-    SendText("Your balance changed on another node - nothing was changed.\r\n");
-    LogLine(".   Balance changed on another node - no change made");
-    return;
-  }
-  if (stored != 0) {
-    CurrentAccount.Balance -= toAccount;
-    AccountRefused(stored);
-    return;
-  }
-  if (ReturnTimeToHost(-toAccount, DoorInfo.HostPath) != 0) {
-    if (AdjustAccountQuietly(static_cast<int16_t>(-change), CurrentAccount.Name) == 0) {
-      CurrentAccount.Balance -= toAccount;
-      BoardRefused();
-    } else {
-      // The account keeps the change, so the balance stays with it.
-      LogLine(".   Account and board differ by " + minutes + " minutes");
-      SendText("Please tell the sysop: the bank and the board differ by " + minutes +
-               " minutes.\r\n");
-    }
-    return;
-  }
-  TimeAdjustSeconds = static_cast<int32_t>(timeAdjusted);
-  LogLine((toAccount > 0 ? ".   Deposited " : ".   Withdrew ") + minutes + " minutes");
 }
 
 }  // namespace

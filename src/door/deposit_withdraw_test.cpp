@@ -12,6 +12,9 @@
 
 #include "accounts/account_file.h"
 #include "door/door_board_test_fixture.h"
+#include "door/move_minutes.h"
+#include "platform/program_exit.h"
+#include "platform/wait.h"
 #include "platform/testing.h"
 #include "platform/testing_files.h"
 #include "support/child_process.h"
@@ -195,8 +198,12 @@ class AllOrNothingTest : public DoorBoardTest {
     EXPECT_NE(at, std::string::npos);
     return at == std::string::npos ? out : out.substr(at + echo.size());
   }
-  // The board's door file goes: its rewrite fails.
-  void RemoveTheDoorFile() const { std::filesystem::remove(HostPath("NODE1/SFDOORS.DAT")); }
+  // A directory takes the door file's name: the rename of the new door
+  // file onto it fails, and the new file stays in the working directory.
+  void BlockTheDoorFilesName() const {
+    std::filesystem::remove(HostPath("NODE1/SFDOORS.DAT"));
+    std::filesystem::create_directory(HostPath("NODE1/SFDOORS.DAT"));
+  }
   // VORTAN.DAT moves aside to VORTAN.OLD for a directory of its name: the
   // door can no longer open it, though a handle it holds still reaches the
   // moved file.
@@ -204,9 +211,10 @@ class AllOrNothingTest : public DoorBoardTest {
     std::filesystem::rename(HostPath("VORTAN.DAT"), HostPath("VORTAN.OLD"));
     std::filesystem::create_directory(HostPath("VORTAN.DAT"));
   }
-  // Whether the door's working file for the board's door file is there.
+  // Whether anything of the door's own is left beside the board's door
+  // file: a file in its working directory.
   bool WorkingFileThere() const {
-    return Exists("NODE1/SFDOORS.$$$") || Exists("NODE1/sfdoors.$$$");
+    return Exists("NODE1/SFDOORS.$$$") && !Entries("NODE1/SFDOORS.$$$").empty();
   }
 };
 
@@ -215,7 +223,7 @@ constexpr char kBoardRefusedLog[] = ".   Board door file not writable - no chang
 
 TEST_F(AllOrNothingTest, ABoardThatCannotTakeTheChangeStopsItFirst) {
   std::filesystem::remove(HostPath("NODE1/SFDOORS.DAT"));
-  EXPECT_EQ(DepositSixty(), kBoardRefused);
+  EXPECT_EQ(DepositSixty(), std::string("\r\n\r\n") + kBoardRefused);
   EXPECT_EQ(LogLines(), (std::vector<std::string>{".   Deposit Requested", kBoardRefusedLog}));
   EXPECT_FALSE(Exists("VORTAN.DAT"));
   EXPECT_EQ(CurrentAccount.Balance, 0);
@@ -223,8 +231,26 @@ TEST_F(AllOrNothingTest, ABoardThatCannotTakeTheChangeStopsItFirst) {
 
   // A door file of fewer than 16 lines cannot carry the change either.
   Write("NODE1/SFDOORS.DAT", "a\r\nb\r\n");
-  EXPECT_EQ(DepositSixty(), kBoardRefused);
+  EXPECT_EQ(DepositSixty(), std::string("\r\n\r\n") + kBoardRefused);
   EXPECT_FALSE(Exists("VORTAN.DAT"));
+  EXPECT_FALSE(WorkingFileThere());
+}
+
+// A disk that is full once the new door file is made stops the move
+// there, before the account; it has room again once the file is removed.
+TEST_F(AllOrNothingTest, ANewDoorFileThatCannotBeWrittenStopsTheMoveFirst) {
+  const std::string door = Read("NODE1/SFDOORS.DAT");
+  pt::AfterCreate("00000001.001", [] {
+    pt::DiskFullAfter(0);
+    pt::AfterDelete("00000001.001", [] { pt::DiskHasRoom(); });
+  });
+  EXPECT_EQ(DepositSixty(), std::string("\r\n\r\n") + kBoardRefused);
+  EXPECT_EQ(LogLines(), (std::vector<std::string>{".   Deposit Requested", kBoardRefusedLog}));
+  EXPECT_FALSE(Exists("VORTAN.DAT"));
+  EXPECT_EQ(Read("NODE1/SFDOORS.DAT"), door);
+  EXPECT_FALSE(Exists("NODE1/SFDOORS.$$$"));
+  EXPECT_EQ(CurrentAccount.Balance, 0);
+  EXPECT_EQ(TimeAdjustSeconds, 0);
 }
 
 TEST_F(AllOrNothingTest, ANameBeginningWithQuestionMarkHoldsNoAccount) {
@@ -263,12 +289,13 @@ TEST_F(AllOrNothingTest, AnUnreachableBankChangesNothing) {
 }
 
 // Faults that strike once the door has written the caller's record to
-// VORTAN.DAT, before it rewrites the board's door file.
+// VORTAN.DAT, before it puts the board's new door file in place.
 
 TEST_F(AllOrNothingTest, AFailedBoardRewriteTakesTheAccountChangeBack) {
+  const std::string door = Read("NODE1/SFDOORS.DAT");
   bool struck = false;
   pt::AfterWrite("VORTAN.DAT", [&] {
-    RemoveTheDoorFile();
+    BlockTheDoorFilesName();
     struck = true;
   });
   const std::string shown = DepositSixty();
@@ -279,39 +306,41 @@ TEST_F(AllOrNothingTest, AFailedBoardRewriteTakesTheAccountChangeBack) {
   EXPECT_EQ(StoredBalance(), 0);
   EXPECT_EQ(CurrentAccount.Balance, 0);
   EXPECT_EQ(TimeAdjustSeconds, 0);
-}
-
-// The disk is full from the account write on, so the board's new door file
-// cannot be written; it has room again once the door has deleted its
-// working file, for the undo.
-TEST_F(AllOrNothingTest, ABoardRewriteOnAFullDiskTakesTheAccountChangeBack) {
-  const std::string door = Read("NODE1/SFDOORS.DAT");
-  bool roomAgain = false;
-  pt::AfterWrite("VORTAN.DAT", [&] {
-    pt::DiskFullAfter(0);
-    pt::AfterDelete("SFDOORS.$$$", [&] {
-      pt::DiskHasRoom();
-      roomAgain = true;
-    });
-  });
-  const std::string shown = DepositSixty();
-  ASSERT_TRUE(roomAgain);
-  EXPECT_EQ(shown, std::string("\r\n\r\n") + kBoardRefused);
-  EXPECT_EQ(LogLines(), (std::vector<std::string>{".   Deposit Requested", ".   Creating a user file",
-                                                  kBoardRefusedLog}));
-  EXPECT_EQ(Read("NODE1/SFDOORS.DAT"), door);
+  std::filesystem::remove(HostPath("NODE1/SFDOORS.DAT"));
   EXPECT_FALSE(WorkingFileThere());
-  EXPECT_EQ(StoredBalance(), 0);
-  EXPECT_EQ(CurrentAccount.Balance, 0);
-  EXPECT_EQ(TimeAdjustSeconds, 0);
-  EXPECT_EQ(ExtraSeconds(), 0);
+  EXPECT_EQ(NodeRecordState(), MoveState::kNone);
 }
 
-TEST_F(AllOrNothingTest, AFailedUndoIsToldToTheSysop) {
+// A run-time error exit inside the move (the account's commit fails once
+// the record is written) takes the account change back before the program
+// ends: the exit step settles the move by what the door knows.
+TEST_F(AllOrNothingTest, ARunTimeErrorAfterTheAccountWriteTakesTheChangeBackBeforeTheEnd) {
   GiveBalance(0);
+  const std::string door = Read("NODE1/SFDOORS.DAT");
+  InitMoves();
+  platform::AddExitStep([] { pt::CommitsFail(false); });  // runs before the move's step
+  pt::AfterWrite("VORTAN.DAT", [] { pt::CommitsFail(true); });
+  pt::PushKeys("\r");
+  EXPECT_EQ(ExitCodeOf([] { DepositTime(); }), platform::kWriteFault);
+  EXPECT_NE(pt::TakeConsoleOutput().find("Runtime error 29 at CommitFile VORTAN.DAT."),
+            std::string::npos);
+  EXPECT_EQ(LogLines(), (std::vector<std::string>{".   Deposit Requested",
+                                                  ".   Unfinished move undone: Jane Caller +60"}));
+  EXPECT_EQ(StoredBalance(), 0);
+  EXPECT_EQ(Read("NODE1/SFDOORS.DAT"), door);
+  EXPECT_FALSE(Exists("NODE1/SFDOORS.$$$"));
+  EXPECT_EQ(NodeRecordState(), MoveState::kNone);
+  EXPECT_FALSE(platform::StopSignalsHeld());
+}
+
+// An undo that cannot be made is told, and the node's record keeps the
+// move for the next start, which takes it back.
+TEST_F(AllOrNothingTest, AFailedUndoIsToldToTheSysopAndLeftToTheNextStart) {
+  GiveBalance(0);
+  const std::string door = Read("NODE1/SFDOORS.DAT");
   bool struck = false;
   pt::AfterWrite("VORTAN.DAT", [&] {
-    RemoveTheDoorFile();
+    BlockTheDoorFilesName();
     MoveTheBankAside();
     struck = true;
   });
@@ -325,6 +354,15 @@ TEST_F(AllOrNothingTest, AFailedUndoIsToldToTheSysop) {
   EXPECT_EQ(StoredBalance(), 60);
   EXPECT_EQ(CurrentAccount.Balance, 60);  // in step with the file
   EXPECT_EQ(TimeAdjustSeconds, 0);
+  EXPECT_EQ(NodeRecordState(), MoveState::kMoving);
+
+  std::filesystem::remove(HostPath("NODE1/SFDOORS.DAT"));
+  Write("NODE1/SFDOORS.DAT", door);  // the next call's, as the board writes it
+  SettleNodeMove();
+  EXPECT_EQ(LogLines().back(), ".   Unfinished move undone: Jane Caller +60");
+  EXPECT_EQ(StoredBalance(), 0);
+  EXPECT_EQ(NodeRecordState(), MoveState::kNone);
+  EXPECT_FALSE(WorkingFileThere());
 }
 
 // A move whose time left would leave the signed 32-bit count of seconds
@@ -375,7 +413,7 @@ TEST_F(AllOrNothingTest, AMoveTheTimeLeftCannotCountChangesNothing) {
 }
 
 // The same caller on another node withdraws after this node's lookup, at
-// the last step before this node's update (the board's door file checked
+// the last step before this node's update (the board's new door file made
 // and closed). A withdrawal the stored balance no longer allows changes
 // nothing, and the caller is shown the stored balance; one it still allows
 // goes through.
@@ -397,8 +435,9 @@ TEST_F(AllOrNothingTest, MinutesAnotherNodeWithdrewMeanwhileAreNotTakenTwice) {
     Write("NODE1/SFDOORS.DAT", boardfiles::DoorFileText(CallerDoorValues()));
     TimeAdjustSeconds = 0;
     const std::size_t logged = LogLines().size();
+    std::filesystem::remove(HostPath("VORTAN.001"));  // the move's new file is 00000001.001
     ChildEnd other;
-    pt::AfterClose("SFDOORS.DAT", [&] {
+    pt::AfterClose("00000001.001", [&] {
       other = RunInChild([&](int out) {
         WriteAll(out, std::to_string(AdjustAccount(static_cast<int16_t>(-c.otherTakes), kCallerName)));
       });

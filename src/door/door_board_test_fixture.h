@@ -1,7 +1,7 @@
 // Test support: a board laid out under a temporary drive C: for the door's
 // flows. The door's directory (the current one) holds VORTAN.DAT and the
 // log; C:\NODE1\ is the board's directory with the caller's SFDOORS.DAT
-// and SFEVENTS.DAT. The caller, Jane Caller at level 10, has 100 minutes
+// and SFEVENTS.DAT, for node 1. The caller, Jane Caller at level 10, has 100 minutes
 // left at the test clock's 12:00:00. Only tests include this header.
 #pragma once
 
@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "accounts/account_dir_test_fixture.h"
+#include "accounts/move_record.h"
 #include "boardfiles/board_records.h"
 #include "boardfiles/door_file.h"
 #include "caller/minutes_left.h"
@@ -63,6 +64,7 @@ class DoorBoardTest : public AccountDirTest {
     DoorInfo.userName = kCallerName;
     DoorInfo.securityLevel = 10;
     DoorInfo.HostPath = kNodeDir;
+    DoorInfo.nodeNumber = 1;
     MaxBalance = kDefaultMaxBalance;
     CurrentAccount = NewAccountRecord();
     CurrentAccount.Name = kCallerName;
@@ -88,6 +90,20 @@ class DoorBoardTest : public AccountDirTest {
 
   // Line 16 of the board's door file, in seconds.
   int64_t ExtraSeconds() const { return ExtraSecondsIn(Read("NODE1/SFDOORS.DAT")); }
+
+  // The state of the node's record of a move in flight (VORTAN.001): its
+  // live move's, kNone when it is missing or clear.
+  MoveState NodeRecordState() const { return NodeRecord().state; }
+  MoveRecord NodeRecord() const {
+    MoveRecord record;
+    if (!Exists("VORTAN.001")) return record;
+    const std::string bytes = Read("VORTAN.001");
+    if (bytes.size() < kMoveSlotSize ||
+        !DecodeMoveSlot(reinterpret_cast<const uint8_t*>(bytes.data()), record)) {
+      return MoveRecord{};
+    }
+    return record;
+  }
 
   // The caller's stored balance; -1 when there is no record.
   int32_t StoredBalance() const {

@@ -17,6 +17,7 @@
 #include "door/deposit_withdraw.h"
 #include "door/door_usage.h"
 #include "door/main_menu.h"
+#include "door/move_minutes.h"
 #include "host/board_checks.h"
 #include "host/door_info.h"
 #include "platform/program_exit.h"
@@ -90,6 +91,7 @@ void StartModules() {
   SetLogCaller(DoorInfo.nodeNumber, DoorInfo.userName);
   StartCallTime();
   InitRecordLibrary();
+  InitMoves();
 }
 
 void RunCall() {
@@ -102,6 +104,7 @@ void RunCall() {
   CheckHostFiles(DoorInfo.HostPath);
   SendText("\r\n");
   if (SwitchPresent("/L")) DoorInfo.HostPath.clear();
+  SettleNodeMove();
   FindAccount();
   MenuLoop();
   LogLine(".   Option Q selected with " + NumberText(MinutesLeft()) + " minutes left");

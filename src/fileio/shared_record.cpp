@@ -6,6 +6,7 @@
 
 #include "fileio/dos_handles.h"
 #include "platform/dos_codes.h"
+#include "platform/files.h"
 #include "platform/program_exit.h"
 
 namespace {
@@ -102,6 +103,16 @@ void WriteRecords(SharedRecordFile& f, const void* records, uint32_t count) {
 
 void CutRecordFile(SharedRecordFile& f) {
   if (HandleWrite(f.handle, "", 0) != 0) RecordStepFailed(platform::kDiskWriteError, "CutRecordFile", f);
+}
+
+void CommitRecordFile(SharedRecordFile& f) {
+  const uint16_t rc = platform::CommitFile(f.handle);
+  if (rc != 0) RecordStepFailed(rc, "CommitFile", f);
+}
+
+void CommitRecordFileEntry(SharedRecordFile& f) {
+  const uint16_t rc = platform::CommitDirectoryEntry(f.handle);
+  if (rc != 0) RecordStepFailed(rc, "CommitDirectory", f);
 }
 
 void CloseRecordFile(SharedRecordFile& f) {

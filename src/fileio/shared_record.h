@@ -59,5 +59,12 @@ void WriteRecord(SharedRecordFile& f, const void* record);
 void WriteRecords(SharedRecordFile& f, const void* records, uint32_t count);
 // Cuts the file at the position (DOS's write of 0 bytes).
 void CutRecordFile(SharedRecordFile& f);
+// Makes what was written durable (platform::CommitFile); a commit that
+// fails ends the program with its code (platform::kWriteFault when the
+// host lost the data), as a failed write does.
+void CommitRecordFile(SharedRecordFile& f);
+// Makes the file's entry in its directory durable, after a create
+// (platform::CommitDirectoryEntry); a failure ends the program so.
+void CommitRecordFileEntry(SharedRecordFile& f);
 
 void CloseRecordFile(SharedRecordFile& f);

@@ -13,13 +13,9 @@
 
 namespace {
 
-// The extension of the door's own working file beside the door file. None
-// of the board's door-file names ends so.
-constexpr std::string_view kWorkingExtension = "$$$";
-
 // Ends the program with `code`, after the claim is given up.
-[[noreturn]] void Fail(uint16_t code, const std::string& location, int16_t claim) {
-  HandleClose(claim);
+[[noreturn]] void Fail(uint16_t code, const std::string& location, DoorFileClaim& door) {
+  ReleaseDoorFile(door);
   platform::RuntimeErrorExit(code, location);
 }
 
@@ -27,34 +23,80 @@ constexpr std::string_view kWorkingExtension = "$$$";
 // A failed seek or write of the content gives its code, the file as it was
 // (the platform undoes a write it could not finish); a failed cut ends the
 // program, as the file then holds the new content over the old.
-uint16_t RewriteInPlace(int16_t claim, const std::string& target, std::string_view content) {
+uint16_t RewriteInPlace(DoorFileClaim& door) {
   uint32_t position = 0;
-  uint16_t rc = HandleSeek(claim, 0, 0, position);
+  uint16_t rc = HandleSeek(door.claim, 0, 0, position);
   if (rc != 0) return rc;
-  rc = HandleWrite(claim, content.data(), static_cast<uint32_t>(content.size()));
+  rc = HandleWrite(door.claim, door.content.data(), static_cast<uint32_t>(door.content.size()));
   if (rc != 0) return rc;
-  rc = HandleWrite(claim, content.data(), 0);
-  if (rc != 0) Fail(platform::kDiskWriteError, "WriteFile " + target, claim);
+  door.touched = true;
+  rc = HandleWrite(door.claim, door.content.data(), 0);
+  if (rc != 0) Fail(platform::kDiskWriteError, "WriteFile " + door.path, door);
   return 0;
+}
+
+// Closes the claim once the file is replaced; a failed close ends the
+// program.
+void CloseClaim(DoorFileClaim& door) {
+  const int16_t claim = door.claim;
+  door.claim = -1;
+  const uint16_t rc = HandleClose(claim);
+  if (rc != 0) platform::RuntimeErrorExit(rc, "CloseFile " + door.path);
 }
 
 }  // namespace
 
-uint16_t ReplaceDoorFile(std::string_view name, std::string_view content) {
-  std::string path(name);
-  int16_t claim = -1;
-  uint16_t rc = OpenHandleRetrying(path, ShareReadWrite, RetryBounded, claim);
-  if (rc != 0) platform::RuntimeErrorExit(rc, "CreateFile " + path);
+uint16_t ClaimDoorFileByName(std::string_view name, DoorFileClaim& door) {
+  door = DoorFileClaim{};
+  door.path = std::string(name);
+  return OpenHandleRetrying(door.path, ShareReadWrite, RetryBounded, door.claim);
+}
 
+uint16_t PrepareDoorFile(DoorFileClaim& door, std::string_view workName,
+                         std::size_t longestDirectory) {
+  const uint16_t rc = platform::PrepareHeldReplacement(
+      door.claim, kWorkingExtension, workName, door.content, longestDirectory, door.replacement);
+  door.inPlace = rc == 0 && !door.replacement.ready;
+  return rc;
+}
+
+uint16_t CompleteDoorFile(DoorFileClaim& door) {
+  uint16_t rc = 0;
+  if (door.inPlace) {
+    rc = RewriteInPlace(door);
+    if (rc == 0) rc = platform::CommitFile(door.claim);
+  } else {
+    rc = platform::CompleteHeldReplacement(door.claim, door.replacement);
+    door.touched = !door.replacement.ready;
+  }
+  if (!door.touched) return rc;
+  CloseClaim(door);
+  return rc;
+}
+
+void ReleaseDoorFile(DoorFileClaim& door) {
+  platform::AbandonHeldReplacement(door.replacement);
+  if (door.claim >= 0) HandleClose(door.claim);
+  door.claim = -1;
+}
+
+uint16_t ReplaceClaimedDoorFile(DoorFileClaim& door) {
   bool replaced = false;
-  uint16_t failure = platform::ReplaceHeldFile(claim, kWorkingExtension, content, replaced);
-  if (!replaced && failure == 0) failure = RewriteInPlace(claim, path, content);
-  if (failure != 0) {
-    HandleClose(claim);
+  uint16_t failure = platform::ReplaceHeldFile(door.claim, kWorkingExtension, door.content,
+                                               replaced);
+  if (!replaced && failure == 0) failure = RewriteInPlace(door);
+  if (failure != 0 && !replaced) {
+    ReleaseDoorFile(door);
     return failure;
   }
+  CloseClaim(door);
+  return failure;
+}
 
-  rc = HandleClose(claim);
-  if (rc != 0) platform::RuntimeErrorExit(rc, "CloseFile " + path);
-  return 0;
+uint16_t ReplaceDoorFile(std::string_view name, std::string_view content) {
+  DoorFileClaim door;
+  const uint16_t rc = ClaimDoorFileByName(name, door);
+  if (rc != 0) platform::RuntimeErrorExit(rc, "CreateFile " + door.path);
+  door.content = std::string(content);
+  return ReplaceClaimedDoorFile(door);
 }

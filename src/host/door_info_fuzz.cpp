@@ -34,10 +34,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Check(DoorInfo.baudRate != 0 || DoorInfo.comPort == 0);
 
   platform::fuzzing::MustNotEnd([] {
-    uint16_t ready = HostFileReady("C:\\");
+    DoorFileClaim door;
+    uint16_t ready = ClaimDoorFile(1, "C:\\", door);
+    ReleaseDoorFile(door);
     uint16_t moved = ReturnTimeToHost(1, "C:\\");
     Check(ready == moved);
-    Check(HostFileReady("C:\\") == moved);  // the rewrite keeps the line count
+    DoorFileClaim again;
+    // The rewrite keeps the line count; a line 16 it could not carry stays.
+    const uint16_t claimed = ClaimDoorFile(0, "C:\\", again);
+    Check(claimed == (moved == platform::kRangeCheckError ? 0 : moved));
+    ReleaseDoorFile(again);
   });
   return 0;
 }

@@ -35,6 +35,13 @@ uint16_t OpenDoorText(DoorText& f, std::string_view name, uint8_t mode) {
   return f.handle < 0 ? LastDosError : 0;
 }
 
+void AttachDoorText(DoorText& f, int16_t handle, std::string_view name) {
+  f = DoorText{};
+  f.name = std::string(name);
+  f.handle = handle;
+  f.attached = true;
+}
+
 bool DoorTextAtEnd(DoorText& f) {
   return !ByteWaiting(f) || f.block[f.position] == kEndOfFile;
 }
@@ -53,6 +60,10 @@ void ReadDoorLine(DoorText& f, std::string& line, std::size_t maxLength) {
 
 void CloseDoorText(DoorText& f) {
   if (f.handle < 0) return;
+  if (f.attached) {
+    f.handle = -1;
+    return;
+  }
   int16_t handle = f.handle;
   f.handle = -1;
   uint16_t rc = HandleClose(handle);

@@ -16,6 +16,7 @@
 
 struct DoorText {
   int16_t handle = -1;     // DOS handle; -1 when not open
+  bool attached = false;   // the handle is the caller's (AttachDoorText)
   std::string name;        // as opened, for the run-time error's location
   uint8_t block[128] = {};
   uint16_t position = 0;   // next byte of `block` to take
@@ -28,6 +29,10 @@ struct DoorText {
 // with the file left closed: platform::kPathNotFound for a name holding a
 // NUL byte, which would end it early on its way to DOS.
 uint16_t OpenDoorText(DoorText& f, std::string_view name, uint8_t mode);
+
+// Reads through `handle`, a handle already open (a claim), from its
+// position; the handle stays the caller's: CloseDoorText leaves it open.
+void AttachDoorText(DoorText& f, int16_t handle, std::string_view name);
 
 // True when no text is left: the physical end or a byte 26 is next.
 bool DoorTextAtEnd(DoorText& f);

@@ -59,7 +59,76 @@ void LogDoorFilePath(std::string_view hostDir, const std::string& directory,
   LogLine(".   DATA is " + doorFile);
 }
 
+// Every line of the door file read through the claim, cut to 80
+// characters; the claim's position is left where the reading ended.
+std::vector<std::string> ReadThroughClaim(const DoorFileClaim& door) {
+  DoorText f;
+  AttachDoorText(f, door.claim, door.path);
+  std::vector<std::string> lines;
+  std::string line;
+  while (!DoorTextAtEnd(f)) {
+    ReadDoorLine(f, line, kDoorLineMax);
+    lines.push_back(line);
+  }
+  return lines;
+}
+
 }  // namespace
+
+namespace {
+
+// ClaimDoorFile; `shortToo`: a file of fewer than 16 lines keeps the
+// claim, its lines unchanged as the new content, and gives
+// platform::kDataInvalid (ReturnTimeToHost writes it back so).
+uint16_t ClaimAndChange(int32_t minutes, std::string_view hostDir, DoorFileClaim& door,
+                        bool shortToo) {
+  const bool debug = SwitchPresent("/debug");
+  const std::string directory = DoorDirectory(hostDir);
+  const std::string doorFile = NewestDoorFile(directory);
+  if (debug) LogDoorFilePath(hostDir, directory, doorFile);
+  uint16_t rc = ClaimDoorFileByName(directory + doorFile, door);
+  if (debug) LogLine(".   IOREsult rc = " + NumberText(rc));
+  if (rc != 0) return rc;
+
+  std::vector<std::string> lines = ReadThroughClaim(door);
+  const int64_t delta = int64_t{minutes} * 60;
+  if (lines.size() < kExtraTimeLine) {
+    if (!shortToo) {
+      ReleaseDoorFile(door);
+      return platform::kDataInvalid;
+    }
+    if (debug) LogLine(".   Rec 16 is " + NumberText(ClampToInt32(delta)));
+    door.content = JoinLines(lines);
+    return platform::kDataInvalid;
+  }
+  int32_t seconds = 0;
+  int failPos = 0;
+  if (!ParseNumber(lines[kExtraTimeLine - 1], seconds, failPos)) seconds = 0;
+  // Minutes the board could not be given are minutes the move must not make.
+  const int64_t sum = seconds + delta;
+  if (sum != ClampToInt32(sum)) {
+    ReleaseDoorFile(door);
+    return platform::kRangeCheckError;
+  }
+  lines[kExtraTimeLine - 1] = NumberText(static_cast<int32_t>(sum));
+  if (debug) LogLine(".   Rec 16 is " + lines[kExtraTimeLine - 1]);
+  door.content = JoinLines(lines);
+  return 0;
+}
+
+}  // namespace
+
+uint16_t ClaimDoorFile(int32_t minutes, std::string_view hostDir, DoorFileClaim& door) {
+  return ClaimAndChange(minutes, hostDir, door, false);
+}
+
+uint16_t ReturnTimeToHost(int32_t minutes, std::string_view hostDir) {
+  DoorFileClaim door;
+  const uint16_t rc = ClaimAndChange(minutes, hostDir, door, true);
+  if (rc != 0 && rc != platform::kDataInvalid) return rc;
+  const uint16_t replaced = ReplaceClaimedDoorFile(door);
+  return replaced != 0 ? replaced : rc;
+}
 
 uint16_t DoorFileRewritable(const std::string& path, BusyTest isBusy) {
   DoorText f;
@@ -80,55 +149,7 @@ uint16_t DoorFileRewritable(const std::string& path, BusyTest isBusy) {
   return HandleClose(claim);
 }
 
-uint16_t ReturnTimeToHost(int32_t minutes, std::string_view hostDir) {
-  bool debug = SwitchPresent("/debug");
-  std::string directory = DoorDirectory(hostDir);
-  std::string doorFile = NewestDoorFile(directory);
-  if (debug) LogDoorFilePath(hostDir, directory, doorFile);
-
-  DoorText f;
-  uint16_t rc = OpenForReading(f, directory + doorFile);
-  if (debug) LogLine(".   IOREsult rc = " + NumberText(rc));
-  if (rc != 0) return rc;
-
-  std::vector<std::string> lines;
-  std::string line;
-  while (!DoorTextAtEnd(f)) {
-    ReadDoorLine(f, line, kDoorLineMax);
-    lines.push_back(line);
-  }
-  CloseDoorText(f);
-
-  const int64_t delta = int64_t{minutes} * 60;
-  int32_t seconds = 0;
-  int failPos = 0;
-  if (lines.size() < kExtraTimeLine || !ParseNumber(lines[kExtraTimeLine - 1], seconds, failPos)) {
-    seconds = 0;
-  }
-  // Minutes the board could not be given are minutes the move must not make.
-  const int64_t sum = seconds + delta;
-  if (sum != ClampToInt32(sum)) return platform::kRangeCheckError;
-  std::string extra = NumberText(static_cast<int32_t>(sum));
-  if (lines.size() >= kExtraTimeLine) lines[kExtraTimeLine - 1] = extra;
-  if (debug) LogLine(".   Rec 16 is " + extra);
-
-  rc = ReplaceDoorFile(directory + doorFile, JoinLines(lines));
-  if (rc != 0) return rc;
-  return lines.size() >= kExtraTimeLine ? 0 : platform::kDataInvalid;
-}
-
 std::string DoorFileToRewrite(std::string_view hostDir) {
   const std::string directory = DoorDirectory(hostDir);
   return directory + NewestDoorFile(directory);
-}
-
-uint16_t HostFileReady(std::string_view hostDir) {
-  std::string directory = DoorDirectory(hostDir);
-  std::string doorFile = NewestDoorFile(directory);
-  uint16_t rc = DoorFileRewritable(directory + doorFile);
-  if (rc != 0 && SwitchPresent("/debug")) {
-    LogDoorFilePath(hostDir, directory, doorFile);
-    LogLine(".   IOREsult rc = " + NumberText(rc));
-  }
-  return rc;
 }

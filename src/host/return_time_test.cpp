@@ -1,4 +1,4 @@
-// ReturnTimeToHost and HostFileReady: line 16 of the newest door
+// ReturnTimeToHost and ClaimDoorFile: line 16 of the newest door
 // information file in the board's directory, replaced whole.
 #include "host/return_time.h"
 
@@ -45,6 +45,14 @@ class ReturnTimeTest : public BoardDirTest {
       line.erase(0, 8);
     }
     return lines;
+  }
+  // ClaimDoorFile of a minute, given up at once: its result.
+  static uint16_t Claimed(std::string_view hostDir) {
+    DoorFileClaim door;
+    const uint16_t rc = ClaimDoorFile(1, hostDir, door);
+    if (rc == 0) ReleaseDoorFile(door);
+    EXPECT_EQ(door.claim, -1);
+    return rc;
   }
 };
 
@@ -129,7 +137,7 @@ TEST_F(ReturnTimeTest, ADirectoryWithANulByteReachesNoFile) {
   const std::string original = DoorFileText(Lines("0"));
   Write("X", original);
   const std::string hostDir("X\0", 2);
-  EXPECT_EQ(HostFileReady(hostDir), platform::kPathNotFound);
+  EXPECT_EQ(Claimed(hostDir), platform::kPathNotFound);
   EXPECT_EQ(ReturnTimeToHost(1, hostDir), platform::kPathNotFound);
   EXPECT_EQ(Read("X"), original);
 }
@@ -312,13 +320,15 @@ TEST_F(ReturnTimeTest, AFullDiskInPlaceLeavesTheFileAsItWas) {
   EXPECT_EQ(Read("REAL/DOORFILE.TXT"), DoorFileText(Lines("60")));
 }
 
-TEST_F(ReturnTimeTest, AFileHeldAgainstWritersEndsTheProgramAsAFailedCreateWould) {
+// The claim comes first, before the file is read: a file held against
+// writers or readers gives the claim's busy code and stays as it was.
+TEST_F(ReturnTimeTest, AFileHeldAgainstWritersIsGivenUpAfterTenSeconds) {
   std::string original = DoorFileText(Lines("0"));
   Write("SF/SFDOORS.DAT", original);
   FileHolder holder = HoldFile("C:\\SF\\SFDOORS.DAT", 32);  // read, deny write
   ASSERT_EQ(holder.openResult, 0);
   uint64_t before = platform::MonotonicMs();
-  EXPECT_EQ(ExitCodeOf([] { ReturnTimeToHost(1, "C:\\SF\\"); }), 163);
+  EXPECT_EQ(ReturnTimeToHost(1, "C:\\SF\\"), 163);
   EXPECT_GE(platform::MonotonicMs() - before, 10000u);
   ReleaseFile(holder);
   EXPECT_EQ(Read("SF/SFDOORS.DAT"), original);
@@ -342,47 +352,49 @@ TEST_F(ReturnTimeTest, AFileHeldAgainstReadersIsGivenUpAfterTenSeconds) {
   Write("SF/SFDOORS.DAT", original);
   FileHolder holder = HoldFile("C:\\SF\\SFDOORS.DAT", 1);  // compatibility write
   ASSERT_EQ(holder.openResult, 0);
-  EXPECT_EQ(ReturnTimeToHost(1, "C:\\SF\\"), 5);
+  EXPECT_EQ(ReturnTimeToHost(1, "C:\\SF\\"), 163);
   ReleaseFile(holder);
   EXPECT_EQ(Read("SF/SFDOORS.DAT"), original);
 }
 
-class HostFileReadyTest : public ReturnTimeTest {};
+// ClaimDoorFile: the first step of a move, which holds the claim until the
+// move puts the new file in place or gives it up.
+class ClaimDoorFileTest : public ReturnTimeTest {};
 
-TEST_F(HostFileReadyTest, GivesZeroTheDosCodeOrDataInvalid) {
-  EXPECT_EQ(HostFileReady("C:\\SF\\"), 3);
+TEST_F(ClaimDoorFileTest, GivesZeroTheDosCodeOrDataInvalid) {
+  EXPECT_EQ(Claimed("C:\\SF\\"), 3);
   MakeDirectory("SF");
-  EXPECT_EQ(HostFileReady("C:\\SF\\"), 2);
+  EXPECT_EQ(Claimed("C:\\SF\\"), 2);
   std::vector<std::string> lines = Lines();
   lines.resize(15);
   Write("SF/SFDOORS.DAT", DoorFileText(lines));
-  EXPECT_EQ(HostFileReady("C:\\SF\\"), 13);
+  EXPECT_EQ(Claimed("C:\\SF\\"), 13);
   lines.resize(16);
   Write("SF/SFDOORS.DAT", DoorFileText(lines));
-  EXPECT_EQ(HostFileReady("C:\\SF"), 0);
+  EXPECT_EQ(Claimed("C:\\SF"), 0);
   Write("SF/SFDOORS.DAT", std::string(15, '\r') + "\x1a\r\r\r");
-  EXPECT_EQ(HostFileReady("C:\\SF\\"), 13);
+  EXPECT_EQ(Claimed("C:\\SF\\"), 13);
 }
 
-TEST_F(HostFileReadyTest, ChoosesTheFileAsTheRewriteDoes) {
+TEST_F(ClaimDoorFileTest, ChoosesTheFileAsTheRewriteDoes) {
   std::vector<std::string> shortFile = Lines();
   shortFile.resize(3);
   Write("SF/SFDOORS.DAT", DoorFileText(Lines()));
   Write("SF/SFMESS.DAT", DoorFileText(shortFile));
   ASSERT_TRUE(boardfiles::SetLastWritten(HostPath("SF/SFDOORS.DAT"), 2026, 1, 5, 9, 0, 0));
   ASSERT_TRUE(boardfiles::SetLastWritten(HostPath("SF/SFMESS.DAT"), 2026, 1, 5, 9, 0, 30));
-  EXPECT_EQ(HostFileReady("C:\\SF\\"), 13);
+  EXPECT_EQ(Claimed("C:\\SF\\"), 13);
   EXPECT_EQ(ReturnTimeToHost(1, "C:\\SF\\"), 13);
 }
 
-TEST_F(HostFileReadyTest, AnotherNodesHoldGivesItsBusyCodeAfterTheRetry) {
+TEST_F(ClaimDoorFileTest, AnotherNodesHoldGivesItsBusyCodeAfterTheRetry) {
   struct Case {
     uint8_t heldMode;
     uint16_t expected;
   };
   const Case cases[] = {
       {32, 163},  // read deny-write: readable, but no claim to replace it
-      {1, 5},     // compatibility write: not even readable
+      {1, 163},   // compatibility write: the claim conflicts, as it would with a reader
       {64, 163},  // read deny-none: the claim still conflicts
   };
   std::string original = DoorFileText(Lines("42"));
@@ -391,25 +403,26 @@ TEST_F(HostFileReadyTest, AnotherNodesHoldGivesItsBusyCodeAfterTheRetry) {
     FileHolder holder = HoldFile("C:\\SF\\SFDOORS.DAT", c.heldMode);
     ASSERT_EQ(holder.openResult, 0);
     uint64_t before = platform::MonotonicMs();
-    EXPECT_EQ(HostFileReady("C:\\SF\\"), c.expected) << int{c.heldMode};
+    EXPECT_EQ(Claimed("C:\\SF\\"), c.expected) << int{c.heldMode};
     EXPECT_GE(platform::MonotonicMs() - before, 10000u);
     ReleaseFile(holder);
   }
-  EXPECT_EQ(HostFileReady("C:\\SF\\"), 0);
+  EXPECT_EQ(Claimed("C:\\SF\\"), 0);
   EXPECT_EQ(Read("SF/SFDOORS.DAT"), original);
 }
 
-TEST_F(HostFileReadyTest, UnderDebugACheckThatFailsLogsThePathTriedAndItsCode) {
+TEST_F(ClaimDoorFileTest, UnderDebugAClaimThatFailsLogsThePathTriedAndItsCode) {
   struct Case {
     const char* hostDir;
     const char* file;  // the door file written, host separators; "" for none
     int lines;
     uint16_t rc;
+    uint16_t logged;   // the claim's own result, as the log shows it
   };
   const Case cases[] = {
-      {"C:\\NODIR", "", 0, 3},
-      {"C:\\SF", "SF/KEEP.TXT", 0, 2},
-      {"C:\\SF\\", "SF/SFDOORS.DAT", 15, 13},
+      {"C:\\NODIR", "", 0, 3, 3},
+      {"C:\\SF", "SF/KEEP.TXT", 0, 2, 2},
+      {"C:\\SF\\", "SF/SFDOORS.DAT", 15, 13, 0},
   };
   for (const Case& c : cases) {
     boardfiles::RemoveTree(HostPath("SF"));
@@ -420,33 +433,40 @@ TEST_F(HostFileReadyTest, UnderDebugACheckThatFailsLogsThePathTriedAndItsCode) {
       Write(c.file, DoorFileText(lines));
     }
     UseLog(true);
-    EXPECT_EQ(HostFileReady(c.hostDir), c.rc) << c.hostDir;
+    EXPECT_EQ(Claimed(c.hostDir), c.rc) << c.hostDir;
     const std::string used = std::string(c.hostDir).back() == '\\' ? c.hostDir
                                                                     : std::string(c.hostDir) + "\\";
     const std::vector<std::string> expected = {
         std::string(".   Path is ") + c.hostDir, ".   Path is " + used, ".   DATA is SFDOORS.DAT",
-        ".   IOREsult rc = " + std::to_string(c.rc)};
+        ".   IOREsult rc = " + std::to_string(c.logged)};
     EXPECT_EQ(LogLines(), expected) << c.hostDir;
   }
   // Without /debug nothing is logged.
   fs::remove(HostPath("VORTAN.LOG"));
   UseLog(false);
-  EXPECT_EQ(HostFileReady("C:\\NODIR"), 3);
+  EXPECT_EQ(Claimed("C:\\NODIR"), 3);
   EXPECT_FALSE(Exists("VORTAN.LOG"));
 }
 
-TEST_F(HostFileReadyTest, ChangesNothingAndLogsNothing) {
+// A claim given up changes nothing; under /debug it logs what the
+// rewrite would have logged.
+TEST_F(ClaimDoorFileTest, AClaimGivenUpChangesNothing) {
   std::string original = DoorFileText(Lines("42"));
   Write("SF/SFDOORS.DAT", original);
   ASSERT_TRUE(boardfiles::SetLastWritten(HostPath("SF/SFDOORS.DAT"), 2026, 1, 5, 9, 0, 0));
   auto written = fs::last_write_time(HostPath("SF/SFDOORS.DAT"));
   uint64_t inode = InodeOf("SF/SFDOORS.DAT");
   UseLog(true);
-  EXPECT_EQ(HostFileReady("C:\\SF\\"), 0);
+  DoorFileClaim door;
+  EXPECT_EQ(ClaimDoorFile(-1, "C:\\SF\\", door), 0);
+  EXPECT_EQ(door.content, DoorFileText(Lines("-18")));
+  ReleaseDoorFile(door);
   EXPECT_EQ(Read("SF/SFDOORS.DAT"), original);
   EXPECT_EQ(fs::last_write_time(HostPath("SF/SFDOORS.DAT")), written);
   EXPECT_EQ(InodeOf("SF/SFDOORS.DAT"), inode);
-  EXPECT_FALSE(Exists("VORTAN.LOG"));
+  EXPECT_EQ(LogLines(), (std::vector<std::string>{".   Path is C:\\SF\\", ".   Path is C:\\SF\\",
+                                                  ".   DATA is SFDOORS.DAT", ".   IOREsult rc = 0",
+                                                  ".   Rec 16 is -18"}));
   EXPECT_EQ(Entries("SF"), std::vector<std::string>{"SFDOORS.DAT"});
 }
 

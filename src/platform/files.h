@@ -35,6 +35,7 @@
 // Every call runs ServicePoint (wait.h) first.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -126,6 +127,110 @@ uint16_t DeleteFile(std::string_view name);
 // kNotSameDevice across file systems.
 uint16_t RenameFile(std::string_view from, std::string_view to);
 
+// Makes what was written through the handle durable (the host's
+// fdatasync: the data, and the size and whatever else reading them back
+// needs, on stable storage before it returns). 0 when it is there;
+// kWriteFault when the host reports written data lost or not storable
+// (EIO, ENOSPC, EDQUOT, or the test switch CommitsFail), another DOS code
+// for another host error; kHandleInvalid for a handle not open. What the
+// host reports lost is not written again: the file's contents are then
+// unknown, as after a write that failed part way. A device or a standard
+// handle has nothing to commit: 0.
+uint16_t CommitFile(int16_t handle);
+
+// Makes the entry of the handle's file in the directory that holds it
+// durable (the host's fsync of that directory, opened for reading), after a
+// create: a file made and written can otherwise vanish at a power cut. 0,
+// kWriteFault as CommitFile gives it, or the DOS code of a directory that
+// cannot be opened for reading; kHandleInvalid for a handle not open. A
+// device or a standard handle gives 0.
+uint16_t CommitDirectoryEntry(int16_t handle);
+
+// A held file replaced whole in two steps, so that a program can do other
+// work between them and a later run can tell how far it came:
+// PrepareHeldReplacement makes the new file, durable, in a working
+// directory of this process's user beside the held file;
+// CompleteHeldReplacement renames it onto the held file's name and makes
+// the rename durable. Until the rename the held file is untouched, and
+// while the new file is in the working directory the rename was not made
+// (FindWorkFile).
+struct HeldReplacement {
+  bool ready = false;     // a new file waits in the working directory
+  std::string directory;  // the working directory's host path
+  std::string name;       // the new file's name in it
+};
+
+// Writes `content` as the new file `name` in the working directory beside
+// the file that `held` holds (a handle of this process with write access,
+// on a regular file; a symbolic link it was opened through is followed to
+// the file's own directory). The working directory is the held file's name
+// with its extension replaced by `extension`, made with mode 0700 when
+// missing, or one this process's user made so before (an earlier move of
+// this run, or of a run that ended without clearing it); a regular file of
+// this user's under that name is cleared first (what earlier versions left
+// there). The new file can be opened by nobody but this user, gets the held
+// file's owner, group and permission bits on its descriptor, is committed
+// (CommitFile), and its entry in the working directory is committed too. A
+// file of this user's already under `name` is one nothing refers to (the
+// caller makes names it never uses twice) and is replaced. No name another
+// user could change is followed on the way.
+// `replacement.ready` false, with 0 as the result and nothing left behind,
+// when the held file's directory cannot take the working directory or
+// cannot be opened for reading, the working name holds something else
+// (left alone), the working directory's host path is longer than
+// `longestDirectory`, or the owner or group cannot be given and differs:
+// the caller may rewrite the held file through its handle instead. A write,
+// commit or close of the new file that fails gives its code (kWriteFault
+// for a full disk, a file size limit, a failed commit), nothing left
+// behind. One replacement is prepared at a time: a second prepare abandons
+// the first. The new file's create, write and close set off the test
+// triggers (testing_files.h) under `name`.
+uint16_t PrepareHeldReplacement(int16_t held, std::string_view extension, std::string_view name,
+                                std::string_view content, std::size_t longestDirectory,
+                                HeldReplacement& replacement);
+
+// Renames the prepared file onto the name of the file `held` holds, in the
+// case its directory spells it, and commits that directory. 0 when the new
+// file has the name and the rename is durable. kAccessDenied when nothing
+// is prepared for this handle, or the held file no longer has that name
+// there: nothing renamed, the prepared file left in the working directory.
+// A rename the host refuses gives its DOS code, the prepared file left. A
+// commit of the directory that fails gives kWriteFault with the rename
+// made: only the working directory tells which it was. `replacement.ready`
+// goes false once the rename is made. Sets off AfterRename under the new
+// file's name.
+uint16_t CompleteHeldReplacement(int16_t held, HeldReplacement& replacement);
+
+// Removes a prepared file that is still in the working directory; nothing
+// for a replacement that is not ready. Sets off AfterDelete under its name.
+void AbandonHeldReplacement(HeldReplacement& replacement);
+
+// Forgets a prepared file and leaves it in the working directory, where it
+// tells a later run that the rename was never made.
+void LeaveHeldReplacement(HeldReplacement& replacement);
+
+// Removes the working directories this process used, where they are empty
+// and still the ones it used: at the end of a run, once nothing is left in
+// them that a later run must find.
+void ClearWorkDirectories();
+
+// What the working directory `directory` (a host path, as
+// PrepareHeldReplacement gave it) holds under `name`: kThere for a regular
+// file, kGone when it holds nothing so, kUnknown when the directory is not
+// there, is not a directory of this process's user with mode 0700, or
+// cannot be read. No link is followed on the way in.
+enum class WorkFileState : uint8_t { kThere, kGone, kUnknown };
+WorkFileState FindWorkFile(std::string_view directory, std::string_view name);
+
+// Removes the regular file `name` from the working directory `directory`,
+// only when that is a directory of this process's user with mode 0700.
+void RemoveWorkFile(std::string_view directory, std::string_view name);
+
+// Removes the working directory `directory` when it is empty and a
+// directory of this process's user with mode 0700 (what a run that died
+// left, once a later one has settled what was in it).
+void RemoveEmptyWorkDirectory(std::string_view directory);
+
 // Replaces the file that `held` holds (a handle of this process with write
 // access, on a regular file) by a new file holding `content`, made beside
 // it in the directory that holds it (a symbolic link it was opened through
@@ -136,17 +241,21 @@ uint16_t RenameFile(std::string_view from, std::string_view to);
 // and permission bits on its descriptor before it takes the name; no name
 // another user could change is followed on the way. What an earlier run
 // left under the working name is cleared when it is this user's; anything
-// else there is left alone.
+// else there is left alone. PrepareHeldReplacement and
+// CompleteHeldReplacement in one, under the working name, the working
+// directory removed afterwards.
 // `replaced` tells whether the new file took the name. Not replaced, with
 // nothing left behind and 0 as the result, when the directory cannot take
 // the new file, the working name holds something else, or the owner or
 // group cannot be given and differs: the caller may rewrite the held file
 // through its handle instead. A write of the content or a close of the new
 // file that fails gives its code (kWriteFault for a full disk or a file
-// size limit), nothing left behind and the held file as it was. The held
-// handle stays open on the old file. The new file's create, write, close,
-// delete and rename set off the test triggers (testing_files.h) under the
-// working name.
+// size limit), nothing left behind and the held file as it was; a rename
+// the host refuses is not replaced, 0. A commit of the directory after the
+// rename that fails gives kWriteFault with `replaced` true: the new file
+// has the name, durable or not. The held handle stays open on the old file. The
+// new file's create, write, close, delete and rename set off the test
+// triggers (testing_files.h) under the working name.
 uint16_t ReplaceHeldFile(int16_t held, std::string_view extension, std::string_view content,
                          bool& replaced);
 

@@ -19,6 +19,10 @@ void DiskFullAfter(uint64_t bytes);
 void DiskHasRoom();
 // A mount that cannot hold locks (`on`): every lock call fails with EOPNOTSUPP.
 void MountWithoutLocks(bool on);
+// A disk that loses what it was given (`on`): every commit (CommitFile,
+// CommitDirectoryEntry, the commits of a held file's replacement) fails
+// with EIO, without asking the host.
+void CommitsFail(bool on);
 
 // How many directories the file layer has listed so far (each a host
 // open, its reads and a close), across resets: tests take differences.

@@ -96,8 +96,8 @@ TEST_F(FailedWrites, LogLinePastTheLimit) {
 }
 
 // The new door file would be longer than the limit: the board keeps its
-// old file, whole, the account change is taken back, the caller is told,
-// and the door goes on until the caller quits.
+// old file, whole, the account is never touched, the caller is told, and
+// the door goes on until the caller quits.
 TEST_F(FailedWrites, BoardDoorFilePastTheLimit) {
   StoreAccounts(board, {Account(kName, 20)});
   e2e::DoorSession door;
@@ -127,7 +127,7 @@ TEST_F(FailedWrites, BoardDoorFilePastTheLimit) {
   EXPECT_EQ(Read(doorFile), before) << "the board's door file is not the old one";
   const AccountFile accounts = ReadAccountFile(board);
   EXPECT_EQ(accounts.size, e2e::kAccountRecordSize);
-  // The account was written before the door file failed, and taken back.
+  // The new door file is made before the account is touched.
   EXPECT_EQ(BalanceOf(accounts, kName), 20);
   EXPECT_EQ(e2e::ExtraSeconds(board), 0);
   e2e::Type(door, "q");

@@ -310,7 +310,8 @@ TEST_P(HeldFiles, BoardDoorFileAtAMove) {
   LetTheHoldLast(Logged(".   Board door file not writable - no change made"));
   if (Outlasts()) {
     EXPECT_EQ(e2e::ReadUntil(door, "Enter Option: "),
-              Echoed("5") + "The board cannot take this change - nothing was changed.\r\n" +
+              Echoed("5") + e2e::kAccountUpdated +
+                  "The board cannot take this change - nothing was changed.\r\n" +
                   Menu(kName, kBalance, kMinutes));
     ExpectNothingChanged();
     EXPECT_EQ(DoorFileLines(board), before);

@@ -3,7 +3,9 @@
 // whole records, one for the caller, the others untouched; the caller's
 // balance is the sum of the moves that had finished plus at most the one
 // that was under way; and the board's door file is whole, the old one or
-// the new one, never a mixture and never ahead of the account.
+// the new one, never a mixture and never ahead of the account. The next
+// door on the node settles the move under way, so its menu shows the
+// balance with that move exactly when the board's file took it.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -125,7 +127,9 @@ class KilledDoor {
         << -60 * change;
     EXPECT_TRUE(accountMoved || !boardMoved) << "the board's file took a move the account did not";
 
-    balance_ = static_cast<int32_t>(stored);
+    // The next start on the node settles the move: it stands where the
+    // board took it and is undone where it did not.
+    balance_ = static_cast<int32_t>(accountMoved && !boardMoved ? stored - change : stored);
     ++kills_;
     if (accountMoved) ++accountMoved_;
     if (accountMoved && !boardMoved) ++betweenTheFiles_;

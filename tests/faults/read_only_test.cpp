@@ -105,7 +105,8 @@ TEST_F(ReadOnlyFiles, BoardDoorFileRefusesTheMoveAndChangesNothing) {
   const std::string shown =
       Deposit(door, ".   Board door file not writable - no change made", true);
   const std::vector<std::string> lines = DoorFileLines(board);
-  EXPECT_EQ(shown, Echoed("5") + "The board cannot take this change - nothing was changed.\r\n" +
+  EXPECT_EQ(shown, Echoed("5") + e2e::kAccountUpdated +
+                       "The board cannot take this change - nothing was changed.\r\n" +
                        Menu(kName, kBalance, kMinutes));
   Quit(door);
   EXPECT_EQ(DoorFileLines(board), lines);

@@ -12,7 +12,10 @@
 #include <sys/uio.h>
 #include <sys/wait.h>
 
+#include <unistd.h>
+
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 namespace faults {
@@ -53,16 +56,37 @@ bool IsWait(uint64_t call) {
   }
 }
 
+// Whether a write through the door's descriptor `fd` counts: a file on a
+// disk, not a socket, a pipe or a device (the caller's line, the console),
+// and none of the files the step leaves unwatched (the local screen's
+// transcript), whose writes come at moments that vary from run to run.
+bool WatchedFile(pid_t pid, uint64_t fd, const StepStart& start) {
+  char link[64];
+  std::snprintf(link, sizeof link, "/proc/%d/fd/%llu", static_cast<int>(pid),
+                static_cast<unsigned long long>(fd));
+  char target[4096];
+  const ssize_t length = readlink(link, target, sizeof target - 1);
+  if (length <= 0) return true;
+  target[length] = '\0';
+  if (target[0] != '/' || std::strncmp(target, "/dev/", 5) == 0) return false;
+  const char* slash = std::strrchr(target, '/');
+  for (const std::string& unwatched : start.unwatched) {
+    if (strcasecmp(slash + 1, unwatched.c_str()) == 0) return false;
+  }
+  return true;
+}
+
 // Whether the call may change what a file holds or where it lies; a kill
 // at any other call leaves the files as a kill right after the last such
 // call does.
-bool ChangesFiles(const __ptrace_syscall_info& info) {
+bool ChangesFiles(pid_t pid, const __ptrace_syscall_info& info, const StepStart& start) {
   switch (info.entry.nr) {
     case SYS_open:
       return (info.entry.args[1] & (O_CREAT | O_TRUNC)) != 0;
     case SYS_openat:
       return (info.entry.args[2] & (O_CREAT | O_TRUNC)) != 0;
     case SYS_write: case SYS_pwrite64: case SYS_writev: case SYS_pwritev: case SYS_pwritev2:
+      return WatchedFile(pid, info.entry.args[0], start);
     case SYS_ftruncate: case SYS_truncate: case SYS_fallocate: case SYS_creat:
     case SYS_rename: case SYS_renameat: case SYS_renameat2: case SYS_unlink: case SYS_unlinkat:
     case SYS_mkdir: case SYS_mkdirat: case SYS_rmdir: case SYS_link: case SYS_linkat:
@@ -84,6 +108,16 @@ std::string NamedLeaf(pid_t pid, const __ptrace_syscall_info& info) {
   if (process_vm_readv(pid, &local, 1, &remote, 1, 0) <= 0) return {};
   const std::string path(name);
   return path.substr(path.rfind('/') + 1);
+}
+
+// Whether the call begins the step: it names the last waypoint after the
+// others in turn (`reached` counts those named so far); no waypoints, at once.
+bool Reached(pid_t pid, const __ptrace_syscall_info& info, const StepStart& start,
+             std::size_t& reached) {
+  if (start.waypoints.empty()) return true;
+  const std::string leaf = NamedLeaf(pid, info);
+  if (leaf.empty() || strcasecmp(leaf.c_str(), start.waypoints[reached].c_str()) != 0) return false;
+  return ++reached == start.waypoints.size();
 }
 
 }  // namespace
@@ -135,14 +169,10 @@ TracedKill KillAtSystemCall(pid_t pid, const StepStart& start, int pass,
     }
     ++entries;
     if ((IsWait(info.entry.nr) || entries % kAskDoneEvery == 0) && done()) break;
-    if (!result.started) {
-      const std::string leaf = NamedLeaf(pid, info);
-      if (leaf.empty() || strcasecmp(leaf.c_str(), start.waypoints[reached].c_str()) != 0) continue;
-      if (++reached < start.waypoints.size()) continue;
-      result.started = true;
-    }
+    if (!result.started && !Reached(pid, info, start, reached)) continue;
+    result.started = true;
     if (result.passed == pass) break;
-    if (ChangesFiles(info)) ++result.passed;
+    if (ChangesFiles(pid, info, start)) ++result.passed;
   }
   kill(pid, SIGKILL);
   int status = 0;
@@ -153,6 +183,135 @@ TracedKill KillAtSystemCall(pid_t pid, const StepStart& start, int pass,
     }
   }
   return result;
+}
+
+TracedSignal SignalAtSystemCall(pid_t pid, const StepStart& start, int pass, int signal,
+                                const std::function<bool()>& done) {
+  TracedSignal result;
+  std::size_t reached = 0;
+  int entries = 0;
+  int deliver = 0;
+  for (;;) {
+    if (ptrace(PTRACE_SYSCALL, pid, nullptr, deliver) != 0) {
+      result.error = std::string("cannot let the door go on: ") + std::strerror(errno);
+      break;
+    }
+    deliver = 0;
+    int status = 0;
+    if (!WaitStop(pid, status)) {
+      result.error = "lost the door";
+      return result;
+    }
+    if (WIFEXITED(status) || WIFSIGNALED(status)) {
+      result.error = "the door ended before its signal";
+      return result;
+    }
+    const int stopped = WSTOPSIG(status);
+    if (stopped != kSyscallStop) {
+      if ((status >> 16) == 0) deliver = stopped;
+      continue;
+    }
+    __ptrace_syscall_info info = {};
+    if (ptrace(PTRACE_GET_SYSCALL_INFO, pid, sizeof info, &info) <= 0 ||
+        info.op != PTRACE_SYSCALL_INFO_ENTRY) {
+      continue;
+    }
+    ++entries;
+    if ((IsWait(info.entry.nr) || entries % kAskDoneEvery == 0) && done()) break;
+    if (!result.started && !Reached(pid, info, start, reached)) continue;
+    result.started = true;
+    if (result.passed == pass) {
+      result.sent = kill(pid, signal) == 0;
+      break;
+    }
+    ++result.passed;
+  }
+  // The signal waits in the door: untraced, it acts once the call returns.
+  ptrace(PTRACE_DETACH, pid, nullptr, nullptr);
+  return result;
+}
+
+namespace {
+
+std::string DescriptorPath(pid_t pid, uint64_t fd) {
+  char link[64];
+  std::snprintf(link, sizeof link, "/proc/%d/fd/%llu", static_cast<int>(pid),
+                static_cast<unsigned long long>(fd));
+  char target[4096];
+  const ssize_t length = readlink(link, target, sizeof target - 1);
+  return length <= 0 ? std::string() : std::string(target, static_cast<std::size_t>(length));
+}
+
+// The last component of the name at argument `argument` of the call.
+std::string LeafAt(pid_t pid, const __ptrace_syscall_info& info, int argument) {
+  char name[4096] = {};
+  iovec local = {name, sizeof name - 1};
+  iovec remote = {reinterpret_cast<void*>(info.entry.args[argument]), sizeof name - 1};
+  if (process_vm_readv(pid, &local, 1, &remote, 1, 0) <= 0) return {};
+  const std::string path(name);
+  return path.substr(path.rfind('/') + 1);
+}
+
+bool TakesDescriptorFirst(uint64_t call) {
+  switch (call) {
+    case SYS_write: case SYS_pwrite64: case SYS_writev: case SYS_fsync: case SYS_fdatasync:
+    case SYS_ftruncate: case SYS_close: case SYS_fchmod: case SYS_fchown: case SYS_read:
+    case SYS_pread64:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+std::vector<TracedCall> TraceSystemCalls(pid_t pid, const StepStart& start,
+                                         const std::function<bool()>& done, std::string& error) {
+  std::vector<TracedCall> calls;
+  std::size_t reached = 0;
+  bool started = false;
+  int entries = 0;
+  int deliver = 0;
+  for (;;) {
+    if (ptrace(PTRACE_SYSCALL, pid, nullptr, deliver) != 0) {
+      error = std::string("cannot let the door go on: ") + std::strerror(errno);
+      break;
+    }
+    deliver = 0;
+    int status = 0;
+    if (!WaitStop(pid, status)) {
+      error = "lost the door";
+      return calls;
+    }
+    if (WIFEXITED(status) || WIFSIGNALED(status)) {
+      error = "the door ended while it was traced";
+      return calls;
+    }
+    const int stopped = WSTOPSIG(status);
+    if (stopped != kSyscallStop) {
+      if ((status >> 16) == 0) deliver = stopped;
+      continue;
+    }
+    __ptrace_syscall_info info = {};
+    if (ptrace(PTRACE_GET_SYSCALL_INFO, pid, sizeof info, &info) <= 0 ||
+        info.op != PTRACE_SYSCALL_INFO_ENTRY) {
+      continue;
+    }
+    ++entries;
+    if ((IsWait(info.entry.nr) || entries % kAskDoneEvery == 0) && done()) break;
+    if (!started && !Reached(pid, info, start, reached)) continue;
+    started = true;
+    TracedCall call;
+    call.number = static_cast<long>(info.entry.nr);
+    if (TakesDescriptorFirst(info.entry.nr)) call.file = DescriptorPath(pid, info.entry.args[0]);
+    call.leaf = NamedLeaf(pid, info);
+    if (info.entry.nr == SYS_renameat || info.entry.nr == SYS_renameat2) {
+      call.to = LeafAt(pid, info, 3);
+    }
+    calls.push_back(call);
+  }
+  ptrace(PTRACE_DETACH, pid, nullptr, nullptr);
+  return calls;
 }
 
 }  // namespace faults

@@ -11,6 +11,7 @@ namespace platform::internal {
 struct FileFaults {
   int64_t writeBytesLeft = -1;  // bytes until the disk is full; -1 for no limit
   bool noLocks = false;         // lock calls fail with EOPNOTSUPP
+  bool commitsFail = false;     // commits of files and directories fail with EIO
 };
 FileFaults& ActiveFileFaults();
 
@@ -30,6 +31,10 @@ void FileStepDone(FileStep step, std::string_view name, std::string_view newName
 
 // Every switch off, no trigger (ResetFiles).
 void ClearFileFaults();
+
+// Forgets the prepared replacement and the working directories used
+// (held_file_replace.cpp), closing their descriptors (ResetFiles).
+void ForgetHeldReplacements();
 
 // The held write of VORTAN_TEST_HOLD_WRITE (files/held_write.cpp): called
 // before each host write to a file with last component `name`; waits there

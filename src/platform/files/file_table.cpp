@@ -97,6 +97,7 @@ void ResetFiles() {
   Refusal = OpenRefusal::kNone;
   ForgetConsoleInput();
   ClearFileFaults();
+  ForgetHeldReplacements();
   CaptureStartDirectory();
   ForgetDriveDirectories();
 }

@@ -72,6 +72,8 @@ void DiskHasRoom() { Faults.writeBytesLeft = -1; }
 
 void MountWithoutLocks(bool on) { Faults.noLocks = on; }
 
+void CommitsFail(bool on) { Faults.commitsFail = on; }
+
 uint64_t DirectoryListings() { return internal::DirectoryListingCount(); }
 
 void AfterCreate(std::string_view name, FileAction action) {
