@@ -55,26 +55,28 @@ Settlement Decide(const MoveRecord& move, DoorFileKnown known) {
 
 }  // namespace
 
+Settlement SettlementOf(const MoveRecord& move, SharedRecordFile& account, DoorFileKnown known) {
+  if (move.state != MoveState::kMoving) return Settlement::kNothing;
+  switch (WhatTheAccountHolds(move, account)) {
+    case AccountHolds::kAfter:
+      return Decide(move, known);
+    case AccountHolds::kUndo:
+      return Settlement::kUndone;
+    case AccountHolds::kBefore:
+      return Settlement::kCleared;
+    case AccountHolds::kOther:
+      break;
+  }
+  return Settlement::kLeft;
+}
+
 SettledMove SettleLiveMove(MoveRecordFile& record, SharedRecordFile& account, DoorFileKnown known) {
   SettledMove settled;
   const MoveRecord move = record.live;
   if (move.state != MoveState::kMoving) return settled;
   settled.name = move.name;
   settled.minutes = move.minutes;
-  switch (WhatTheAccountHolds(move, account)) {
-    case AccountHolds::kAfter:
-      settled.outcome = Decide(move, known);
-      break;
-    case AccountHolds::kUndo:
-      settled.outcome = Settlement::kUndone;
-      break;
-    case AccountHolds::kBefore:
-      settled.outcome = Settlement::kCleared;
-      break;
-    case AccountHolds::kOther:
-      settled.outcome = Settlement::kLeft;
-      break;
-  }
+  settled.outcome = SettlementOf(move, account, known);
   // The undo first, then the new file, then the record: cut off anywhere,
   // the next settling finds the undo image, or the after-image with the
   // new file still waiting.

@@ -35,6 +35,11 @@ struct SettledMove {
 // that it is untouched.
 enum class DoorFileKnown : uint8_t { kFromDisk, kUntouched };
 
+// What settling `move` (a live move) against `account` (VORTAN.DAT, open)
+// would do, by the rules of SettleLiveMove, changing nothing: kNothing
+// for a record that holds no move in flight.
+Settlement SettlementOf(const MoveRecord& move, SharedRecordFile& account, DoorFileKnown known);
+
 // Settles the live move of `record` against `account` (VORTAN.DAT, both
 // open and held for the update). The account record at the move's index:
 // - holds the after-image: the board's file decides. Untouched, or the new

@@ -1,5 +1,7 @@
-// check [--repair]: what is wrong with VORTAN.DAT, and with --repair the
-// one thing that is mended: a torn tail cut back to the whole records.
+// check [--repair]: what is wrong with VORTAN.DAT and which moves the
+// doors left in flight, and with --repair what is mended: a torn tail cut
+// back to the whole records, and each unfinished move of a node whose door
+// no longer runs settled as that node's next door would settle it.
 #include <string>
 #include <vector>
 
@@ -9,6 +11,7 @@
 #include "admin/admin_session.h"
 #include "admin/bank_faults.h"
 #include "admin/bank_rules.h"
+#include "admin/move_records.h"
 
 namespace {
 
@@ -33,29 +36,32 @@ int RunCheck(const AdminRequest& request) {
   std::string said = fileName + ": " + Summary(bank);
   for (const BankFault& fault : faults) said += "found: " + fault.text + "\n";
 
-  if (request.repair && bank.tailBytes != 0) {
+  const bool cut = request.repair && bank.tailBytes != 0;
+  if (cut) {
     const uint32_t cut = bank.tailBytes;
     const std::string what = std::string(fileName) + " cut by " + std::to_string(cut) +
                              " bytes of a torn tail to " + std::to_string(bank.records.size()) +
                              " whole records";
     BeginChange();  // the cut and its log line in one piece
     CutBankTail(bank);
-    CloseBank(bank);
     LogAdminChange(what);
     said += "repaired: " + what + "\n";
     std::erase_if(faults, [](const BankFault& f) { return f.kind == FaultKind::kTornTail; });
-  } else {
-    CloseBank(bank);
-    if (request.repair) said += "repaired: nothing (only a torn tail is repaired)\n";
+  }
+  const MoveRecordsFound moves = CheckMoveRecords(request.bank, bank, request.repair);
+  said += moves.said;
+  CloseBank(bank);
+  if (request.repair && !cut && moves.repaired == 0) {
+    said += "repaired: nothing (only a torn tail and unfinished moves are repaired)\n";
   }
   if (request.repair && !faults.empty()) {
     said += "left as found: " + std::to_string(faults.size()) +
             (faults.size() == 1 ? " finding" : " findings") +
             " that --repair never changes (whole records stay as they are)\n";
   }
-  said += faults.empty() ? std::string("no faults\n")
-                         : std::to_string(faults.size()) +
-                               (faults.size() == 1 ? " fault\n" : " faults\n");
+  const std::size_t total = faults.size() + static_cast<std::size_t>(moves.faults);
+  said += total == 0 ? std::string("no faults\n")
+                     : std::to_string(total) + (total == 1 ? " fault\n" : " faults\n");
   Say(said);
-  return faults.empty() ? kAdminDone : kAdminFaults;
+  return total == 0 ? kAdminDone : kAdminFaults;
 }

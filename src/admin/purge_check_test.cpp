@@ -139,7 +139,8 @@ TEST_F(AdminTest, RepairCutsOnlyTheTornTail) {
                             LogStart() + "VORTAN.DAT cut by 17 bytes of a torn tail to 3 whole records"});
 
   run = Run({"--log", "VORTAN.LOG", "check", "--repair"});
-  EXPECT_NE(run.out.find("repaired: nothing (only a torn tail is repaired)\n"), std::string::npos);
+  EXPECT_NE(run.out.find("repaired: nothing (only a torn tail and unfinished moves are repaired)\n"),
+            std::string::npos);
   EXPECT_EQ(Read("VORTAN.DAT"), whole);
   EXPECT_EQ(LogLines().size(), 1u);
 }

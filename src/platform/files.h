@@ -217,18 +217,18 @@ void ClearWorkDirectories();
 // What the working directory `directory` (a host path, as
 // PrepareHeldReplacement gave it) holds under `name`: kThere for a regular
 // file, kGone when it holds nothing so, kUnknown when the directory is not
-// there, is not a directory of this process's user with mode 0700, or
-// cannot be read. No link is followed on the way in.
+// there, is not a directory of this process's user with mode 0700 (for
+// root: of any user), or cannot be read. No link is followed on the way in.
 enum class WorkFileState : uint8_t { kThere, kGone, kUnknown };
 WorkFileState FindWorkFile(std::string_view directory, std::string_view name);
 
 // Removes the regular file `name` from the working directory `directory`,
-// only when that is a directory of this process's user with mode 0700.
+// only when that is one FindWorkFile trusts.
 void RemoveWorkFile(std::string_view directory, std::string_view name);
 
-// Removes the working directory `directory` when it is empty and a
-// directory of this process's user with mode 0700 (what a run that died
-// left, once a later one has settled what was in it).
+// Removes the working directory `directory` when it is empty and one
+// FindWorkFile trusts (what a run that died left, once a later one has
+// settled what was in it).
 void RemoveEmptyWorkDirectory(std::string_view directory);
 
 // Replaces the file that `held` holds (a handle of this process with write

@@ -129,11 +129,17 @@ bool IsOwnRegularFile(const struct stat& st) {
 }
 
 // Opens the working directory `work` in `directory` for reading, checked
-// to be this user's own, without following a link; -1 otherwise.
+// to be this user's own, without following a link; -1 otherwise. Root
+// (the sysop's vortan-admin) takes the working directory of any user: a
+// door's, mode 0700.
 int OpenOwnDirectoryAt(int directory, const char* work, struct stat& opened) {
   int fd = openat(directory, work, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return -1;
-  if (fstat(fd, &opened) != 0 || !IsOwnPrivateDirectory(opened)) {
+  const bool ours = fstat(fd, &opened) == 0 &&
+                    (IsOwnPrivateDirectory(opened) ||
+                     (geteuid() == 0 && S_ISDIR(opened.st_mode) &&
+                      (opened.st_mode & 07777) == kPrivateDirectoryMode));
+  if (!ours) {
     close(fd);
     return -1;
   }
