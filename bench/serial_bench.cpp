@@ -2,10 +2,11 @@
 //
 //   transmit: 1 MiB with PortWrite through a socketpair on COM1, beside
 //             plain write() loops of the same bytes on the same socketpair;
-//   receive:  1 MiB from a far end that honours XON/XOFF, read with
+//   receive:  128 KiB from a far end that honours XON/XOFF, read with
 //             PortRead on COM2, once flat out and once by a reader that
-//             stops for 2 ms every 2000 bytes (so the ring fills and the
-//             driver must stop the far end).
+//             stops for 400 ms every 8000 bytes (so the ring fills and the
+//             driver must stop the far end). What the UART receives keeps
+//             the pace of its speed, so these runs take the line's time.
 //
 // Each far end is a child process that checks every byte it receives.
 #include <poll.h>
@@ -29,6 +30,9 @@
 namespace {
 
 constexpr uint32_t kTotal = 1 << 20;
+constexpr uint32_t kReceiveTotal = 128 << 10;
+constexpr uint32_t kPauseEvery = 8000;
+constexpr uint32_t kPauseMs = 400;
 constexpr uint16_t kRingSize = 4000;
 constexpr size_t kFarEndChunk = 64;
 
@@ -42,6 +46,7 @@ struct Row {
   std::string what;
   double seconds;
   std::string notes;
+  uint32_t bytes;
 };
 
 std::vector<Row> Rows;
@@ -127,7 +132,7 @@ void TransmitWithPortWrite(int far, const int report[2]) {
   }
   ClosePortKeepDtr(1);
   bool good = AwaitReport<uint8_t>(report[0]) == 1;
-  Rows.push_back({"PortWrite, 4000-byte ring", Seconds(start), good ? "every byte checked" : "BYTES WRONG"});
+  Rows.push_back({"PortWrite, 4000-byte ring", Seconds(start), good ? "every byte checked" : "BYTES WRONG", kTotal});
   waitpid(child, nullptr, 0);
 }
 
@@ -145,7 +150,7 @@ void TransmitWithWrite(int door, int far, const int report[2], size_t block) {
   uint8_t result = 0;
   if (read(report[0], &result, 1) != 1) Fail("far end gave no report");
   Rows.push_back({"write(), " + std::to_string(block) + "-byte calls", Seconds(start),
-                  result == 1 ? "every byte checked" : "BYTES WRONG"});
+                  result == 1 ? "every byte checked" : "BYTES WRONG", kTotal});
   waitpid(child, nullptr, 0);
 }
 
@@ -164,12 +169,12 @@ void ReceiveWithPortRead(uint16_t port, int far, const int report[2], bool pausi
   p.ErrorHandler = CountOverflow;
   Overflows = 0;
   if (!OpenPort(port, 115200, 8, 1, 'N')) Fail("receiving port did not open");
-  pid_t child = StartSender(far, report[1], kTotal);
+  pid_t child = StartSender(far, report[1], kReceiveTotal);
   auto start = std::chrono::steady_clock::now();
   uint32_t got = 0;
   uint16_t fullest = 0;
   bool good = true;
-  while (got < kTotal) {
+  while (got < kReceiveTotal) {
     uint8_t b = 0;
     if (!PortRead(port, b)) {
       platform::IdleWait(10);
@@ -179,7 +184,7 @@ void ReceiveWithPortRead(uint16_t port, int far, const int report[2], bool pausi
     ++got;
     uint16_t held = static_cast<uint16_t>(p.RxHead >= p.RxTail ? p.RxHead - p.RxTail : p.RxSize - p.RxTail + p.RxHead);
     if (held + 1 > fullest) fullest = static_cast<uint16_t>(held + 1);
-    if (pausing && got % 2000 == 0) platform::DelayMs(2);
+    if (pausing && got % kPauseEvery == 0) platform::DelayMs(kPauseMs);
   }
   double seconds = Seconds(start);
   uint32_t xoffs = AwaitReport<uint32_t>(report[0]);
@@ -188,7 +193,8 @@ void ReceiveWithPortRead(uint16_t port, int far, const int report[2], bool pausi
   char notes[160];
   std::snprintf(notes, sizeof notes, "%s, %u XOFF obeyed, ring at most %u of 3999, %d overflows",
                 good ? "every byte checked" : "BYTES WRONG", xoffs, unsigned{fullest}, Overflows);
-  Rows.push_back({pausing ? "PortRead, reader pausing 2 ms / 2000 B" : "PortRead, reader flat out", seconds, notes});
+  Rows.push_back({pausing ? "PortRead, reader pausing 400 ms / 8000 B" : "PortRead, reader flat out", seconds, notes,
+                  kReceiveTotal});
 }
 
 }  // namespace
@@ -214,10 +220,12 @@ int main(int argc, char** argv) {
   ReceiveWithPortRead(2, com2[1], report, false);
   ReceiveWithPortRead(3, com3[1], report, true);
 
-  std::printf("serial_bench: %u bytes per run, AF_UNIX socketpair, 115200 8N1\n\n", kTotal);
+  std::printf("serial_bench: %u bytes per transmit run, %u per receive run, AF_UNIX socketpair, 115200 8N1"
+              " (a receiving line carries 11,520 B/s)\n\n",
+              kTotal, kReceiveTotal);
   std::printf("%-40s %8s %12s  %s\n", "run", "seconds", "bytes/s", "notes");
   for (const Row& row : Rows) {
-    std::printf("%-40s %8.3f %12.0f  %s\n", row.what.c_str(), row.seconds, kTotal / row.seconds, row.notes.c_str());
+    std::printf("%-40s %8.3f %12.0f  %s\n", row.what.c_str(), row.seconds, row.bytes / row.seconds, row.notes.c_str());
   }
   std::printf("\nthroughput of PortWrite against write(): %.3f of 1-byte calls, %.4f of 4096-byte calls\n",
               Rows[1].seconds / Rows[0].seconds, Rows[2].seconds / Rows[0].seconds);

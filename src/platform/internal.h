@@ -24,6 +24,9 @@ void ResetDelays();       // clock: no microseconds carried over between delays
 // The host's monotonic clock in microseconds, also under the test platform
 // (clock.cpp): for what runs in real time whatever the test clock does.
 uint64_t HostMonotonicUs();
+// The platform's monotonic clock (MonotonicMs) in microseconds: the test
+// clock's milliseconds under the test platform.
+uint64_t MonotonicUs();
 
 // The simulated PC tells the idle wait of every interrupt it has handled,
 // so that a wait that follows one returns at once (wait.cpp).

@@ -71,12 +71,14 @@ uint64_t HostMonotonicUs() {
   return static_cast<uint64_t>(reading.tv_sec) * 1'000'000 + static_cast<uint64_t>(reading.tv_nsec) / 1000;
 }
 
+uint64_t MonotonicUs() {
+  if (TestMode()) return TestClockMs() * 1000;
+  return HostMonotonicUs();
+}
+
 }  // namespace internal
 
-uint64_t MonotonicMs() {
-  if (internal::TestMode()) return internal::TestClockMs();
-  return internal::HostMonotonicUs() / 1000;
-}
+uint64_t MonotonicMs() { return internal::MonotonicUs() / 1000; }
 
 uint64_t TimePassingMs() {
   ServicePoint();

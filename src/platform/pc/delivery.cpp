@@ -1,6 +1,8 @@
 // The service point: pump the lines, compute the interrupt lines, deliver.
 #include "platform/pc/delivery.h"
 
+#include <algorithm>
+
 #include "platform/internal.h"
 #include "platform/pc/machine.h"
 #include "platform/wait.h"
@@ -97,23 +99,28 @@ bool AllLinesIdleUntilTouched(const Machine& machine) {
   return true;
 }
 
-// Whether the next service point would find nothing to do, as things are
-// now.
-bool Settled(Machine& machine) {
-  if (machine.callsUntilDelivery > 0) return false;
+// Until when the next service points would find nothing to do, as things
+// are now (line_backend.h): kBusyNow, a time, or kQuietUntilTouched.
+uint64_t QuietUntil(Machine& machine) {
+  if (machine.callsUntilDelivery > 0) return kBusyNow;
+  uint64_t until = kQuietUntilTouched;
   for (const Com& com : machine.coms) {
-    if (LineAnswers(com) && LineQuietUntil(com) != kQuietUntilTouched) return false;
+    if (LineAnswers(com)) until = std::min(until, LineQuietUntil(com));
+    if (until == kBusyNow) return kBusyNow;
   }
   UpdateInterruptLines();
-  return (machine.pic.irr & static_cast<uint8_t>(~machine.pic.imr)) == 0;
+  return (machine.pic.irr & static_cast<uint8_t>(~machine.pic.imr)) == 0 ? until : kBusyNow;
 }
 
-// The shortcut of a settled machine holds: under test, only while the
-// machine is still settled as it is now. One that a change should have
-// ended is counted, and not taken.
+// The rest of a settled machine holds until its time comes, and under
+// test only while the machine, as it is now, still has nothing to do. One
+// that a change should have ended is counted, and not taken.
 bool StaysSettled(Machine& machine) {
-  if (!machine.shortcuts.settled) return false;
-  if (!internal::TestMode() || Settled(machine)) return true;
+  const uint64_t until = machine.shortcuts.quietUntil;
+  if (until == kBusyNow) return false;
+  const uint64_t now = until == kQuietUntilTouched ? 0 : internal::MonotonicUs();
+  if (now >= until) return false;
+  if (!internal::TestMode() || QuietUntil(machine) > now) return true;
   ++machine.shortcuts.missed;
   return false;
 }
@@ -173,7 +180,7 @@ void RunService() {
     if (deliver) Deliver(machine);
     if (!more || !stepping) break;
   }
-  if (stepping) machine.shortcuts.settled = Settled(machine);  // the outer run: a handler's runs see its work under way
+  if (stepping) machine.shortcuts.quietUntil = QuietUntil(machine);  // the outer run: a handler's runs see its work under way
 }
 
 void ServiceAtCall() {

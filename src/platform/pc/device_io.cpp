@@ -160,6 +160,11 @@ long DeviceWrite(const DeviceHandle& device, const uint8_t* bytes, size_t length
   return kIoEnded;
 }
 
+bool DeviceHungUp(int fd) {
+  pollfd descriptor{fd, POLLIN, 0};
+  return poll(&descriptor, 1, 0) > 0 && (descriptor.revents & (POLLHUP | POLLERR)) != 0;
+}
+
 void DeviceClose(int fd) {
   if (fd >= 0) close(fd);
 }

@@ -60,6 +60,8 @@ long DeviceOutputQueued(int fd);  // bytes the kernel still holds for sending
 long DeviceRead(const DeviceHandle& device, uint8_t* bytes, size_t length);
 long DeviceWrite(const DeviceHandle& device, const uint8_t* bytes, size_t length);
 void DeviceClose(int fd);
+// The other side of the tty has hung up (a pty's master closed).
+bool DeviceHungUp(int fd);
 
 // device_speed.cpp: a speed the standard rates lack, through termios2.
 // Gives the speed the device runs at afterwards, or 0 when it refused.

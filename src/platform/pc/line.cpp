@@ -101,14 +101,4 @@ void FlushLine(Com& com) {
   UpdateWatch(com);
 }
 
-uint64_t LineQuietUntil(const Com& com) {
-  const LineBackend* backend = com.line.backend;
-  return backend->quietUntil == nullptr ? kBusyNow : backend->quietUntil(com);
-}
-
-bool LineIdleUntilTouched(const Com& com) {
-  const LineBackend* backend = com.line.backend;
-  return backend->idleUntilTouched != nullptr && backend->idleUntilTouched(com);
-}
-
 }  // namespace platform::pc

@@ -90,7 +90,13 @@ void RefreshModemInputs(Com& com);  // before the CPU reads MSR
 // or ends).
 void FlushLine(Com& com);
 // The backend's own answers (line_backend.h), kind-free for the service point.
-uint64_t LineQuietUntil(const Com& com);
-bool LineIdleUntilTouched(const Com& com);
+inline uint64_t LineQuietUntil(const Com& com) {
+  const LineBackend* backend = com.line.backend;
+  return backend->quietUntil == nullptr ? kBusyNow : backend->quietUntil(com);
+}
+inline bool LineIdleUntilTouched(const Com& com) {
+  const LineBackend* backend = com.line.backend;
+  return backend->idleUntilTouched != nullptr && backend->idleUntilTouched(com);
+}
 
 }  // namespace platform::pc

@@ -22,11 +22,12 @@ long Read(Com& com, uint8_t* bytes, size_t length) { return DeviceRead(DeviceOf(
 long Write(Com& com, const uint8_t* bytes, size_t length) {
   return DeviceWrite(DeviceOf(com).device, bytes, length);
 }
+bool HungUp(Com& com) { return DeviceHungUp(DeviceOf(com).device.fd); }
 long Queued(Com& com) { return DeviceOutputQueued(DeviceOf(com).device.fd); }
 bool HoldsThr(Com& com) { return ModemHoldsThr(com, DeviceOf(com)); }
 
-constexpr StreamHost kBatchingHost = {&Read, &Write, nullptr, nullptr};
-constexpr StreamHost kModemLinesHost = {&Read, &Write, &Queued, &HoldsThr};
+constexpr StreamHost kBatchingHost = {&Read, &Write, &HungUp, nullptr, nullptr};
+constexpr StreamHost kModemLinesHost = {&Read, &Write, &HungUp, &Queued, &HoldsThr};
 
 // A paced transmitter: the idle wait wakes once the byte being sent is out.
 void AskWakeForPacing(const Com& com, const DeviceLine& line) {

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/clock.h"
 #include "support/real_line.h"
 #include "platform/testing.h"
 #include "platform/testing_line.h"
@@ -98,6 +99,49 @@ TEST_F(PtyLine, FarEndClosingReadsAsCarrierLost) {
   while ((PortIn(kCom1 + kMsr) & 0x80) && !Passed(deadline)) Breathe();
   EXPECT_EQ(PortIn(kCom1 + kMsr) & 0x80, 0);
   EXPECT_EQ(LineHangUps(1), 0);
+}
+
+// A pty keeps the pace of the divisor's speed too, after its burst; a
+// pty's buffer takes a few kilobytes, so the burst goes in pieces (and
+// the kernel's side of a pty may take a breath, a millisecond of the test
+// clock, to pass each on).
+TEST_F(PtyLine, ReceivesAtTheDivisorsSpeedAfterABurst) {
+  ProgramUart(kCom1, 12, 0x01);  // 9600 bps
+  const uint64_t start = MonotonicMs();
+  for (int piece = 0; piece < 4; ++piece) {
+    FarSends(std::string(1000, static_cast<char>('a' + piece)));
+    ASSERT_EQ(ReadThroughUart(kCom1, 1000), std::string(1000, static_cast<char>('a' + piece)));
+  }
+  EXPECT_LT(MonotonicMs() - start, 100u) << "the burst comes at once, not in the 4.2 s its bytes take";
+  const uint64_t burstEnd = MonotonicMs();
+  FarSends(std::string(100, 'z'));
+  EXPECT_EQ(ReadThroughUart(kCom1, 100), std::string(100, 'z'));
+  // 100 characters of 1.0417 ms; each millisecond the burst took has let
+  // about one of them come early.
+  const uint64_t elapsed = MonotonicMs() - burstEnd;
+  EXPECT_GE(elapsed + (burstEnd - start), 104u);
+  EXPECT_LE(elapsed, 107u);
+}
+
+// The far end hangs up while the pace holds bytes back: the carrier falls
+// at once, not when the bytes' turns come.
+TEST_F(PtyLine, AHangUpIsNoticedWhateverThePace) {
+  ProgramUart(kCom1, 12, 0x01);
+  for (int piece = 0; piece < 4; ++piece) {
+    FarSends(std::string(1000, 'a'));
+    ASSERT_EQ(ReadThroughUart(kCom1, 1000).size(), 1000u);
+  }
+  FarSends(std::string(1000, 'b'));
+  close(master);
+  master = -1;
+  const uint64_t start = MonotonicMs();
+  const Deadline deadline = SecondsFromNow(5);
+  while ((PortIn(kCom1 + kMsr) & 0x80) && !Passed(deadline)) {
+    if (PortIn(kCom1 + kLsr) & 0x01) PortIn(kCom1);
+    Breathe();
+  }
+  EXPECT_EQ(PortIn(kCom1 + kMsr) & 0x80, 0);
+  EXPECT_LT(MonotonicMs() - start, 100u) << "not the second the last bytes' turns would take";
 }
 
 TEST_F(PtyLine, HangUpClosesTheDescriptor) {

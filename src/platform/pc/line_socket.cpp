@@ -24,7 +24,9 @@ StreamLine& StreamOf(const Com& com) { return SocketOf(com).stream; }
 long Read(Com& com, uint8_t* bytes, size_t length) { return SocketRead(StreamOf(com).fd, bytes, length); }
 long Write(Com& com, const uint8_t* bytes, size_t length) { return SocketWrite(StreamOf(com).fd, bytes, length); }
 
-constexpr StreamHost kHost = {&Read, &Write, nullptr, nullptr};
+bool HungUp(Com& com) { return SocketPeerHungUp(StreamOf(com).fd); }
+
+constexpr StreamHost kHost = {&Read, &Write, &HungUp, nullptr, nullptr};
 
 bool Pump(Com& com) { return StreamPump(com, StreamOf(com)); }
 

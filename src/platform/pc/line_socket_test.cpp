@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -209,7 +210,10 @@ TEST_F(SocketLine, HeldLineReadsAheadAndPassesXonAndXoffAtOnce) {
 }
 
 // A reader with a 4000-byte ring that lowers DTR and RTS when it is three
-// quarters full and raises them once the program has emptied it.
+// quarters full and raises them once the program has emptied it. While the
+// line is held it reads ahead, and the XON and XOFF among what it read
+// overtake the data (the door stores neither): every byte arrives, the
+// data in order.
 TEST_F(SocketLine, BurstOf100KbWithFlowControlDoesNotHangUp) {
   Open();
   ASSERT_EQ(fcntl(far, F_SETFL, O_NONBLOCK), 0);
@@ -242,7 +246,14 @@ TEST_F(SocketLine, BurstOf100KbWithFlowControlDoesNotHangUp) {
     }
   }
   received += ring;
-  EXPECT_TRUE(received == burst) << received.size() << " of " << burst.size() << " bytes, in order";
+  const auto data = [](std::string bytes) {
+    std::erase(bytes, '\x11');
+    std::erase(bytes, '\x13');
+    return bytes;
+  };
+  EXPECT_EQ(received.size(), burst.size());
+  EXPECT_TRUE(data(received) == data(burst)) << "the data in order";
+  EXPECT_EQ(std::count(received.begin(), received.end(), '\x11'), std::count(burst.begin(), burst.end(), '\x11'));
   EXPECT_EQ(LineHangUps(1), 0);
   EXPECT_EQ(PortIn(kCom1 + kMsr) & 0x80, 0x80);
 }
@@ -334,6 +345,72 @@ TEST_F(SocketLine, IdleWaitWakesWhenAFullSocketTakesBytesAgain) {
   EXPECT_EQ(ClockMovedByIdleWait(), 0u) << "room in the socket wakes it";
 }
 
+// What reaches RBR keeps the pace of the divisor's speed, after a burst
+// as large as the door's receive ring: every byte, in order.
+TEST_F(SocketLine, ReceivesAtTheDivisorsSpeedAfterABurst) {
+  Use();
+  ProgramUart(kCom1, 12, 0x01);  // 9600 bps: a character every 1.0417 ms
+  std::string sent;
+  for (int i = 0; i < 4500; ++i) sent += static_cast<char>('A' + i % 26);
+  FarSends(sent);
+  const uint64_t start = MonotonicMs();
+  const std::string burst = ReadThroughUart(kCom1, 4000);
+  EXPECT_EQ(MonotonicMs(), start) << "the burst comes at once";
+  const std::string rest = ReadThroughUart(kCom1, 500);
+  EXPECT_TRUE(burst + rest == sent);
+  const uint64_t elapsed = MonotonicMs() - start;  // 500 characters of 1.0417 ms
+  EXPECT_GE(elapsed, 520u);
+  EXPECT_LE(elapsed, 522u);
+}
+
+// The burst spent, the wait sleeps until the next byte is due: not at once
+// (a spin), not for the wait's whole time.
+TEST_F(SocketLine, HeldBackByThePaceTheIdleWaitSleepsUntilTheNextByteIsDue) {
+  Use();
+  ProgramUart(kCom1, 12, 0x01);
+  FarSends(std::string(4002, 'x'));
+  EXPECT_EQ(ReadThroughUart(kCom1, 4000).size(), 4000u);
+  EXPECT_EQ(PortIn(kCom1 + kLsr) & 0x01, 0) << "the next byte is not due yet";
+  EXPECT_EQ(ClockMovedByIdleWait(), 2u) << "due at 1.04 ms, woken at the next whole one";
+  EXPECT_EQ(PortIn(kCom1 + kLsr) & 0x01, 0x01);
+}
+
+// Held for flow control with the burst spent, the line reads ahead at
+// once; XON and XOFF reach RBR first, each at its turn, the data once the
+// line rises.
+TEST_F(SocketLine, XonAndXoffKeepThePaceAndStillOvertakeTheDataReadAhead) {
+  Use();
+  ProgramUart(kCom1, 12, 0x01);
+  FarSends(std::string(4000, 'x'));
+  EXPECT_EQ(ReadThroughUart(kCom1, 4000).size(), 4000u);
+  PortOut(kCom1 + kMcr, 0x09);  // RTS lowered: held
+  FarSends("ab\x13" "cd\x11");
+  const uint64_t start = MonotonicMs();
+  EXPECT_EQ(ReadThroughUart(kCom1, 2), "\x13\x11");
+  EXPECT_EQ(MonotonicMs() - start, 3u) << "at 1.04 and 2.08 ms, each woken at the next whole one";
+  EXPECT_EQ(Unread(door), 0) << "read ahead";
+  PortOut(kCom1 + kMcr, 0x0B);
+  EXPECT_EQ(ReadThroughUart(kCom1, 4), "abcd");
+}
+
+// The far end hangs up with bytes still to come: the hang-up lifts the
+// pace, so its last bytes and then its end come as fast as the UART takes
+// them, not in the two seconds the pace would take.
+TEST_F(SocketLine, AHangUpLiftsThePace) {
+  Use();
+  ProgramUart(kCom1, 12, 0x01);
+  FarSends(std::string(4000, 'x'));
+  EXPECT_EQ(ReadThroughUart(kCom1, 4000).size(), 4000u);
+  FarSends(std::string(2000, 'y'));
+  FarCloses();
+  const uint64_t start = MonotonicMs();
+  EXPECT_EQ(ReadThroughUart(kCom1, 2000), std::string(2000, 'y')) << "every byte the far end sent";
+  const Deadline deadline = SecondsFromNow(5);
+  while ((PortIn(kCom1 + kMsr) & 0x80) && !Passed(deadline)) Breathe();
+  EXPECT_EQ(PortIn(kCom1 + kMsr) & 0x80, 0) << "the carrier falls";
+  EXPECT_LE(MonotonicMs() - start, 5u);
+}
+
 constexpr char kIac = '\xFF', kDo = '\xFD', kDont = '\xFE', kWill = '\xFB', kWont = '\xFC', kSb = '\xFA',
                kSe = '\xF0';
 constexpr char kEcho = 1, kSga = 3, kTtype = 24, kNaws = 31;
@@ -382,6 +459,21 @@ TEST_F(SocketLine, TelnetFiltersWhatTheClientSendsAcrossReads) {
     EXPECT_EQ(data, row.data);
     EXPECT_EQ(FarTakes(), row.answers);
   }
+}
+
+// The telnet filter takes what the client sends before the pace counts
+// it: with the burst spent, a long subnegotiation and a request cost no
+// turns, and the request's answer goes out at once.
+TEST_F(SocketLine, TelnetCommandsAreNotPacedAndTheirAnswersGoAtOnce) {
+  Use(",telnet");
+  ProgramUart(kCom1, 12, 0x01);
+  FarSends(std::string(4000, 'x'));
+  EXPECT_EQ(ReadThroughUart(kCom1, 4000).size(), 4000u);
+  FarSends(std::string{kIac, kSb, kTtype} + std::string(3000, 'v') + std::string{kIac, kSe, kIac, kDo, kEcho} + "y");
+  const uint64_t start = MonotonicMs();
+  EXPECT_EQ(ReadThroughUart(kCom1, 1), "y");
+  EXPECT_LE(MonotonicMs() - start, 5u) << "a turn or two, not the 3006 the bytes would take";
+  EXPECT_EQ(FarTakes(), (std::string{kIac, kWill, kEcho}));
 }
 
 TEST_F(SocketLine, TelnetSendsData255Doubled) {

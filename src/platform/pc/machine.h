@@ -17,8 +17,10 @@ namespace platform::pc {
 struct ServiceShortcuts {
   // The last service point left nothing to move: no byte on its way, no
   // interrupt requested, no read the clock makes due. Until something is
-  // unsettled, a service point has nothing to do.
-  bool settled = false;
+  // unsettled, or this time comes (the monotonic clock in microseconds;
+  // kQuietUntilTouched for none), a service point has nothing to do;
+  // kBusyNow: it has work.
+  uint64_t quietUntil = kBusyNow;
   // The program or the host has touched what the lines' pump looks at
   // since the last pump (a register write, RBR read, a line seen ready);
   // a handler's service point that follows no touch skips the pump.
@@ -52,7 +54,7 @@ struct Machine {
 // The backends never call it; their state changes outside a service point
 // only through line.cpp.
 inline void Unsettle(Machine& machine) {
-  machine.shortcuts.settled = false;
+  machine.shortcuts.quietUntil = kBusyNow;
   machine.shortcuts.touched = true;
 }
 

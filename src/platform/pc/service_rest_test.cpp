@@ -12,6 +12,7 @@
 
 #include <string>
 
+#include "platform/clock.h"
 #include "platform/pc.h"
 #include "platform/testing.h"
 #include "platform/testing_line.h"
@@ -41,6 +42,15 @@ void ReceiveHandler() {
 void FarSends(const char* bytes) { ASSERT_GT(write(Far, bytes, std::char_traits<char>::length(bytes)), 0); }
 
 bool DataReady() { return (PortIn(kCom1 + kLsr) & kLsrDr) != 0; }
+
+// At 300 bps (a character every 33.3 ms) the far end's first 4000 bytes
+// taken at once, as a burst, and one more waiting for its turn.
+void SpendTheBurst() {
+  ProgramUart(kCom1, 384, kIerReceived);
+  FarSends(std::string(4000, 'x').c_str());
+  ReadThroughUart(kCom1, 4000);
+  FarSends("n");
+}
 
 // A few platform calls that look at nothing, for the machine to rest in.
 void LookAtLcr(int calls) {
@@ -106,6 +116,15 @@ const Case kCases[] = {
        FarSends("y");
      },
      [] { return ReadFarEnd(Far, 1) == "x" && ReadThroughUart(kCom1, 1) == "y"; }},
+    {"the next byte's turn comes", SpendTheBurst, [] { IdleWait(1000); },
+     [] { return MonotonicMs() == 34 && DataReady(); }},
+    {"the far end hangs up while the next byte waits for its turn", SpendTheBurst,
+     [] {
+       close(Far);
+       Far = -1;
+       IdleWait(1000);
+     },
+     [] { return MonotonicMs() == 0 && DataReady(); }},
 };
 
 TEST(ServicePointRest, EveryChangeEndsTheRest) {
@@ -128,7 +147,7 @@ TEST(ServicePointRest, EveryChangeEndsTheRest) {
     EXPECT_EQ(ServicePointShortcutsMissed(), 0u);
     platform::testing::Reset();
     close(Door);
-    close(Far);
+    if (Far >= 0) close(Far);
   }
 }
 

@@ -10,6 +10,7 @@
 
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -57,6 +58,11 @@ long SocketWrite(int fd, const uint8_t* bytes, size_t length) {
   if (written >= 0) return written;
   if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) return kIoWouldBlock;
   return kIoEnded;
+}
+
+bool SocketPeerHungUp(int fd) {
+  pollfd descriptor{fd, POLLRDHUP, 0};
+  return poll(&descriptor, 1, 0) > 0 && (descriptor.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
 }
 
 void SocketHangUp(int fd) {

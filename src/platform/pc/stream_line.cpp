@@ -13,6 +13,7 @@ uint8_t StreamModemInputs(const StreamLine& stream) {
 void StreamStart(Com& com, StreamLine& stream) {
   stream.open = true;
   stream.out.batching = !stream.modemLines;
+  stream.in.paced = !stream.modemLines;
   if (!stream.modemLines) UartInitModemInputs(com.uart, StreamModemInputs(stream));
 }
 
@@ -49,10 +50,15 @@ uint64_t StreamQuietUntil(const Com& com, const StreamLine& stream) {
   if (!stream.out.batching) return kBusyNow;  // paced by the clock
   if (UartTransmitWaiting(com.uart) || com.uart.shifting) return kBusyNow;
   if (!stream.open || !StreamReceiving(com, stream)) return kQuietUntilTouched;
+  if (in.reported) return kBusyNow;  // the host has news of the descriptor for the next turn
   if (stream.telnet && stream.telnetFilter.answerLength > 0) return kBusyNow;
-  if (!in.aheadControl.empty()) return kBusyNow;
+  const bool wants = StreamWantsByte(com, stream);
+  const bool heldBack = wants && in.heldBackUntilUs != 0;  // by the pace, until then
+  if (!in.aheadControl.empty()) return heldBack ? in.heldBackUntilUs : kBusyNow;
   if (UartReceiverFull(com.uart)) return kQuietUntilTouched;  // until the program reads RBR
-  if (!StreamWantsByte(com, stream) || !in.ahead.empty()) return kBusyNow;  // held: read ahead by the clock
+  if (!wants) return kBusyNow;  // held for flow control: read ahead by the clock
+  if (heldBack) return in.heldBackUntilUs;
+  if (!in.ahead.empty()) return kBusyNow;
   // While a batch gathers the far end is read only when the idle wait
   // sees it ready (or before the batch goes out, which needs a byte sent).
   if (stream.out.length > 0 && !in.readyHint && !in.lookedBeforeBatch) return kQuietUntilTouched;

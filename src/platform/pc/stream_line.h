@@ -29,6 +29,7 @@
 #include <deque>
 
 #include "platform/pc/line.h"
+#include "platform/pc/receive_pace.h"
 #include "platform/pc/telnet.h"
 
 namespace platform::pc {
@@ -50,6 +51,9 @@ constexpr size_t kOutBatch = 60;
 struct StreamHost {
   long (*read)(Com& com, uint8_t* bytes, size_t length);
   long (*write)(Com& com, const uint8_t* bytes, size_t length);
+  // The far end has hung up (end of its stream, or the descriptor's
+  // hang-up), whatever it sent before is still to be read.
+  bool (*hungUp)(Com& com);
   // A line that paces itself (a tty with modem lines); nullptr elsewhere:
   // the bytes the kernel still holds for the far end, and the look at the
   // modem inputs before THR's byte moves on to the shift register (true
@@ -77,6 +81,16 @@ struct StreamIn {
   // telnet filter), oldest first; the UART takes these before the host's.
   std::deque<uint8_t> ahead;
   std::deque<uint8_t> aheadControl;  // XON and XOFF found in what was read ahead, for the UART first
+  // On a line without modem lines, what reaches the UART keeps the pace of
+  // its speed (receive_pace.h) until the far end hangs up; then the rest
+  // of what it sent comes as fast as the UART takes it.
+  bool paced = false;
+  bool paceLifted = false;
+  ReceivePace pace;
+  uint64_t lastNowUs = 0;        // the monotonic clock as the pace last read it
+  uint64_t heldBackUntilUs = 0;  // the last turn held the next byte back until then (0: it did not)
+  uint64_t wakeAskedMs = 0;      // the idle wait has been asked to wake then
+  bool reported = false;         // the idle wait reported the descriptor since the last turn
 };
 
 struct StreamLine {
@@ -121,9 +135,30 @@ void StreamReceive(Com& com, StreamLine& stream);
 // What the far end sent since the last look, read before a batch goes out
 // so that its XOFF stops the driver before another batch follows.
 void StreamReadBeforeBatch(Com& com, StreamLine& stream);
-bool StreamReceiving(const Com& com, const StreamLine& stream);  // programmed, receive interrupt on, far end there
-bool StreamWantsByte(const Com& com, const StreamLine& stream);  // and RBR empty, not held
-bool StreamReadsAhead(const Com& com, const StreamLine& stream);  // held, with room to read ahead
+
+// Programmed, the receive interrupt on, the far end there.
+inline bool StreamReceiving(const Com& com, const StreamLine& stream) {
+  return stream.open && !stream.farEndGone && com.line.programmed && (com.uart.ier & kIerReceived);
+}
+
+// DTR or RTS lowered with OUT2 on: flow control.
+inline bool FlowLowered(uint8_t mcr) { return (mcr & kMcrOut2) && (!(mcr & kMcrDtr) || !(mcr & kMcrRts)); }
+
+// Receiving, RBR empty, and not held for flow control on a line without
+// modem lines.
+inline bool StreamWantsByte(const Com& com, const StreamLine& stream) {
+  if (!StreamReceiving(com, stream) || UartReceiverFull(com.uart)) return false;
+  return stream.modemLines || !FlowLowered(com.uart.mcr);
+}
+
+inline size_t StreamHeldBytes(const StreamIn& in) { return in.ahead.size() + in.aheadControl.size(); }
+
+// Held for flow control on a line without modem lines, with room to read
+// ahead.
+inline bool StreamReadsAhead(const Com& com, const StreamLine& stream) {
+  if (!StreamReceiving(com, stream) || stream.modemLines || !FlowLowered(com.uart.mcr)) return false;
+  return StreamHeldBytes(stream.in) < kMostReadAhead;
+}
 
 // stream_telnet.cpp: the telnet filter between the two halves.
 // Passes one raw byte through the filter (when the line speaks telnet);

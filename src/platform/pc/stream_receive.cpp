@@ -7,11 +7,23 @@
 // program does not pay a system call at every platform call. While the
 // line is held for flow control on a line without modem lines, it reads
 // ahead (stream_line.h).
+//
+// On a line without modem lines what reaches the UART keeps the pace of
+// the UART's speed (receive_pace.h), XON and XOFF among it; the host is
+// read as before (the read-ahead, the look before a batch), and the
+// telnet filter takes its commands and answers them before the pace
+// counts a byte. While the pace holds the next byte back the idle wait
+// watches the descriptor only for the far end's hang-up and wakes when
+// the byte is due; a hang-up lifts the pace, so the far end's last bytes
+// and then its end reach the UART as fast as it takes them.
 #include <algorithm>
+
+#include <utility>
 
 #include "platform/internal.h"
 #include "platform/pc/line_io.h"
 #include "platform/pc/stream_line.h"
+#include "platform/wait.h"
 
 namespace platform::pc {
 
@@ -24,13 +36,18 @@ constexpr size_t kBatchLookChunk = 256;  // read before a batch goes out
 constexpr uint8_t kXonByte = 0x11;
 constexpr uint8_t kXoffByte = 0x13;
 
+// A byte into RBR, counted by the pace.
+void Hand(Com& com, StreamLine& stream, uint8_t byte) {
+  UartReceive(com.uart, byte);
+  StreamIn& in = stream.in;
+  if (!in.paced) return;
+  in.lastNowUs = internal::MonotonicUs();
+  PaceTake(in.pace, in.lastNowUs, UartCharacterMicros(com.uart));
+}
+
 long ReadBytes(Com& com, StreamLine& stream, uint8_t* bytes, size_t length) {
   ++com.line.hostReads;
   return stream.host->read(com, bytes, length);
-}
-
-bool FlowLowered(uint8_t mcr) {
-  return (mcr & kMcrOut2) && (!(mcr & kMcrDtr) || !(mcr & kMcrRts));
 }
 
 void FarEndGone(Com& com, StreamLine& stream) {
@@ -78,7 +95,7 @@ void ReceiveFromHost(Com& com, StreamLine& stream) {
     }
     uint8_t data = 0;
     if (StreamDecode(com, stream, byte, data)) {
-      UartReceive(com.uart, data);
+      Hand(com, stream, data);
       return;
     }
   }
@@ -99,8 +116,6 @@ void KeepAhead(Com& com, StreamLine& stream, const uint8_t* raw, long got, bool 
   }
 }
 
-size_t Held(const StreamIn& in) { return in.ahead.size() + in.aheadControl.size(); }
-
 // Reads what the far end sent while the line is held, up to the bound,
 // and sets its XON and XOFF apart for the UART.
 void ReadAhead(Com& com, StreamLine& stream) {
@@ -110,7 +125,7 @@ void ReadAhead(Com& com, StreamLine& stream) {
   SendBeforeTaking(com, stream);
   while (StreamReadsAhead(com, stream)) {
     uint8_t raw[kReadAheadChunk];
-    const long got = ReadBytes(com, stream, raw, std::min(kMostReadAhead - Held(in), sizeof raw));
+    const long got = ReadBytes(com, stream, raw, std::min(kMostReadAhead - StreamHeldBytes(in), sizeof raw));
     if (got == kIoWouldBlock) {
       NoteEmptyRead(in, now);
       return;
@@ -123,31 +138,38 @@ void ReadAhead(Com& com, StreamLine& stream) {
   }
 }
 
-void TakeFront(Com& com, std::deque<uint8_t>& bytes) {
-  UartReceive(com.uart, bytes.front());
+void HandFront(Com& com, StreamLine& stream, std::deque<uint8_t>& bytes) {
+  Hand(com, stream, bytes.front());
   bytes.pop_front();
+}
+
+// Whether the pace holds the next byte back now. Then the idle wait is
+// asked to wake when it is due; a report of the descriptor meanwhile is
+// looked at for the far end's hang-up, which lifts the pace.
+bool HeldBack(Com& com, StreamLine& stream, bool reported) {
+  StreamIn& in = stream.in;
+  if (!in.paced || in.paceLifted || in.pace.openFromUs <= in.lastNowUs) return false;
+  in.lastNowUs = internal::MonotonicUs();
+  if (in.pace.openFromUs <= in.lastNowUs) return false;
+  if (reported && stream.host->hungUp(com)) {
+    in.paceLifted = true;
+    return false;
+  }
+  in.heldBackUntilUs = in.pace.openFromUs;
+  const uint64_t wakeMs = (in.heldBackUntilUs + 999) / 1000;
+  if (wakeMs != in.wakeAskedMs) {
+    WakeBy(wakeMs);
+    in.wakeAskedMs = wakeMs;
+  }
+  return true;
 }
 
 }  // namespace
 
-bool StreamReceiving(const Com& com, const StreamLine& stream) {
-  return stream.open && !stream.farEndGone && com.line.programmed && (com.uart.ier & kIerReceived);
-}
-
-bool StreamWantsByte(const Com& com, const StreamLine& stream) {
-  if (!StreamReceiving(com, stream) || UartReceiverFull(com.uart)) return false;
-  return stream.modemLines || !FlowLowered(com.uart.mcr);
-}
-
-bool StreamReadsAhead(const Com& com, const StreamLine& stream) {
-  if (!StreamReceiving(com, stream) || stream.modemLines || !FlowLowered(com.uart.mcr)) return false;
-  return Held(stream.in) < kMostReadAhead;
-}
-
 void StreamReadBeforeBatch(Com& com, StreamLine& stream) {
   StreamIn& in = stream.in;
   if (!StreamReceiving(com, stream)) return;
-  const size_t held = Held(in);
+  const size_t held = StreamHeldBytes(in);
   if (held >= kMostReadAhead) return;
   in.lookedBeforeBatch = true;
   uint8_t raw[kBatchLookChunk];
@@ -166,21 +188,19 @@ void StreamReadBeforeBatch(Com& com, StreamLine& stream) {
 
 void StreamReceive(Com& com, StreamLine& stream) {
   StreamIn& in = stream.in;
+  in.heldBackUntilUs = 0;
+  const bool reported = std::exchange(in.reported, false);
   if (!StreamReceiving(com, stream) || UartReceiverFull(com.uart)) return;
+  const bool held = !StreamWantsByte(com, stream);  // for flow control, on a line without modem lines
+  if (held) ReadAhead(com, stream);
+  if (HeldBack(com, stream, reported)) return;
   if (!in.aheadControl.empty()) {
-    TakeFront(com, in.aheadControl);
-    return;
+    HandFront(com, stream, in.aheadControl);
+  } else if (!held && !in.ahead.empty()) {
+    HandFront(com, stream, in.ahead);
+  } else if (!held) {
+    ReceiveFromHost(com, stream);
   }
-  if (StreamWantsByte(com, stream)) {
-    if (in.ahead.empty()) {
-      ReceiveFromHost(com, stream);
-    } else {
-      TakeFront(com, in.ahead);
-    }
-    return;
-  }
-  ReadAhead(com, stream);
-  if (!in.aheadControl.empty() && !UartReceiverFull(com.uart)) TakeFront(com, in.aheadControl);
 }
 
 }  // namespace platform::pc
