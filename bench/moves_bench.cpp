@@ -20,6 +20,7 @@
 #include "bench_support.h"
 #include "boardfiles/door_file.h"
 #include "boardfiles/host_files.h"
+#include "caller_moves.h"
 #include "door_process.h"
 
 namespace {
@@ -27,58 +28,10 @@ namespace {
 constexpr int kRuns = 3;
 constexpr int kOtherAccounts = 1000;
 constexpr int32_t kStartBalance = 100;
-constexpr std::string_view kBusy = "The bank is busy";
 constexpr double kSlowestMoveSeconds = 0.2;
-
-struct CallerTally {
-  int moves = 0;         // moves the door accepted
-  int64_t net = 0;       // minutes those moves added to the account
-  int refused = 0;       // moves the door refused with nothing changed
-  std::vector<double> latencies;  // seconds from the menu key to the next menu prompt
-  double finishedAt = 0;
-  std::string failure;   // empty when the caller's script ran to its end
-};
 
 std::string SharedName() { return "SHARED CALLER"; }
 std::string OwnName(int node) { return "CALLER " + std::to_string(node); }
-
-// One move: the menu key, the amount, and the menu prompt again. Gives 1
-// when the move was made, 0 when the door refused it, -1 on failure.
-int Move(bench::Door& door, std::string_view key, std::string_view amount) {
-  bench::Type(door, key);
-  const int seen = bench::WaitFor(door, {"(ENTER = ", "Enter Option: "}, 60);
-  if (seen != 0) return -1;  // the limit came out as 0: no question
-  const std::size_t from = door.taken;
-  bench::Type(door, amount);
-  if (!bench::WaitFor(door, "Enter Option: ", 60)) return -1;
-  return bench::Received(door, from, door.taken).find(kBusy) == std::string::npos ? 1 : 0;
-}
-
-void RunCaller(bench::Door& door, double until, CallerTally& tally) {
-  struct Step {
-    std::string_view key;
-    std::string_view amount;
-    int minutes;  // what the move adds to the account
-  };
-  constexpr Step kCycle[] = {{"1", "2\r", 2}, {"2", "1\r", -1}, {"1", "1\r", 1}, {"2", "2\r", -2}};
-  while (bench::Now() < until) {
-    for (const Step& step : kCycle) {
-      const double start = bench::Now();
-      const int made = Move(door, step.key, step.amount);
-      tally.latencies.push_back(bench::Now() - start);
-      if (made < 0) {
-        tally.failure = "a move went wrong";
-        return;
-      }
-      tally.moves += made;
-      tally.net += made * step.minutes;
-      tally.refused += 1 - made;
-    }
-  }
-  tally.finishedAt = bench::Now();
-  bench::Type(door, "Q");
-  if (!bench::WaitFor(door, "One second please...\r\n", 60)) tally.failure = "no goodbye";
-}
 
 struct RunResult {
   double movesPerSecond = 0;
@@ -108,12 +61,12 @@ RunResult RunOnce(int doors, bool oneAccount, double window) {
     if (!bench::WaitFor(door, "Enter Option: ", 60)) bench::Fail("no menu prompt from a door");
   }
 
-  std::vector<CallerTally> tallies(static_cast<std::size_t>(doors));
+  std::vector<bench::MovesTally> tallies(static_cast<std::size_t>(doors));
   const double start = bench::Now();
   const double until = start + window;
   std::vector<std::thread> callers;
   for (int i = 0; i < doors; ++i) {
-    callers.emplace_back(RunCaller, std::ref(started[i]), until, std::ref(tallies[i]));
+    callers.emplace_back(bench::MoveUntil, std::ref(started[i]), until, std::ref(tallies[i]));
   }
   for (std::thread& caller : callers) caller.join();
 
@@ -121,7 +74,7 @@ RunResult RunOnce(int doors, bool oneAccount, double window) {
   double end = start;
   int moves = 0;
   for (int i = 0; i < doors; ++i) {
-    const CallerTally& t = tallies[static_cast<std::size_t>(i)];
+    const bench::MovesTally& t = tallies[static_cast<std::size_t>(i)];
     if (!t.failure.empty()) bench::Fail("door " + std::to_string(i + 1) + ": " + t.failure);
     if (bench::FinishDoor(started[static_cast<std::size_t>(i)], false) != 0) {
       bench::Fail("a door did not end with 0");
@@ -149,11 +102,11 @@ RunResult RunOnce(int doors, bool oneAccount, double window) {
   };
   if (oneAccount) {
     int64_t net = 0;
-    for (const CallerTally& t : tallies) net += t.net;
+    for (const bench::MovesTally& t : tallies) net += t.net;
     storedOff(SharedName(), kStartBalance + net);
   } else {
     for (int i = 0; i < doors; ++i) {
-      const CallerTally& t = tallies[static_cast<std::size_t>(i)];
+      const bench::MovesTally& t = tallies[static_cast<std::size_t>(i)];
       storedOff(OwnName(i + 1), kStartBalance + t.net);
     }
   }
