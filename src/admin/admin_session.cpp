@@ -6,17 +6,39 @@
 #include "admin/bank_faults.h"
 #include "admin/bank_rules.h"
 #include "fileio/open_retrying.h"
+#include "accounts/account_file.h"
 #include "platform/dos_codes.h"
 #include "platform/wait.h"
 #include "platform/tool.h"
 #include "util/dos_error_text.h"
+#include "util/host_path_text.h"
 
 void Say(std::string_view text) { platform::WriteStandardOutput(text); }
 
-int Refuse(int code, std::string_view message) {
+void Warn(std::string_view message) {
   platform::WriteStandardError("vortan-admin: " + std::string(message) + "\n");
+}
+
+int Refuse(int code, std::string_view message) {
+  Warn(message);
   return code;
 }
+
+namespace {
+
+// A directory without VORTAN.DAT, or one that is not there, with the host
+// path looked for (or the drive that has no mapping), so that a directory
+// one level off is told from an empty bank.
+std::string NoBankFile(const std::string& fileName) {
+  return std::string("no ") + std::string(kAccountFileName) + " in the directory (host path " +
+         HostPathText(fileName) + ")";
+}
+
+std::string NoDirectory(const std::string& dir) {
+  return "no directory " + dir + " (host path " + HostPathText(dir) + ")";
+}
+
+}  // namespace
 
 bool OpenForCommand(const AdminRequest& request, BankAccess access, MissingBank missing,
                     bool wantAccounts, Bank& bank, int& code) {
@@ -37,12 +59,13 @@ bool OpenForCommand(const AdminRequest& request, BankAccess access, MissingBank 
                                   " is busy: other nodes held it for 10 seconds - nothing was "
                                   "changed");
   } else if (rc == platform::kFileNotFound && missing == MissingBank::kEmpty) {
+    Warn(NoBankFile(fileName) + " - taken as an empty bank");
     bank = Bank{};
     return true;
   } else if (rc == platform::kFileNotFound) {
-    code = Refuse(kAdminRefused, "no " + fileName);
+    code = Refuse(kAdminRefused, NoBankFile(fileName));
   } else if (rc == platform::kPathNotFound) {
-    code = Refuse(kAdminRefused, "no directory " + request.bank);
+    code = Refuse(kAdminRefused, NoDirectory(request.bank));
   } else {
     code = Refuse(kAdminRefused, fileName + " cannot be opened: " + DosErrorText(rc));
   }

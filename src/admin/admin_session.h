@@ -15,14 +15,16 @@
 // Writes `text` to the standard output as it stands.
 void Say(std::string_view text);
 
-// Writes "vortan-admin: " + `message` and a line end to the standard error
-// and gives `code`.
+// Writes "vortan-admin: " + `message` and a line end to the standard error.
+void Warn(std::string_view message);
+
+// Warn(`message`), and gives `code`.
 int Refuse(int code, std::string_view message);
 
 // What a command makes of a directory without VORTAN.DAT.
 enum class MissingBank : uint8_t {
-  kEmpty,    // a bank without accounts (the file stays unopened)
-  kRefused,  // refused: "no VORTAN.DAT in DIR"
+  kEmpty,    // a bank without accounts (the file stays unopened), said on stderr
+  kRefused,  // refused
   kCreated,  // made with create-new (changing commands only)
 };
 
@@ -31,7 +33,8 @@ enum class MissingBank : uint8_t {
 // True when the command may go on (`bank.file.handle` is -1 for a missing
 // file taken as empty); otherwise false with `code` set and the reason
 // said: busy (kAdminBusy), a missing directory, no file, no account file,
-// or another DOS error (kAdminRefused).
+// or another DOS error (kAdminRefused). A missing file or directory is said
+// with the host path looked for, or the drive that has no mapping.
 bool OpenForCommand(const AdminRequest& request, BankAccess access, MissingBank missing,
                     bool wantAccounts, Bank& bank, int& code);
 

@@ -112,7 +112,8 @@ TEST_F(AdminTest, CheckSaysWhatTheFileHolds) {
   const AdminRun run = Run({"check"});
   EXPECT_EQ(run.out,
             "VORTAN.DAT: 102 bytes, 2 whole records: 1 account, 1 free slot\nno faults\n");
-  EXPECT_EQ(Run({"--bank", "C:\\NONE", "check"}).err, "vortan-admin: no directory C:\\NONE\n");
+  EXPECT_EQ(Run({"--bank", "C:\\NONE", "check"}).err,
+            "vortan-admin: no directory C:\\NONE (host path " + HostPath("NONE") + ")\n");
   Write("VORTAN.DAT", "");
   EXPECT_EQ(Run({"check"}).out,
             "VORTAN.DAT: 0 bytes, 0 whole records: 0 accounts, 0 free slots\nno faults\n");

@@ -92,20 +92,43 @@ TEST_F(ReadCommandsTest, ShowRefusesWhatIsNoAccountName) {
   }
 }
 
-TEST_F(AdminTest, ABankWithoutItsFileIsEmptyAndAMissingDirectoryIsRefused) {
-  AdminRun run = Run({"list", "--format", "csv"});
-  EXPECT_EQ(run.code, 0);
-  EXPECT_EQ(run.out, "name,balance,last_change\n");
-  EXPECT_FALSE(Exists("VORTAN.DAT"));
-
-  run = Run({"--bank", "C:\\NODIR", "list"});
-  EXPECT_EQ(run.code, 1);
-  EXPECT_EQ(run.err, "vortan-admin: no directory C:\\NODIR\n");
-
-  run = Run({"set", "ANN", "5"});
-  EXPECT_EQ(run.code, 1);
-  EXPECT_EQ(run.err, "vortan-admin: no VORTAN.DAT\n");
-  EXPECT_FALSE(Exists("VORTAN.DAT"));
+// A directory one level off is no empty bank without a word: the reading
+// commands say on the standard error where they looked (still exit 0, the
+// bank as empty), the changing commands refuse, each naming the host path.
+TEST_F(AdminTest, ADirectoryWithoutTheBankSaysWhereItLooked) {
+  MakeDirectory("BBS/DOOR");
+  Write("BBS/DOOR/VORTAN.DAT", RecordBytes(FixedTimeAccount("ANN", 5)));
+  const std::string looked = "vortan-admin: no VORTAN.DAT in the directory (host path " +
+                             HostPath("BBS/VORTAN.DAT") + ")";
+  const std::string empty = looked + " - taken as an empty bank\n";
+  struct Case {
+    std::vector<std::string> args;
+    int code;
+    std::string out;
+    std::string err;
+  };
+  const std::string host = HostPath("BBS");
+  const Case cases[] = {
+      {{"--bank", host, "list"}, 0, "NAME                             MINUTES  LAST CHANGE\n"
+                                    "0 accounts, 0 minutes in all\n", empty},
+      {{"--bank", "C:\\BBS", "list", "--format", "csv"}, 0, "name,balance,last_change\n", empty},
+      {{"--bank", "bbs", "export"}, 0, "name,balance,last_change\n", empty},
+      {{"--bank", host, "show", "ANN"}, 1, "", empty + "vortan-admin: no account named \"ANN\"\n"},
+      {{"--bank", "C:\\BBS", "set", "ANN", "5"}, 1, "", looked + "\n"},
+      {{"--bank", host, "check"}, 1, "", looked + "\n"},
+      {{"--bank", "C:\\NODIR", "list"}, 1, "",
+       "vortan-admin: no directory C:\\NODIR (host path " + HostPath("NODIR") + ")\n"},
+      {{"--bank", "d:\\BBS", "list"}, 1, "",
+       "vortan-admin: no directory d:\\BBS (host path none: drive D: is not mapped "
+       "(VORTAN_DRIVE_D))\n"},
+  };
+  for (const Case& c : cases) {
+    const AdminRun run = Run(c.args);
+    EXPECT_EQ(run.code, c.code) << c.args[1] << " " << c.args[2];
+    EXPECT_EQ(run.out, c.out) << c.args[1] << " " << c.args[2];
+    EXPECT_EQ(run.err, c.err) << c.args[1] << " " << c.args[2];
+  }
+  EXPECT_FALSE(Exists("BBS/VORTAN.DAT"));
 }
 
 TEST_F(AdminTest, TheBankIsFoundAsTheDoorMapsItsNames) {
