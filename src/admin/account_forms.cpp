@@ -70,8 +70,10 @@ std::string TextListLine(const AccountRecord& record) {
 }
 
 std::string CsvRow(const AccountRecord& record) {
+  char hundredths[8];
+  std::snprintf(hundredths, sizeof hundredths, ".%02u", unsigned{record.Hundredths} % 100);
   return CsvField(ShownName(record.Name)) + "," + std::to_string(record.Balance) + "," +
-         ChangeStamp(record) + "\n";
+         ChangeStamp(record) + hundredths + "\n";
 }
 
 std::string JsonObject(const AccountRecord& record) {

@@ -21,7 +21,9 @@ std::string TextListHeader();
 std::string TextListLine(const AccountRecord& record);
 
 // One row of the csv form, with its line end; a name holding a comma, a
-// quote or a line end is quoted, its quotes doubled.
+// quote or a line end is quoted, its quotes doubled. The last change
+// carries its hundredths ("2026-07-03 09:05:30.25"), so that an import
+// gives the record back byte for byte.
 std::string CsvRow(const AccountRecord& record);
 
 // One object of the json form: {"name":...,"balance":...,"last_change":...}.

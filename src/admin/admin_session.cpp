@@ -88,7 +88,7 @@ int64_t FindAccount(const Bank& bank, std::string_view name) {
 bool AccountNamed(const Bank& bank, const std::string& typed, std::string& name, int64_t& index,
                   int& code) {
   std::string error;
-  if (!NameFromText(typed, name, error)) {
+  if (!StoredNameFromText(typed, name, error)) {
     code = Refuse(kAdminRefused, error);
     return false;
   }

@@ -46,6 +46,13 @@ class AdminTest : public AccountDirTest {
   }
 };
 
+// `count` NUL bytes of a name as vortan-admin shows them: U+2400 each.
+inline std::string NulGlyphs(std::size_t count) {
+  std::string glyphs;
+  for (std::size_t i = 0; i < count; ++i) glyphs += "\xe2\x90\x80";
+  return glyphs;
+}
+
 // Compares every field of two records.
 inline void ExpectSameAccount(const AccountRecord& got, const AccountRecord& want) {
   EXPECT_EQ(RecordBytes(got), RecordBytes(want)) << got.Name << " / " << want.Name;

@@ -19,10 +19,12 @@ bool MinutesOperand(const std::string& text, int32_t& minutes, int& code) {
   return false;
 }
 
-// The typed name as stored; false with the refusal said.
-bool NameOperand(const std::string& text, std::string& name, int& code) {
+// The typed name as stored; false with the refusal said. A name that finds
+// an account may be empty, as the door's name for a caller without one; a
+// name an account is to take (`newName`) may not.
+bool NameOperand(const std::string& text, bool newName, std::string& name, int& code) {
   std::string error;
-  if (NameFromText(text, name, error)) return true;
+  if (newName ? NameFromText(text, name, error) : StoredNameFromText(text, name, error)) return true;
   code = Refuse(kAdminRefused, error);
   return false;
 }
@@ -53,7 +55,7 @@ int ChangeBalance(const AdminRequest& request, bool relative) {
   int code = kAdminDone;
   std::string name;
   int32_t minutes = 0;
-  if (!NameOperand(request.operands[0], name, code)) return code;
+  if (!NameOperand(request.operands[0], false, name, code)) return code;
   if (!MinutesOperand(request.operands[1], minutes, code)) return code;
   if (!relative && !BalanceInRange(minutes)) {
     return Refuse(kAdminRefused, BalanceOutOfRange(request.operands[0], minutes));
@@ -90,8 +92,8 @@ int RunAdd(const AdminRequest& request) { return ChangeBalance(request, true); }
 int RunRename(const AdminRequest& request) {
   int code = kAdminDone;
   std::string oldName, newName;
-  if (!NameOperand(request.operands[0], oldName, code)) return code;
-  if (!NameOperand(request.operands[1], newName, code)) return code;
+  if (!NameOperand(request.operands[0], false, oldName, code)) return code;
+  if (!NameOperand(request.operands[1], true, newName, code)) return code;
   Bank bank;
   int64_t index = -1;
   if (!OpenAccount(request, request.operands[0], bank, index, code)) return code;
@@ -118,7 +120,7 @@ int RunRename(const AdminRequest& request) {
 int RunDelete(const AdminRequest& request) {
   int code = kAdminDone;
   std::string name;
-  if (!NameOperand(request.operands[0], name, code)) return code;
+  if (!NameOperand(request.operands[0], false, name, code)) return code;
   Bank bank;
   int64_t index = -1;
   if (!OpenAccount(request, request.operands[0], bank, index, code)) return code;

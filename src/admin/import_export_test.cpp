@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "accounts/account_file.h"
 #include "admin/admin_test_fixture.h"
 #include "admin/bank_rules.h"
 #include "platform/testing_files.h"
@@ -90,23 +91,25 @@ TEST_F(ImportTest, BadFilesAreRefusedWithTheirLine) {
     std::string err;
   };
   const std::string h = kHeader;
-  const std::string max = std::to_string(kBalanceMax);
+  const std::string max = "2147483647";
   const Case cases[] = {
       {"", "line 1: the header must be name,balance,last_change"},
       {"name,minutes\nA,1\n", "line 1: the header must be name,balance,last_change"},
       {h + "CAROL,5\n", "line 2: 2 fields, not the 3 of name,balance,last_change"},
       {h + "\xe2\x82\xac,5,\n", "line 2: the name \"\xe2\x82\xac\" cannot be written in code page 437"},
-      {h + "A,1,\n,5,\n", "line 3: the name \"\" is empty"},
+      {h + ",1,\n   ,5,\n", "line 3: \"   \" has the name of line 2"},
       {h + std::string(31, 'x') + ",5,\n",
        "line 2: the name \"" + std::string(31, 'x') + "\" is longer than 30 characters"},
       {h + "?X,5,\n", "line 2: the name \"?X\" begins with ?, the mark of a free slot"},
       {h + "A,-1,\n", "line 2: the balance \"-1\" is not a number of minutes from 0 to " + max},
       {h + "A,lots,\n", "line 2: the balance \"lots\" is not a number of minutes from 0 to " + max},
-      {h + "A," + std::to_string(kBalanceMax + 1) + ",\n",
-       "line 2: the balance \"" + std::to_string(kBalanceMax + 1) +
-           "\" is not a number of minutes from 0 to " + max},
+      {h + "A,2147483648,\n",
+       "line 2: the balance \"2147483648\" is not a number of minutes from 0 to " + max},
       {h + "A,1,2026-02-30 00:00:00\n",
        "line 2: the last change \"2026-02-30 00:00:00\" is not a date and time such as "
+       "2026-07-03 09:05:30"},
+      {h + "A,1,2026-01-01 00:00:00.5\n",
+       "line 2: the last change \"2026-01-01 00:00:00.5\" is not a date and time such as "
        "2026-07-03 09:05:30"},
       {h + "A,1,yesterday\n",
        "line 2: the last change \"yesterday\" is not a date and time such as 2026-07-03 09:05:30"},
@@ -139,11 +142,11 @@ TEST_F(ImportTest, AnImportTheDiskCannotTakeLeavesNothing) {
   EXPECT_EQ(Read("VORTAN.DAT"), before);
 }
 
+// Free slots, which only this program makes, are left out of an export;
+// the accounts keep their order.
 TEST_F(AdminTest, ExportThenImportMovesABankToANewBoard) {
-  AccountRecord odd = FixedTimeAccount("\x01 \"Q\", \x94\xe1", 7);
-  odd.Hundredths = 0;
-  AccountRecord plain = FixedTimeAccount("PLAIN", kBalanceMax);
-  plain.Hundredths = 0;
+  const AccountRecord odd = FixedTimeAccount("\x01 \"Q\", \x94\xe1", 7);
+  const AccountRecord plain = FixedTimeAccount("PLAIN", kBalanceMax);
   WriteAccounts({odd, FixedTimeAccount("?FREE", 0), plain});
   const AdminRun exported = Run({"export"});
   ASSERT_EQ(exported.code, 0);
@@ -155,6 +158,34 @@ TEST_F(AdminTest, ExportThenImportMovesABankToANewBoard) {
   ASSERT_EQ(moved.size(), 2u);
   ExpectSameAccount(moved[0], odd);
   ExpectSameAccount(moved[1], plain);
+}
+
+// A bank as the door makes it comes back byte for byte: names of every byte
+// value (a NUL inside one, an empty one, blanks at the ends), the
+// hundredths of each change, and a balance above what set takes (a board
+// whose /M is higher).
+TEST_F(AdminTest, ABankTheDoorMadeComesBackByteForByteThroughExportAndImport) {
+  std::vector<std::string> names = {"", std::string("A\0B", 3), "  padded  ", "John Smith"};
+  for (int first = 1; first < 256; first += 30) {
+    std::string name;
+    for (int c = first; c < first + 30 && c < 256; ++c) name += static_cast<char>(c);
+    names.push_back(name);
+  }
+  uint8_t hundredths = 3;
+  for (const std::string& name : names) {
+    pt::SetTime(9, 5, 30, hundredths);
+    hundredths = static_cast<uint8_t>((hundredths + 37) % 100);
+    ASSERT_EQ(AdjustAccountQuietly(5, name), 0);
+  }
+  Write("VORTAN.DAT", Read("VORTAN.DAT") + RecordBytes(FixedTimeAccount("RICH", kBalanceMax + 60)));
+  const AdminRun exported = Run({"export"});
+  ASSERT_EQ(exported.code, 0) << exported.err;
+  Write("bank.csv", exported.out);
+  MakeDirectory("NEW");
+  const AdminRun imported = Run({"--bank", "NEW", "import", "bank.csv"});
+  EXPECT_EQ(imported.code, 0) << imported.err;
+  EXPECT_EQ(WholeAccounts(Read("NEW/VORTAN.DAT")).size(), names.size() + 1);
+  EXPECT_EQ(Read("NEW/VORTAN.DAT"), Read("VORTAN.DAT"));
 }
 
 }  // namespace

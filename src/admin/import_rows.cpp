@@ -1,7 +1,9 @@
 // Checking an import file row by row before anything is changed.
 #include "admin/import_rows.h"
 
+#include <cctype>
 #include <cstdio>
+#include <limits>
 #include <map>
 
 #include "admin/account_forms.h"
@@ -12,16 +14,26 @@
 
 namespace {
 
-// "2026-07-03 09:05:30" (or with a "T" for the blank) into the record.
+// "2026-07-03 09:05:30.25" (or with a "T" for the blank, or without the
+// hundredths) into the record.
 bool ReadStamp(const std::string& text, AccountRecord& r) {
-  unsigned year, month, day, hour, minute, second;
+  unsigned year, month, day, hour, minute, second, hundredths = 0;
   char separator = 0;
   int used = 0;
-  if (text.size() != 19 ||
-      std::sscanf(text.c_str(), "%4u-%2u-%2u%c%2u:%2u:%2u%n", &year, &month, &day, &separator,
+  const bool withHundredths = text.size() == 22;
+  if (text.size() != 19 && !withHundredths) return false;
+  if (std::sscanf(text.c_str(), "%4u-%2u-%2u%c%2u:%2u:%2u%n", &year, &month, &day, &separator,
                   &hour, &minute, &second, &used) != 7 ||
       used != 19 || (separator != ' ' && separator != 'T')) {
     return false;
+  }
+  if (withHundredths) {
+    const char* rest = text.c_str() + 19;
+    if (rest[0] != '.' || !std::isdigit(static_cast<unsigned char>(rest[1])) ||
+        !std::isdigit(static_cast<unsigned char>(rest[2]))) {
+      return false;
+    }
+    hundredths = static_cast<unsigned>((rest[1] - '0') * 10 + (rest[2] - '0'));
   }
   if (!DosDateValid(static_cast<int>(year), static_cast<int>(month), static_cast<int>(day)) ||
       hour > 23 || minute > 59 || second > 59) {
@@ -34,7 +46,7 @@ bool ReadStamp(const std::string& text, AccountRecord& r) {
   r.Hour = static_cast<uint16_t>(hour);
   r.Minute = static_cast<uint16_t>(minute);
   r.Second = static_cast<uint16_t>(second);
-  r.Hundredths = 0;
+  r.Hundredths = static_cast<uint16_t>(hundredths);
   return true;
 }
 
@@ -61,14 +73,16 @@ bool ReadImportRows(std::string_view text, std::vector<ImportRow>& rows, std::st
     account.line = row.line;
     AccountRecord& r = account.account;
     std::string why;
-    if (!NameFromText(row.fields[0], r.Name, why)) {
+    if (!StoredNameFromText(row.fields[0], r.Name, why)) {
       error = at + why;
       return false;
     }
     int32_t balance = 0;
-    if (!ParseMinutes(row.fields[1], balance) || !BalanceInRange(balance)) {
+    // Any balance the door can store comes back, above kBalanceMax too
+    // (a board whose /M is higher); check reports such a balance.
+    if (!ParseMinutes(row.fields[1], balance) || balance < 0) {
       error = at + "the balance \"" + row.fields[1] + "\" is not a number of minutes from 0 to " +
-              std::to_string(kBalanceMax);
+              std::to_string(std::numeric_limits<int32_t>::max());
       return false;
     }
     r.Balance = balance;

@@ -17,7 +17,8 @@ struct ImportRow {
 
 // The rows of `text`. False, with a one-line `error` naming the line, for a
 // file that is not csv, lacks the header, or holds a row with a name that
-// cannot be an account's (not code page 437, empty, too long, "?" first),
-// a balance outside 0 to kBalanceMax, a date that is no date, or a name
-// that an earlier row already has (as the door matches names).
+// cannot be an account's (not code page 437, too long, "?" first; an empty
+// name is one, as the door stores it), a balance below 0 or beyond the
+// signed 32-bit range, a date that is no date, or a name that an earlier
+// row already has (as the door matches names).
 bool ReadImportRows(std::string_view text, std::vector<ImportRow>& rows, std::string& error);

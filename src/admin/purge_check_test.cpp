@@ -84,11 +84,14 @@ TEST_F(AdminTest, CheckNamesEachFaultAndExitsWith4) {
   const Case cases[] = {
       {RecordBytes(FixedTimeAccount("ANN", 1)) + RecordBytes(freeWithNoDate), {}},
       {RecordBytes(FixedTimeAccount("ANN", 1)) + "torn", {"a torn tail: 4 bytes after the last whole record (1 whole records)"}},
-      {badLength, {"record 0 (\"ANN" + std::string(27, ' ') +
+      {badLength, {"record 0 (\"ANN" + NulGlyphs(27) +
                    "\") is no account record: a name length of 31 (at most 30)"}},
       {RecordBytes(badMonth), {"record 0 (\"BOB\") is no account record: a month of 13 (1 to 12)"}},
       {RecordBytes(FixedTimeAccount("ANN", 1)) + RecordBytes(FixedTimeAccount(" ann ", 2)),
        {"record 1 (\" ann \") has the name of record 0: the door never reaches it"}},
+      // Names are matched trimmed: "" and "   " are one name to the door.
+      {RecordBytes(FixedTimeAccount("", 1)) + RecordBytes(FixedTimeAccount("   ", 2)),
+       {"record 1 (\"   \") has the name of record 0: the door never reaches it"}},
       {RecordBytes(FixedTimeAccount("ANN", -30)), {"record 0 (\"ANN\") has a negative balance of -30"}},
       {RecordBytes(FixedTimeAccount("ANN", kBalanceMax + 1)),
        {"record 0 (\"ANN\") has " + std::to_string(kBalanceMax + 1) +

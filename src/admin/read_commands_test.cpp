@@ -37,16 +37,16 @@ TEST_F(ReadCommandsTest, ListInEachFormAndOrder) {
       {{"list", "--sort", "balance"}, header + jorg + john + zoe + footer},
       {{"list", "--sort", "date"}, header + zoe + john + jorg + footer},
       {{"list", "--format", "csv", "--sort", "balance"},
-       "name,balance,last_change\n\"J\xc3\xb6RG, \"\"JR\"\"\",1234567,2026-07-03 09:05:30\n"
-       "JOHN SMITH,45,2026-07-03 09:05:30\nzoe,5,2025-07-03 09:05:30\n"},
+       "name,balance,last_change\n\"J\xc3\xb6RG, \"\"JR\"\"\",1234567,2026-07-03 09:05:30.25\n"
+       "JOHN SMITH,45,2026-07-03 09:05:30.25\nzoe,5,2025-07-03 09:05:30.25\n"},
       {{"list", "--format", "json"},
        "[\n  {\"name\":\"JOHN SMITH\",\"balance\":45,\"last_change\":\"2026-07-03 09:05:30\"},\n"
        "  {\"name\":\"zoe\",\"balance\":5,\"last_change\":\"2025-07-03 09:05:30\"},\n"
        "  {\"name\":\"J\xc3\xb6RG, \\\"JR\\\"\",\"balance\":1234567,"
        "\"last_change\":\"2026-07-03 09:05:30\"}\n]\n"},
       {{"export"},
-       "name,balance,last_change\nJOHN SMITH,45,2026-07-03 09:05:30\nzoe,5,2025-07-03 09:05:30\n"
-       "\"J\xc3\xb6RG, \"\"JR\"\"\",1234567,2026-07-03 09:05:30\n"},
+       "name,balance,last_change\nJOHN SMITH,45,2026-07-03 09:05:30.25\nzoe,5,2025-07-03 09:05:30.25\n"
+       "\"J\xc3\xb6RG, \"\"JR\"\"\",1234567,2026-07-03 09:05:30.25\n"},
   };
   const std::string before = Read("VORTAN.DAT");
   for (const Case& c : cases) {
@@ -79,7 +79,7 @@ TEST_F(ReadCommandsTest, ShowRefusesWhatIsNoAccountName) {
   const Case cases[] = {
       {"MARY", "no account named \"MARY\""},
       {"?GONE", "the name \"?GONE\" begins with ?, the mark of a free slot"},
-      {"   ", "the name \"   \" is empty"},
+      {"   ", "no account named \"   \""},
       {"\xe2\x82\xac", "the name \"\xe2\x82\xac\" cannot be written in code page 437"},
       {std::string(31, 'A'), "the name \"" + std::string(31, 'A') +
                                  "\" is longer than 30 characters"},
@@ -131,6 +131,22 @@ TEST_F(AdminTest, ADirectoryWithoutTheBankSaysWhereItLooked) {
   EXPECT_FALSE(Exists("BBS/VORTAN.DAT"));
 }
 
+// The door stores an empty name for a caller who has none: that account
+// can be found by "" or blanks, but no account is given an empty name.
+TEST_F(AdminTest, AnEmptyNameFindsTheDoorsAccountOfThatName) {
+  WriteAccounts({FixedTimeAccount("ANN", 1), FixedTimeAccount("", 5)});
+  for (const std::string name : {"", "  "}) {
+    const AdminRun run = Run({"show", name});
+    EXPECT_EQ(run.code, 0) << run.err;
+    EXPECT_EQ(run.out.find("name:        \nbalance:     5 minutes\n"), 0u) << run.out;
+  }
+  const AdminRun refused = Run({"rename", "ANN", " "});
+  EXPECT_EQ(refused.code, 1);
+  EXPECT_EQ(refused.err, "vortan-admin: the name \" \" is empty\n");
+  EXPECT_EQ(Run({"rename", "", "NAMELESS"}).code, 0);
+  EXPECT_EQ(ReadAccounts().at(1).Name, "NAMELESS");
+}
+
 TEST_F(AdminTest, TheBankIsFoundAsTheDoorMapsItsNames) {
   MakeDirectory("BBS/DOOR");
   Write("BBS/DOOR/vortan.dat", RecordBytes(FixedTimeAccount("ANN", 5)));
@@ -152,7 +168,7 @@ TEST_F(AdminTest, AFileThatIsNotAnAccountFileIsRefusedByAllButCheck) {
     EXPECT_EQ(run.code, 1) << args[0];
     EXPECT_EQ(run.err,
               "vortan-admin: VORTAN.DAT is not an account file: record 1 (\"ANN" +
-                  std::string(27, ' ') +  // the NUL bytes past the name, shown as blanks
+                  NulGlyphs(27) +  // the NUL bytes past the name
                   "\") is no account record: a name length of 200 (at most 30) (see check)\n");
   }
   EXPECT_EQ(Read("VORTAN.DAT"), bytes);

@@ -60,7 +60,7 @@ struct AdminRuns {
 // The listing holds every caller's account, each row whole.
 bool ListingWhole(const std::string& csv) {
   int callers = 0;
-  const std::regex row("(CALLER [0-9]|SPARE),[0-9]+,[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9:]{8}");
+  const std::regex row("(CALLER [0-9]|SPARE),[0-9]+,[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9:]{8}\\.[0-9]{2}");
   std::istringstream lines(csv);
   std::string line;
   if (!std::getline(lines, line) || line != "name,balance,last_change") return false;
