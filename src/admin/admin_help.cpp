@@ -14,8 +14,10 @@ constexpr const char* kProgramHelp =
     "  list [--sort name|balance|date] [--format text|csv|json]\n"
     "                        every account, its balance and its last change\n"
     "  show NAME             one account\n"
-    "  set NAME MINUTES      sets the balance\n"
-    "  add NAME +/-MINUTES   adds to the balance (a negative number takes away)\n"
+    "  set NAME MINUTES [--create]\n"
+    "                        sets the balance\n"
+    "  add NAME +/-MINUTES [--create]\n"
+    "                        adds to the balance (a negative number takes away)\n"
     "  rename OLD NEW        gives an account a new name\n"
     "  delete NAME           deletes an account (its record becomes a free slot)\n"
     "  purge --unused-days N [--dry-run]\n"
@@ -104,19 +106,29 @@ constexpr const char* kShowHelp =
     "the one the door uses, and the one shown.\n";
 
 constexpr const char* kSetHelp =
-    "Usage: vortan-admin set NAME MINUTES\n"
+    "Usage: vortan-admin set NAME MINUTES [--create]\n"
     "\n"
     "Sets the balance of an existing account to MINUTES (0 to 35791394) and\n"
-    "stamps it with the date and time of the change.\n";
+    "stamps it with the date and time of the change.\n"
+    "\n"
+    "  --create   a NAME without an account gets one, as the door's first\n"
+    "             deposit makes it: in the first free slot, else at the end\n"
+    "             (VORTAN.DAT made if it is missing). Without it a NAME\n"
+    "             without an account is refused, so a typo makes none.\n";
 
 constexpr const char* kAddHelp =
-    "Usage: vortan-admin add NAME +/-MINUTES\n"
+    "Usage: vortan-admin add NAME +/-MINUTES [--create]\n"
     "\n"
     "Adds MINUTES to the balance of an existing account, or takes them away\n"
     "when the number is negative, and stamps it with the date and time of the\n"
     "change. The balance is read and changed under the door's own update\n"
     "open, so moves that doors make meanwhile are kept. A change that would\n"
-    "take the balance below 0 or above 35791394 is refused.\n";
+    "take the balance below 0 or above 35791394 is refused.\n"
+    "\n"
+    "  --create   a NAME without an account gets one with MINUTES, as the\n"
+    "             door's first deposit makes it: in the first free slot, else\n"
+    "             at the end (VORTAN.DAT made if it is missing). Without it a\n"
+    "             NAME without an account is refused, so a typo makes none.\n";
 
 constexpr const char* kRenameHelp =
     "Usage: vortan-admin rename OLD NEW\n"

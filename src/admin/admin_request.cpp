@@ -13,7 +13,8 @@ namespace {
 // own.
 constexpr uint32_t kBankOption = 1, kLogOption = 2, kHelpOption = 4, kSortOption = 8,
                    kFormatOption = 16, kUnusedDaysOption = 32, kDryRunOption = 64,
-                   kRepairOption = 128, kReplaceOption = 256, kMeetSecondsOption = 512;
+                   kRepairOption = 128, kReplaceOption = 256, kMeetSecondsOption = 512,
+                   kCreateOption = 1024;
 constexpr uint32_t kEveryCommand = kBankOption | kLogOption | kHelpOption;
 
 constexpr LongOption kOptions[] = {
@@ -28,6 +29,7 @@ constexpr LongOption kOptions[] = {
     {"--repair", kRepairOption, false},
     {"--replace", kReplaceOption, false},
     {"--meet-seconds", kMeetSecondsOption, true},
+    {"--create", kCreateOption, false},
 };
 
 struct CommandForm {
@@ -41,8 +43,8 @@ struct CommandForm {
 constexpr CommandForm kForms[] = {
     {AdminCommand::kList, "list", 0, "", kSortOption | kFormatOption},
     {AdminCommand::kShow, "show", 1, "NAME", 0},
-    {AdminCommand::kSet, "set", 2, "NAME MINUTES", 0},
-    {AdminCommand::kAdd, "add", 2, "NAME MINUTES", 0},
+    {AdminCommand::kSet, "set", 2, "NAME MINUTES", kCreateOption},
+    {AdminCommand::kAdd, "add", 2, "NAME MINUTES", kCreateOption},
     {AdminCommand::kRename, "rename", 2, "OLD NEW", 0},
     {AdminCommand::kDelete, "delete", 1, "NAME", 0},
     {AdminCommand::kPurge, "purge", 0, "", kUnusedDaysOption | kDryRunOption},
@@ -117,6 +119,8 @@ bool ApplyOption(uint32_t option, const std::string& value, AdminRequest& reques
     request.repair = true;
   } else if (option == kReplaceOption) {
     request.replace = true;
+  } else if (option == kCreateOption) {
+    request.create = true;
   } else if (option == kMeetSecondsOption) {
     int32_t seconds = 0;
     if (!ParseMinutes(value, seconds) || seconds < 1 || seconds > kMostMeetSeconds) {

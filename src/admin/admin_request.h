@@ -37,6 +37,7 @@ struct AdminRequest {
   bool dryRun = false;                // purge --dry-run
   bool repair = false;                // check --repair
   bool replace = false;               // import --replace
+  bool create = false;                // set and add --create
   uint32_t meetSeconds = 0;           // check-sharing --meet-seconds; 0 when not given
 };
 

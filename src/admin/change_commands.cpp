@@ -42,12 +42,45 @@ bool OpenAccount(const AdminRequest& request, const std::string& typed, Bank& ba
   return false;
 }
 
-// The record at `index` replaced by `changed`, written and logged.
+// The record at `index` replaced by `changed` (or, at the end, added),
+// written and logged.
 void CommitOne(Bank& bank, int64_t index, const AccountRecord& changed, const std::string& logLine) {
   std::vector<AccountRecord> records = bank.records;
   const auto k = static_cast<uint32_t>(index);
+  if (k == records.size()) records.emplace_back();
   records[k] = changed;
   CommitChange(bank, records, k, k + 1, {logLine});
+}
+
+// Where a new account named `name` goes, as the door places its first
+// deposit: the first free slot, else the end.
+int64_t NewAccountIndex(const Bank& bank) {
+  for (std::size_t k = 0; k < bank.records.size(); ++k) {
+    if (IsFreeSlot(bank.records[k])) return static_cast<int64_t>(k);
+  }
+  return static_cast<int64_t>(bank.records.size());
+}
+
+// Opens the bank for a change of the named account's balance and finds it;
+// with --create, a name without an account gets a new one (`index` then
+// where it goes, `created` true), and a missing VORTAN.DAT is made, unless
+// a new account could not take the change (`newBalance` out of range).
+// False with the refusal said (and the bank closed again).
+bool OpenBalance(const AdminRequest& request, int64_t newBalance, Bank& bank, int64_t& index,
+                 bool& created, int& code) {
+  const std::string& typed = request.operands[0];
+  created = false;
+  if (!request.create) return OpenAccount(request, typed, bank, index, code);
+  std::string name;
+  if (!NameOperand(typed, true, name, code)) return false;
+  const MissingBank missing =
+      BalanceInRange(newBalance) ? MissingBank::kCreated : MissingBank::kRefused;
+  if (!OpenForCommand(request, BankAccess::kChanging, missing, true, bank, code)) return false;
+  index = FindAccount(bank, name);
+  if (index >= 0) return true;
+  index = NewAccountIndex(bank);
+  created = true;
+  return true;
 }
 
 // Sets (`relative` false) or adds to the balance of the named account.
@@ -62,8 +95,10 @@ int ChangeBalance(const AdminRequest& request, bool relative) {
   }
   Bank bank;
   int64_t index = -1;
-  if (!OpenAccount(request, request.operands[0], bank, index, code)) return code;
-  AccountRecord r = bank.records[static_cast<std::size_t>(index)];
+  bool created = false;
+  if (!OpenBalance(request, minutes, bank, index, created, code)) return code;
+  AccountRecord r = created ? NewAccountRecord() : bank.records[static_cast<std::size_t>(index)];
+  if (created) r.Name = name;
   const int32_t before = r.Balance;
   const int64_t after = relative ? int64_t{before} + minutes : int64_t{minutes};
   if (!BalanceInRange(after)) {
@@ -74,7 +109,8 @@ int ChangeBalance(const AdminRequest& request, bool relative) {
   r.Balance = static_cast<int32_t>(after);
   StampAccountRecord(r);
   const std::string change =
-      relative ? " added " + std::to_string(minutes) + " minutes, " + std::to_string(before) +
+      created  ? " created with " + std::to_string(after) + " minutes"
+      : relative ? " added " + std::to_string(minutes) + " minutes, " + std::to_string(before) +
                      " to " + std::to_string(after)
                : " set from " + std::to_string(before) + " to " + std::to_string(after) +
                      " minutes";

@@ -75,6 +75,9 @@ TEST_F(ChangeCommandsTest, RefusalsChangeNothing) {
   const Case cases[] = {
       {{"set", "MARY", "5"}, 1, "no account named \"MARY\""},
       {{"add", "MARY", "5"}, 1, "no account named \"MARY\""},
+      {{"add", "MARY", "-1", "--create"}, 1,
+       "a balance of -1 minutes for \"MARY\" is outside 0 to " + max + " - nothing was changed"},
+      {{"rename", "ANN", "BOB", "--create"}, 2, "rename does not take --create"},
       {{"set", "ANN", "-1"}, 1, "a balance of -1 minutes for \"ANN\" is outside 0 to " + max},
       {{"set", "ANN", over}, 1,
        "a balance of " + over + " minutes for \"ANN\" is outside 0 to " + max},
@@ -105,6 +108,55 @@ TEST_F(ChangeCommandsTest, RefusalsChangeNothing) {
     EXPECT_EQ(Read("VORTAN.DAT"), before);
   }
   EXPECT_FALSE(Exists("VORTAN.LOG"));
+}
+
+// --create makes the account a name lacks, as the door's first deposit
+// does: in the first free slot, else at the end; a name that has one is
+// changed as without it.
+TEST_F(ChangeCommandsTest, CreateMakesTheAccountANameLacks) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string said;
+    AccountRecord account;  // as stored afterwards
+    std::size_t index;      // where
+  };
+  const auto stamped = [](std::string_view name, int32_t balance) {
+    return StampedAtTestStart(FixedTimeAccount(name, balance));
+  };
+  const Case cases[] = {
+      {{"set", "Mary", "5", "--create"}, "Mary created with 5 minutes", stamped("Mary", 5), 3},
+      {{"add", "--create", "Mary", "+7"}, "Mary created with 7 minutes", stamped("Mary", 7), 3},
+      {{"add", "Mary", "0", "--create"}, "Mary created with 0 minutes", stamped("Mary", 0), 3},
+      {{"add", "ann", "-10", "--create"}, "ANN added -10 minutes, 10 to 0", stamped("ANN", 0), 0},
+      {{"set", " ann ", "3", "--create"}, "ANN set from 10 to 3 minutes", stamped("ANN", 3), 0},
+  };
+  for (const bool withFreeSlot : {false, true}) {
+    for (const Case& c : cases) {
+      StartBank();
+      if (withFreeSlot) Write("VORTAN.DAT", Read("VORTAN.DAT") + RecordBytes(FixedTimeAccount("?GONE", 0)));
+      const AdminRun run = Change(c.args);
+      EXPECT_EQ(run.code, 0) << run.err;
+      EXPECT_EQ(run.out, c.said + "\n");
+      const std::vector<AccountRecord> stored = ReadAccounts();
+      ASSERT_EQ(stored.size(), withFreeSlot ? 4u : std::max<std::size_t>(3, c.index + 1));
+      ExpectSameAccount(stored[c.index], c.account);
+      EXPECT_EQ(LogLines(), std::vector<std::string>{LogStart() + c.said});
+    }
+  }
+}
+
+// A missing VORTAN.DAT is made for the new account, as the door makes it;
+// not for a change that no new account could take, nor for a name that can
+// be no account's.
+TEST_F(AdminTest, CreateMakesTheBankWhenItTakesTheChange) {
+  EXPECT_EQ(Run({"add", "--create", "Mary", "-1"}).code, 1);
+  EXPECT_EQ(Run({"set", "--create", "?Mary", "1"}).code, 1);
+  EXPECT_EQ(Run({"set", "--create", "  ", "1"}).err, "vortan-admin: the name \"  \" is empty\n");
+  EXPECT_FALSE(Exists("VORTAN.DAT"));
+  const AdminRun run = Run({"set", "Mary", "4", "--create"});
+  EXPECT_EQ(run.code, 0) << run.err;
+  ASSERT_EQ(ReadAccounts().size(), 1u);
+  ExpectSameAccount(ReadAccounts()[0], StampedAtTestStart(FixedTimeAccount("Mary", 4)));
 }
 
 TEST_F(ChangeCommandsTest, RenameKeepsBalanceAndDate) {
