@@ -1,12 +1,10 @@
 // DOS handle services: open, create, close, read, write, seek, region locks
 // and the extended error.
 //
-// Every handle has its own host descriptor, opened read-write where the
-// host allows it whatever the DOS access mode (so that its sharing markers
-// can always be placed); the access mode is kept here and enforced on each
-// read and write. So is the handle's file pointer: each read and write
-// names its place, and a seek is no host call but for the length.
-#include <fcntl.h>
+// Every handle has its own host descriptor (host_file_open.cpp opens it);
+// the access mode is kept in its entry and enforced on each read and
+// write. So is the handle's file pointer: each read and write names its
+// place, and a seek is no host call but for the length.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,31 +20,26 @@
 #include "platform/files/file_faults.h"
 #include "platform/files/file_table.h"
 #include "platform/files.h"
-#include "platform/files/open_entry.h"
+#include "platform/files/host_file_open.h"
+#include "platform/files/open_mode.h"
 #include "platform/files/share_locks.h"
 #include "platform/wait.h"
 
 namespace platform {
 namespace {
 
+using internal::Creation;
 using internal::Failed;
 using internal::HandleKind;
 using internal::HostStep;
+using internal::ModeReads;
+using internal::ModeWrites;
 using internal::OpenHandle;
 using internal::ShareOutcome;
 
 constexpr uint8_t kCompatibilityReadWrite = 2;  // how a create opens
 constexpr int64_t kLargestPosition = 0xFFFFFFFF;
 constexpr uint32_t kMostOneHostRead = 0x7FFFF000;  // Linux moves at most this much a call
-
-bool ModeIsValid(uint8_t mode) {
-  const uint8_t access = mode & 7;
-  const uint8_t sharing = (mode >> 4) & 7;
-  return access <= 2 && sharing <= 4 && !(mode & 0x08);
-}
-
-bool ModeReads(uint8_t mode) { return (mode & 7) != 1; }
-bool ModeWrites(uint8_t mode) { return (mode & 7) != 0; }
 
 uint16_t OpenDevice(internal::Device device, uint8_t mode, int16_t& handle) {
   if (internal::TableFull()) return Failed(kTooManyOpenFiles);
@@ -58,139 +51,11 @@ uint16_t OpenDevice(internal::Device device, uint8_t mode, int16_t& handle) {
   return 0;
 }
 
-enum class Creation { kNone, kCreate, kCreateNew };
-
-// Removes the file a create-new has just made (`made` is its fstat) when
-// the directory's entry `leaf` still is that file.
-void RemoveMadeFile(const internal::HostName& host, const struct stat& made) {
-  const int dir = open(host.directory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-  if (dir < 0) return;
-  struct stat now;
-  if (fstatat(dir, host.leaf.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
-      now.st_dev == made.st_dev && now.st_ino == made.st_ino) {
-    unlinkat(dir, host.leaf.c_str(), 0);
-  }
-  close(dir);
-}
-
-// Opens the entry `host` names with `flags`. A name taken as spelled
-// (`asSpelled`) that does not open as spelled is looked up on disk, every
-// directory on the way, and tried again; an open of a file that is there
-// scans the directory for the last component's case only when no entry is
-// spelled so. Gives the open, or sets `code` to the lookup's failure.
-internal::EntryOpen OpenLookedUp(std::string_view name, internal::HostName& host, int flags,
-                                 uint16_t& code) {
-  internal::EntryOpen opened = internal::OpenEntry(host.directory, host.leaf, flags);
-  if (opened.fd >= 0 || opened.refusal != OpenRefusal::kNone) return opened;
-  std::string onDisk;
-  if (host.asSpelled && !(flags & O_CREAT) && opened.error == ENOENT) {
-    // A directory that lists as spelled is the one the file is in.
-    const uint16_t found = internal::FindEntryByScan(host.directory, host.leaf, onDisk);
-    if (found == kFileNotFound) return opened;
-    if (found == 0) {
-      host.asSpelled = false;
-      if (onDisk == host.leaf) return opened;  // an entry spelled so after all: a link to nothing
-      host.leaf = onDisk;
-      host.path = internal::JoinPath(host.directory, host.leaf);
-      return internal::OpenEntry(host.directory, host.leaf, flags);
-    }
-  }
-  if (host.asSpelled) {
-    internal::HostName found;
-    code = internal::ResolveDosName(name, found, internal::NameLookup::kDirectories);
-    if (code != 0) return opened;
-    const bool moved = found.directory != host.directory;
-    host = std::move(found);
-    if (moved) opened = internal::OpenEntry(host.directory, host.leaf, flags);
-  }
-  if (!(flags & O_CREAT) && opened.fd < 0 && opened.error == ENOENT &&
-      internal::FindEntryByScan(host.directory, host.leaf, onDisk) == 0 && onDisk != host.leaf) {
-    host.leaf = onDisk;
-    host.path = internal::JoinPath(host.directory, host.leaf);
-    opened = internal::OpenEntry(host.directory, host.leaf, flags);
-  }
-  return opened;
-}
-
-// Opens the host file for a handle of `mode` and claims its sharing
-// markers. A create empties the file only once the claim is granted, so a
-// refused create leaves it as it was.
-uint16_t OpenHostFile(std::string_view name, internal::HostName& host, uint8_t mode,
-                      Creation creation, int16_t& handle) {
-  if (internal::TableFull()) return Failed(kTooManyOpenFiles);
-  int flags = O_RDWR;
-  if (creation == Creation::kCreate) flags |= O_CREAT;
-  if (creation == Creation::kCreateNew) flags |= O_CREAT | O_EXCL;
-  uint16_t code = 0;
-  internal::EntryOpen opened = OpenLookedUp(name, host, flags, code);
-  if (code != 0) return Failed(code);
-  const std::string& leaf = host.leaf;
-  const bool writable = opened.fd >= 0;
-  const int error = opened.error;
-  if (opened.fd < 0 && opened.refusal == OpenRefusal::kNone && creation == Creation::kNone &&
-      !ModeWrites(mode) &&
-      (error == EACCES || error == EPERM || error == EROFS || error == ETXTBSY)) {
-    opened = internal::OpenEntry(host.directory, leaf, O_RDONLY);
-  }
-  if (opened.fd < 0) {
-    internal::NoteOpenRefusal(opened.refusal);
-    return Failed(internal::DosErrorFromErrno(opened.error));
-  }
-  const int fd = opened.fd;
-  if (creation == Creation::kCreateNew) {
-    internal::FileStepDone(internal::FileStep::kExclusiveCreate, leaf);
-  }
-  struct stat st = opened.st;
-  const uint8_t markers = internal::MarkersForMode(mode);
-  const internal::ShareResult claim = internal::ClaimShare(fd, writable, markers, leaf);
-  // Between a create-new's exclusive create and its claim another node may
-  // open the new file: refused by that node's hold, or granted on a file
-  // it has written, the create finds the file there for that node, and so
-  // it is for this one, as when the create had come second.
-  if (creation == Creation::kCreateNew &&
-      (claim.outcome == ShareOutcome::kRefused ||
-       (claim.outcome == ShareOutcome::kGranted && fstat(fd, &st) == 0 && st.st_size != 0))) {
-    close(fd);
-    return Failed(kFileExists);
-  }
-  if (claim.outcome != ShareOutcome::kGranted) {
-    close(fd);
-    switch (claim.outcome) {
-      case ShareOutcome::kRefused: {
-        const bool compatibility = ((mode >> 4) & 7) == 0 || creation != Creation::kNone;
-        return internal::SharingRefused(compatibility ? kCriticalSharingViolation : kAccessDenied);
-      }
-      case ShareOutcome::kNoLocks:
-        // A mount without locks changes nothing: not even a new empty file.
-        if (creation == Creation::kCreateNew) RemoveMadeFile(host, st);
-        return Failed(kNetworkRequestUnsupported);
-      default: return Failed(internal::DosErrorFromErrno(claim.error));
-    }
-  }
-  if (creation == Creation::kCreate && ftruncate(fd, 0) != 0) {
-    const int error = errno;
-    close(fd);
-    return Failed(internal::DosErrorFromErrno(error, HostStep::kWrite));
-  }
-  OpenHandle entry;
-  entry.fd = fd;
-  entry.canRead = ModeReads(mode);
-  entry.canWrite = ModeWrites(mode);
-  entry.fdWritable = writable;
-  entry.markers = markers;
-  entry.device = st.st_dev;
-  entry.inode = st.st_ino;
-  entry.name = std::string(leaf);
-  handle = internal::AddHandle(std::move(entry));
-  if (creation != Creation::kNone) internal::FileStepDone(internal::FileStep::kCreate, leaf);
-  return 0;
-}
-
 uint16_t OpenNamed(std::string_view name, uint8_t mode, Creation creation, int16_t& handle) {
   ServicePoint();
   handle = kNoHandle;
   internal::NoteOpenRefusal(OpenRefusal::kNone);
-  if (!ModeIsValid(mode)) return Failed(kAccessCodeInvalid);
+  if (!internal::ModeIsValid(mode)) return Failed(kAccessCodeInvalid);
   // A file that is there is opened as spelled, looked up only on a miss; a
   // create looks first, so that it never makes a second file beside one
   // spelled in another case.
@@ -204,7 +69,7 @@ uint16_t OpenNamed(std::string_view name, uint8_t mode, Creation creation, int16
     }
     return OpenDevice(host.device, mode, handle);
   }
-  return OpenHostFile(name, host, mode, creation, handle);
+  return internal::OpenHostFile(name, host, mode, creation, handle);
 }
 
 // The file's host writes, through the disk-full switch.

@@ -12,6 +12,7 @@
 #include <cerrno>
 
 #include "platform/files/file_faults.h"
+#include "platform/files/open_mode.h"
 #include "platform/internal.h"
 #include "platform/wait.h"
 
@@ -125,19 +126,18 @@ ShareResult ProbeMarkers(int fd, uint8_t which, uint8_t& held) {
 }  // namespace
 
 uint8_t MarkersForMode(uint8_t mode) {
-  const uint8_t access = mode & 7;
-  const uint8_t sharing = (mode >> 4) & 7;
+  const uint8_t access = ModeAccess(mode);
   uint8_t markers = 0;
-  if (access == 0 || access == 2) markers |= kMarkRead;
-  if (access == 1 || access == 2) markers |= kMarkWrite;
-  switch (sharing) {
-    case 0:  // compatibility, as a file server counts it
+  if (access == kAccessRead || access == kAccessReadWrite) markers |= kMarkRead;
+  if (access == kAccessWrite || access == kAccessReadWrite) markers |= kMarkWrite;
+  switch (ModeSharing(mode)) {
+    case kSharingCompatibility:  // as a file server counts it
       markers |= kMarkDenyWrite;
       if (markers & kMarkWrite) markers |= kMarkDenyRead;
       break;
-    case 1: markers |= kMarkDenyRead | kMarkDenyWrite; break;
-    case 2: markers |= kMarkDenyWrite; break;
-    case 3: markers |= kMarkDenyRead; break;
+    case kSharingDenyAll: markers |= kMarkDenyRead | kMarkDenyWrite; break;
+    case kSharingDenyWrite: markers |= kMarkDenyWrite; break;
+    case kSharingDenyRead: markers |= kMarkDenyRead; break;
     default: break;  // deny-none
   }
   return markers;

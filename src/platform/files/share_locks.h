@@ -23,10 +23,8 @@ constexpr uint8_t kMarkDenyRead = 4;   // denies reading to others
 constexpr uint8_t kMarkDenyWrite = 8;  // denies writing to others
 constexpr uint8_t kMarkOpen = kMarkRead | kMarkWrite;  // held by every open
 
-// The markers of a valid DOS open mode (access in bits 0-2: 0 read, 1 write,
-// 2 both; sharing in bits 4-6: 0 compatibility, 1 deny-all, 2 deny-write,
-// 3 deny-read, 4 deny-none). A compatibility open counts as deny-write when
-// it only reads and as deny-all when it writes.
+// The markers of a valid DOS open mode (open_mode.h). A compatibility open
+// counts as deny-write when it only reads and as deny-all when it writes.
 uint8_t MarkersForMode(uint8_t mode);
 
 // True when an open with the markers `wanted` may not join opens that hold
