@@ -9,6 +9,7 @@
 #include "platform/pc.h"
 #include "platform/testing.h"
 #include "platform/testing_line.h"
+#include "platform/uart_registers.h"
 #include "serial/serial_test_fixture.h"
 
 namespace {
@@ -172,7 +173,7 @@ TEST_F(SerialTest, ModemLinesAndCarrier) {
   EXPECT_TRUE(line::LineDtr(1));
   EXPECT_TRUE(line::LineRts(1));
   EXPECT_EQ(line::LineHangUps(1), 0);
-  EXPECT_EQ(platform::PortIn(0x3F8 + 4), 0x0B);
+  EXPECT_EQ(platform::PortIn(platform::kCom1Base + platform::kMcr), 0x0B);
 }
 
 TEST_F(SerialTest, CarrierLostWhenTheFarEndHangsUpAfterItsBytesAreRead) {

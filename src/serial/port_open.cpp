@@ -30,27 +30,27 @@ uint8_t ParityBits(char parity) {
 
 bool IsRingSize(uint16_t size) { return size >= 2 && size <= 32767; }
 
-// The argument checks in their order; 0 when all pass.
+// The argument checks in their order; kPortOpened when all pass.
 uint8_t CheckArguments(const SerialPort& p, int32_t speed, uint16_t dataBits, uint16_t stopBits,
                        char parity) {
-  if (speed < 50 || speed > static_cast<int32_t>(UartClock)) return 2;
-  if (dataBits < 5 || dataBits > 8) return 3;
-  if (stopBits != 1 && stopBits != 2) return 4;
-  if (!IsParity(parity)) return 5;
-  if (!IsRingSize(p.RxSize) || !IsRingSize(p.TxSize)) return 6;
-  return 0;
+  if (speed < 50 || speed > static_cast<int32_t>(UartClock)) return kPortSpeedInvalid;
+  if (dataBits < 5 || dataBits > 8) return kPortDataBitsInvalid;
+  if (stopBits != 1 && stopBits != 2) return kPortStopBitsInvalid;
+  if (!IsParity(parity)) return kPortParityInvalid;
+  if (!IsRingSize(p.RxSize) || !IsRingSize(p.TxSize)) return kPortRingSizeInvalid;
+  return kPortOpened;
 }
 
 // Probes that both rings fit: the receive ring is taken while the transmit
 // ring is measured against what is left, then given back. Both halves run
-// and either may give 7.
+// and either may give kPortHeapTooSmall.
 uint8_t CheckMemory(SerialPort& p) {
-  uint8_t code = 0;
+  uint8_t code = kPortOpened;
   p.RxOwned = false;
   p.TxOwned = false;
   if (p.RxBuffer == nullptr) {
     if (platform::LargestFreeBlock() < p.RxSize) {
-      code = 7;
+      code = kPortHeapTooSmall;
     } else {
       p.RxBuffer = static_cast<uint8_t*>(platform::HeapAllocate(p.RxSize));
       p.RxOwned = true;
@@ -58,7 +58,7 @@ uint8_t CheckMemory(SerialPort& p) {
   }
   if (p.TxBuffer == nullptr) {
     if (platform::LargestFreeBlock() < p.TxSize) {
-      code = 7;
+      code = kPortHeapTooSmall;
     } else {
       p.TxOwned = true;
     }
@@ -187,7 +187,7 @@ void Close(uint16_t port, bool dropModemLines) {
 
 bool OpenPort(uint16_t port, int32_t speed, uint16_t dataBits, uint16_t stopBits, char parity) {
   if (port < 1 || port > kPortCount) {
-    PortOpenError = 1;
+    PortOpenError = kPortNumberInvalid;
     return false;
   }
   SerialPort& p = PortTable[port];
@@ -198,16 +198,18 @@ bool OpenPort(uint16_t port, int32_t speed, uint16_t dataBits, uint16_t stopBits
     WriteUartRegister(p, platform::kMcr, 0);
   }
 
-  PortOpenError = 0;
+  PortOpenError = kPortOpened;
   if (parity >= 'a' && parity <= 'z') parity = static_cast<char>(parity - 'a' + 'A');
   uint8_t code = CheckArguments(p, speed, dataBits, stopBits, parity);
-  if (code == 0) code = CheckMemory(p);
-  if (code == 0 && (ReadUartRegister(p, platform::kIir) & kIirNotFamily) != 0) code = 8;
-  if (code == 0 && !AllocateRings(p)) {
-    FreeOwnedRings(p);
-    code = 7;
+  if (code == kPortOpened) code = CheckMemory(p);
+  if (code == kPortOpened && (ReadUartRegister(p, platform::kIir) & kIirNotFamily) != 0) {
+    code = kPortNoUart;
   }
-  if (code != 0) {
+  if (code == kPortOpened && !AllocateRings(p)) {
+    FreeOwnedRings(p);
+    code = kPortHeapTooSmall;
+  }
+  if (code != kPortOpened) {
     PortOpenError = code;
     return false;
   }
@@ -227,7 +229,7 @@ bool OpenPort(uint16_t port, int32_t speed, uint16_t dataBits, uint16_t stopBits
   if (!JoinGroup(port, p)) {
     platform::RestoreInterrupts(previous);
     FreeOwnedRings(p);
-    PortOpenError = 9;
+    PortOpenError = kPortNoFreeGroup;
     return false;
   }
   p.IsOpen = true;

@@ -21,13 +21,14 @@ namespace {
 
 namespace line = platform::testing;
 
+using platform::kCom1Base;
+using platform::kCom3Base;
 using platform::kDll;
 using platform::kDlm;
 using platform::kIer;
 using platform::kLcr;
 using platform::kMcr;
 
-constexpr uint16_t kCom1 = 0x3F8;
 
 struct OpenCase {
   const char* what;
@@ -156,10 +157,10 @@ TEST_F(SerialTest, OpenProgramsDivisorLineControlAndInterrupts) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.speed);
     ASSERT_TRUE(OpenPort(1, c.speed, c.dataBits, c.stopBits, c.parity));
-    EXPECT_EQ(DivisorLatch(kCom1), c.divisor);
-    EXPECT_EQ(platform::PortIn(kCom1 + kLcr), c.lineControl);
-    EXPECT_EQ(platform::PortIn(kCom1 + kIer), 0x0F) << "IER written after DLAB was cleared";
-    EXPECT_EQ(platform::PortIn(kCom1 + kMcr), 0x0B);
+    EXPECT_EQ(DivisorLatch(kCom1Base), c.divisor);
+    EXPECT_EQ(platform::PortIn(kCom1Base + kLcr), c.lineControl);
+    EXPECT_EQ(platform::PortIn(kCom1Base + kIer), 0x0F) << "IER written after DLAB was cleared";
+    EXPECT_EQ(platform::PortIn(kCom1Base + kMcr), 0x0B);
   }
 }
 
@@ -246,7 +247,8 @@ TEST_F(SerialTest, ClosingDropsDtrUnlessAskedToKeepIt) {
     bool dtrAfter;
     int hangUps;
   };
-  for (const Case& c : {Case{ClosePort, 1, 0x3F8, false, 1}, Case{ClosePortKeepDtr, 3, 0x3E8, true, 0}}) {
+  for (const Case& c :
+       {Case{ClosePort, 1, kCom1Base, false, 1}, Case{ClosePortKeepDtr, 3, kCom3Base, true, 0}}) {
     SCOPED_TRACE(c.port);
     const uint32_t heap = platform::LargestFreeBlock();
     Open(c.port);

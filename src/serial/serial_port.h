@@ -77,9 +77,17 @@ struct IrqGroup {
 extern SerialPort PortTable[kPortCount + 1];
 extern IrqGroup IrqGroupTable[kGroupCount + 1];
 
-// The result of the last OpenPort (0 after InitSerial):
-// 0 opened, 1 port not 1..4, 2 speed not 50..115200, 3 data bits not 5..8,
-// 4 stop bits not 1 or 2, 5 parity not N O E 1 0, 6 a ring size not
-// 2..32767, 7 not enough free heap for the rings, 8 no UART of the family at
-// the address, 9 no free interrupt group.
+// The result of the last OpenPort (kPortOpened after InitSerial), shown to
+// the sysop as the number it is.
 extern uint8_t PortOpenError;
+
+constexpr uint8_t kPortOpened = 0;
+constexpr uint8_t kPortNumberInvalid = 1;    // port not 1..4
+constexpr uint8_t kPortSpeedInvalid = 2;     // speed not 50..115200
+constexpr uint8_t kPortDataBitsInvalid = 3;  // data bits not 5..8
+constexpr uint8_t kPortStopBitsInvalid = 4;  // stop bits not 1 or 2
+constexpr uint8_t kPortParityInvalid = 5;    // parity not N O E 1 0
+constexpr uint8_t kPortRingSizeInvalid = 6;  // a ring size not 2..32767
+constexpr uint8_t kPortHeapTooSmall = 7;     // not enough free heap for the rings
+constexpr uint8_t kPortNoUart = 8;           // no UART of the family at the address
+constexpr uint8_t kPortNoFreeGroup = 9;      // no free interrupt group

@@ -3,6 +3,7 @@
 #include "serial/serial_start.h"
 
 #include "platform/program_exit.h"
+#include "platform/uart_registers.h"
 #include "serial/port_open.h"
 #include "serial/serial_port.h"
 
@@ -16,10 +17,10 @@ struct ComAddress {
 
 constexpr ComAddress kComTable[kPortCount + 1] = {
     {0, 0, 0},
-    {0x3F8, 4, 0x0C},
-    {0x2F8, 3, 0x0B},
-    {0x3E8, 4, 0x0C},
-    {0x2E8, 3, 0x0B},
+    {platform::kCom1Base, 4, 0x0C},
+    {platform::kCom2Base, 3, 0x0B},
+    {platform::kCom3Base, 4, 0x0C},
+    {platform::kCom4Base, 3, 0x0B},
 };
 
 // Runs when the program ends by any path; the platform then goes on to the
@@ -41,6 +42,6 @@ void InitSerial() {
     p.Base = kComTable[port].base;
   }
   for (int group = 1; group <= kGroupCount; ++group) IrqGroupTable[group] = IrqGroup{};
-  PortOpenError = 0;
+  PortOpenError = kPortOpened;
   platform::AddExitStep(CloseEveryPort);
 }
