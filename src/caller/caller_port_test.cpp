@@ -13,20 +13,20 @@
 #include "platform/dos_codes.h"
 #include "platform/pc.h"
 #include "platform/program_exit.h"
+#include "platform/uart_registers.h"
 
 namespace {
 
 using CallerPortTest = CallerTest;
-
-constexpr uint16_t kCom1 = 0x3F8;
+using platform::kCom1Base;
 
 // The divisor latch of COM1, read as a program would.
 uint16_t Divisor() {
-  const uint8_t lcr = platform::PortIn(kCom1 + 3);
-  platform::PortOut(kCom1 + 3, lcr | 0x80);
+  const uint8_t lcr = platform::PortIn(kCom1Base + 3);
+  platform::PortOut(kCom1Base + 3, lcr | 0x80);
   const uint16_t divisor =
-      static_cast<uint16_t>(platform::PortIn(kCom1) | platform::PortIn(kCom1 + 1) << 8);
-  platform::PortOut(kCom1 + 3, lcr);
+      static_cast<uint16_t>(platform::PortIn(kCom1Base) | platform::PortIn(kCom1Base + 1) << 8);
+  platform::PortOut(kCom1Base + 3, lcr);
   return divisor;
 }
 
@@ -51,7 +51,7 @@ TEST_F(CallerPortTest, OpensWithTheDoorsSettings) {
     OpenLine();
     const SerialPort& p = PortTable[1];
     EXPECT_EQ(Divisor(), row.divisor);
-    EXPECT_EQ(platform::PortIn(kCom1 + 3), 0x03) << "8 data bits, 1 stop bit, no parity";
+    EXPECT_EQ(platform::PortIn(kCom1Base + 3), 0x03) << "8 data bits, 1 stop bit, no parity";
     EXPECT_EQ(p.RxSize, 4000);
     EXPECT_EQ(p.TxSize, 4000);
     EXPECT_TRUE(p.ObeyXonXoff);

@@ -14,7 +14,6 @@
 #include "platform/clock.h"
 #include "platform/dos_codes.h"
 #include "platform/files.h"
-#include "platform/internal.h"
 #include "platform/program_exit.h"
 #include "platform/testing.h"
 #include "platform/wait.h"
@@ -166,7 +165,7 @@ TEST_F(HeldFile, ASignalEndsTheWaitForAProcessStoppedInItsClaim) {
     const ChildEnd end = RunInChild([&](int out) {
       alarm(30);  // a wait the signal does not end would never end
       Out = out;
-      platform::internal::InstallSignalHandlers();
+      pt::InstallSignalHandlers();
       platform::SetStopAction(NoteStop);
       platform::SetHangUpAction(NoteHangUp);
       int number = c.signal;
@@ -189,7 +188,7 @@ TEST_F(HeldFile, AHeldSignalLeavesTheWaitToItsBound) {
   const ChildEnd end = RunInChild([&](int out) {
     alarm(30);
     Out = out;
-    platform::internal::InstallSignalHandlers();
+    pt::InstallSignalHandlers();
     platform::SetStopAction(NoteStop);
     int number = SIGTERM;
     pt::AtMs(2000, SendSignal, &number);

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "platform/clock.h"
 
@@ -37,6 +38,10 @@ void NoteInterruptHandled();
 void FlushOutput();
 void FlushPcOutput();       // pc.cpp
 void FlushConsoleOutput();  // console.cpp
+
+// Writes all of `bytes` to `fd`, waiting while the descriptor is full;
+// gives up on an error (a closed terminal or pipe). host_write.cpp.
+void WriteAll(int fd, std::string_view bytes);
 
 // Puts the terminal back as the program found it; safe in a signal handler.
 void RestoreTerminal();

@@ -38,6 +38,12 @@ void Reset();
 // process. Reset enters test mode again.
 void UseRealPlatform();
 
+// Installs the program's signal handlers, which StartPlatform installs and
+// the test platform does not, for a test of what a signal does, in a forked
+// child: the hang-up and stop signals then reach the actions of wait.h as
+// they reach the program's.
+void InstallSignalHandlers();
+
 // The test clock. SetTime and SetDate move the time of day and the date
 // only (the monotonic clock stays); the day of the week follows the date.
 // Values out of range are taken modulo a day (time) or are the caller's

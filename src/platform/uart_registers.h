@@ -1,12 +1,17 @@
 // The PC's serial hardware as a driver programs it and the simulated PC
-// answers it: the registers of an 8250-family UART (the 16450: an 8250
-// with a scratch register, no FIFOs) by offset from the UART's base
-// address, their bits, and the ports of the 8259 interrupt controller.
+// answers it: the COM ports' base addresses, the registers of an
+// 8250-family UART (the 16450: an 8250 with a scratch register, no FIFOs)
+// by offset from the base address, their bits, and the ports of the 8259
+// interrupt controller.
 #pragma once
 
 #include <cstdint>
 
 namespace platform {
+
+// The I/O base addresses of the UARTs of COM1 to COM4, as a PC's BIOS
+// assigns them.
+constexpr uint16_t kCom1Base = 0x3F8, kCom2Base = 0x2F8, kCom3Base = 0x3E8, kCom4Base = 0x2E8;
 
 // Register offsets. Offsets 0 and 1 are the divisor latch's low and high
 // bytes while LCR's DLAB bit is set.

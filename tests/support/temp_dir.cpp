@@ -1,20 +1,26 @@
-// The temporary directory of each test, made and removed with the
-// builders' host helpers.
+// The temporary directory of each test, made with mkdtemp and removed
+// whole; its files written and read as plain streams.
 #include "support/temp_dir.h"
 
 #include <sys/stat.h>
 
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <system_error>
 
-#include "boardfiles/host_files.h"
 #include "platform/testing.h"
 
 void TempDirTest::SetUp() {
   oldCwd_ = std::filesystem::current_path();
   oldUmask_ = umask(022);
   umask(static_cast<mode_t>(oldUmask_));
-  dir_ = boardfiles::MakeTempDirectory("vortan-");
-  ASSERT_FALSE(dir_.empty()) << "no temporary directory";
+  std::error_code error;
+  std::filesystem::path base = std::filesystem::temp_directory_path(error);
+  if (error) base = "/tmp";
+  std::string pattern = (base / "vortan-XXXXXX").string();
+  ASSERT_NE(mkdtemp(pattern.data()), nullptr) << "no temporary directory in " << base;
+  dir_ = pattern;
 }
 
 void TempDirTest::TearDown() {
@@ -22,7 +28,7 @@ void TempDirTest::TearDown() {
   std::error_code error;
   std::filesystem::current_path(oldCwd_, error);
   if (error) ADD_FAILURE() << "cannot go back to " << oldCwd_;
-  if (!dir_.empty()) boardfiles::RemoveTree(dir_.string());
+  if (!dir_.empty()) std::filesystem::remove_all(dir_, error);
 }
 
 std::string TempDirTest::Path(std::string_view relative) const {
@@ -32,11 +38,14 @@ std::string TempDirTest::Path(std::string_view relative) const {
 void TempDirTest::Write(std::string_view relative, std::string_view bytes) const {
   const std::filesystem::path path = Path(relative);
   std::filesystem::create_directories(path.parent_path());
-  ASSERT_TRUE(boardfiles::WriteHostFile(path.string(), bytes)) << "cannot write " << path;
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  ASSERT_TRUE(out.flush()) << "cannot write " << path;
 }
 
 std::string TempDirTest::Read(std::string_view relative) const {
-  return boardfiles::ReadHostFile(Path(relative));
+  std::ifstream in(Path(relative), std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 bool TempDirTest::Exists(std::string_view relative) const {

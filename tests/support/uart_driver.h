@@ -9,7 +9,8 @@
 
 namespace line_test {
 
-constexpr uint16_t kCom1 = 0x3F8, kCom2 = 0x2F8, kCom3 = 0x3E8, kCom4 = 0x2E8;
+constexpr uint16_t kCom1 = platform::kCom1Base, kCom2 = platform::kCom2Base,
+                   kCom3 = platform::kCom3Base, kCom4 = platform::kCom4Base;
 
 // A driver's open: the divisor, 8N1, then DTR, RTS and OUT2, then IER.
 inline void ProgramUart(uint16_t base, uint16_t divisor, uint8_t ier) {

@@ -66,7 +66,7 @@ void RenderNow() {
   console::TerminalSize(STDOUT_FILENO, columns, rows);
   std::string out;
   console::RenderScreen(Renderer, Screen, columns, rows, CursorVisible(), out);
-  console::WriteAll(STDOUT_FILENO, out);
+  internal::WriteAll(STDOUT_FILENO, out);
   console::SetFinishText(console::FinishText(Renderer, Screen));
 }
 
@@ -81,11 +81,11 @@ void Render(size_t written = 0) {
 
 void WriteShown(std::string_view bytes) {
   if (Shown.size() + bytes.size() > kShownBatch) {
-    console::WriteAll(TranscriptFd, Shown);
+    internal::WriteAll(TranscriptFd, Shown);
     Shown.clear();
   }
   if (bytes.size() >= kShownBatch) {
-    console::WriteAll(TranscriptFd, bytes);
+    internal::WriteAll(TranscriptFd, bytes);
   } else {
     Shown.append(bytes);
   }
@@ -103,7 +103,7 @@ void PassBytesOn(std::string_view bytes) {
   } else if (Mode == ConsoleMode::kTranscript) {
     WriteShown(bytes);
   } else if (Mode == ConsoleMode::kTty && TerminalRestored.load()) {
-    console::WriteAll(STDOUT_FILENO, bytes);
+    internal::WriteAll(STDOUT_FILENO, bytes);
   }
 }
 
@@ -268,7 +268,7 @@ void ResetConsole() {
 
 void FlushConsoleOutput() {
   if (!Shown.empty()) {
-    console::WriteAll(TranscriptFd, Shown);
+    internal::WriteAll(TranscriptFd, Shown);
     Shown.clear();
   }
   if (RenderDue) RenderNow();

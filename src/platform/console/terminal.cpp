@@ -1,6 +1,5 @@
 #include "platform/console/terminal.h"
 
-#include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -77,25 +76,6 @@ void RestoreHostTerminal() {
   }
   if (RawInputSet.exchange(false)) tcsetattr(SavedFd, TCSANOW, &SavedSettings);
   errno = savedErrno;
-}
-
-void WriteAll(int fd, std::string_view bytes) {
-  const char* data = bytes.data();
-  size_t left = bytes.size();
-  while (left > 0) {
-    const ssize_t written = write(fd, data, left);
-    if (written > 0) {
-      data += written;
-      left -= static_cast<size_t>(written);
-    } else if (written < 0 && errno == EINTR) {
-      continue;
-    } else if (written < 0 && errno == EAGAIN) {
-      struct pollfd ready = {fd, POLLOUT, 0};
-      poll(&ready, 1, 1000);
-    } else {
-      return;
-    }
-  }
 }
 
 }  // namespace platform::console

@@ -1,5 +1,5 @@
-// The host terminal behind the standard streams: raw input, its size,
-// writes that finish, and putting it back as it was.
+// The host terminal behind the standard streams: raw input, its size, and
+// putting it back as it was.
 #pragma once
 
 #include <string_view>
@@ -26,9 +26,5 @@ void SetFinishText(std::string_view text);
 // Writes the finish text and restores the saved terminal settings, once
 // for each time they were set. Async-signal-safe.
 void RestoreHostTerminal();
-
-// Writes all of `bytes` to `fd`, waiting while the descriptor is full;
-// gives up on an error (a closed terminal).
-void WriteAll(int fd, std::string_view bytes);
 
 }  // namespace platform::console

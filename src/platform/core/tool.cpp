@@ -9,7 +9,6 @@
 #include <utility>
 #include <vector>
 
-#include "platform/console/terminal.h"
 #include "platform/environment.h"
 #include "platform/internal.h"
 
@@ -44,7 +43,7 @@ void WriteStandardOutput(std::string_view bytes) {
     CapturedOutput += bytes;
     return;
   }
-  console::WriteAll(STDOUT_FILENO, bytes);
+  internal::WriteAll(STDOUT_FILENO, bytes);
 }
 
 void WriteStandardError(std::string_view bytes) {
@@ -52,7 +51,7 @@ void WriteStandardError(std::string_view bytes) {
     CapturedError += bytes;
     return;
   }
-  console::WriteAll(STDERR_FILENO, bytes);
+  internal::WriteAll(STDERR_FILENO, bytes);
 }
 
 std::string UserName() {

@@ -22,6 +22,8 @@ namespace testing {
 
 void UseRealPlatform() { InTestMode = false; }
 
+void InstallSignalHandlers() { internal::InstallSignalHandlers(); }
+
 void Reset() {
   InTestMode = true;
   internal::ResetTestClock();
