@@ -16,3 +16,4 @@ int RunPurge(const AdminRequest& request);    // purge --unused-days N [--dry-ru
 int RunCheck(const AdminRequest& request);    // check [--repair]
 int RunImport(const AdminRequest& request);   // import FILE [--replace]
 int RunCheckSharing(const AdminRequest& request);  // check-sharing [DIR] [--meet-seconds N]
+int RunBulletin(const AdminRequest& request);  // bulletin [--top N] [--ansi FILE] [--ascii FILE]

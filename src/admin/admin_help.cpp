@@ -30,6 +30,8 @@ constexpr const char* kProgramHelp =
     "  check-sharing [DIR] [--meet-seconds N]\n"
     "                        whether the door's sharing holds between two hosts\n"
     "                        (or mounts) of DIR; run at once on both\n"
+    "  bulletin [--top N] [--ansi FILE] [--ascii FILE]\n"
+    "                        the biggest savers as a bulletin for the board\n"
     "  help [COMMAND]        this help, or a command's\n"
     "\n"
     "Options of every command:\n"
@@ -226,6 +228,31 @@ constexpr const char* kCheckSharingHelp =
     "be made (no second side came, a check left behind, DIR cannot be\n"
     "opened).\n";
 
+constexpr const char* kBulletinHelp =
+    "Usage: vortan-admin bulletin [--top N] [--ansi FILE] [--ascii FILE]\n"
+    "\n"
+    "Makes a bulletin of the biggest savers for the board to show its\n"
+    "callers: the N accounts with the most minutes (above 0), the biggest\n"
+    "first, each with its balance and the date of its last change, and what\n"
+    "the bank holds in all. Each form fits a caller's screen: at most 79\n"
+    "columns and 23 rows.\n"
+    "\n"
+    "  --top N      how many savers (1 to 18; default 10)\n"
+    "  --ansi FILE  writes the ANSI form to FILE: code page 437, with colours,\n"
+    "               lines ended by CR LF\n"
+    "  --ascii FILE writes the plain form to FILE: 7-bit ASCII (a name's\n"
+    "               letters above 127 by their plain letters, other signs\n"
+    "               by \".\"), lines ended by CR LF\n"
+    "\n"
+    "Each file is written whole: the new one is made beside it and renamed\n"
+    "over it, so a board showing it meanwhile shows the old bulletin or the\n"
+    "new one, never half of one. Without --ansi and --ascii the plain form\n"
+    "goes to the standard output. A control character in a name is shown as\n"
+    "\".\". Exit code 1 when no file could be written (each that could not\n"
+    "is said, and is as it was).\n"
+    "\n"
+    "  vortan-admin bulletin --ansi 'C:\\SF\\TOPSAVE.ANS' --ascii 'C:\\SF\\TOPSAVE.ASC'\n";
+
 }  // namespace
 
 std::string AdminHelp(AdminCommand command) {
@@ -252,6 +279,8 @@ std::string AdminHelp(AdminCommand command) {
       return kExportHelp;
     case AdminCommand::kCheckSharing:
       return kCheckSharingHelp;
+    case AdminCommand::kBulletin:
+      return kBulletinHelp;
     case AdminCommand::kNone:
     case AdminCommand::kHelp:
       break;

@@ -12,7 +12,8 @@ namespace {
 using enum AdminCommand;
 
 constexpr AdminCommand kCommands[] = {kList,  kShow,  kSet,    kAdd,    kRename,      kDelete,
-                                      kPurge, kCheck, kImport, kExport, kCheckSharing};
+                                      kPurge, kCheck, kImport, kExport, kCheckSharing,
+                                      kBulletin};
 
 TEST(AdminHelp, EachCommandHasItsOwnAndTheProgramsNamesThemAll) {
   const std::string program = AdminHelp(AdminCommand::kNone);

@@ -44,6 +44,8 @@ int RunCommand(const AdminRequest& request) {
       return RunExport(request);
     case AdminCommand::kCheckSharing:
       return RunCheckSharing(request);
+    case AdminCommand::kBulletin:
+      return RunBulletin(request);
     case AdminCommand::kNone:
     case AdminCommand::kHelp:
       break;

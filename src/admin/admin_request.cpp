@@ -5,6 +5,7 @@
 #include <limits>
 #include <string_view>
 
+#include "admin/bulletin_text.h"
 #include "util/long_options.h"
 
 namespace {
@@ -14,7 +15,8 @@ namespace {
 constexpr uint32_t kBankOption = 1, kLogOption = 2, kHelpOption = 4, kSortOption = 8,
                    kFormatOption = 16, kUnusedDaysOption = 32, kDryRunOption = 64,
                    kRepairOption = 128, kReplaceOption = 256, kMeetSecondsOption = 512,
-                   kCreateOption = 1024;
+                   kCreateOption = 1024, kTopOption = 2048, kAnsiOption = 4096,
+                   kAsciiOption = 8192;
 constexpr uint32_t kEveryCommand = kBankOption | kLogOption | kHelpOption;
 
 constexpr LongOption kOptions[] = {
@@ -30,6 +32,9 @@ constexpr LongOption kOptions[] = {
     {"--replace", kReplaceOption, false},
     {"--meet-seconds", kMeetSecondsOption, true},
     {"--create", kCreateOption, false},
+    {"--top", kTopOption, true},
+    {"--ansi", kAnsiOption, true},
+    {"--ascii", kAsciiOption, true},
 };
 
 struct CommandForm {
@@ -52,6 +57,7 @@ constexpr CommandForm kForms[] = {
     {AdminCommand::kImport, "import", 1, "FILE", kReplaceOption},
     {AdminCommand::kExport, "export", 0, "", 0},
     {AdminCommand::kCheckSharing, "check-sharing", 1, "[DIR]", kMeetSecondsOption},
+    {AdminCommand::kBulletin, "bulletin", 0, "", kTopOption | kAnsiOption | kAsciiOption},
     {AdminCommand::kHelp, "help", 1, "[COMMAND]", 0},
 };
 
@@ -121,6 +127,16 @@ bool ApplyOption(uint32_t option, const std::string& value, AdminRequest& reques
     request.replace = true;
   } else if (option == kCreateOption) {
     request.create = true;
+  } else if (option == kTopOption) {
+    int32_t top = 0;
+    if (!ParseMinutes(value, top) || top < 1 || top > kBulletinTopMost) {
+      error = "--top takes a number of savers from 1 to " + std::to_string(kBulletinTopMost) +
+              ", not \"" + value + "\"";
+    }
+    request.top = top;
+  } else if (option == kAnsiOption || option == kAsciiOption) {
+    (option == kAnsiOption ? request.ansiFile : request.asciiFile) = value;
+    if (value.empty()) error = std::string(option == kAnsiOption ? "--ansi" : "--ascii") + " needs a file";
   } else if (option == kMeetSecondsOption) {
     int32_t seconds = 0;
     if (!ParseMinutes(value, seconds) || seconds < 1 || seconds > kMostMeetSeconds) {

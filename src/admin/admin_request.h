@@ -19,6 +19,7 @@ enum class AdminCommand : uint8_t {
   kImport,
   kExport,
   kCheckSharing,
+  kBulletin,
   kHelp,  // help [COMMAND]
 };
 
@@ -39,6 +40,9 @@ struct AdminRequest {
   bool replace = false;               // import --replace
   bool create = false;                // set and add --create
   uint32_t meetSeconds = 0;           // check-sharing --meet-seconds; 0 when not given
+  int32_t top = 0;                    // bulletin --top; 0 when not given
+  std::string ansiFile;               // bulletin --ansi
+  std::string asciiFile;              // bulletin --ascii
 };
 
 // The command's name as typed ("list"); "" for AdminCommand::kNone.

@@ -72,6 +72,14 @@ bool OpenForCommand(const AdminRequest& request, BankAccess access, MissingBank 
   return false;
 }
 
+bool ReadBankWhole(const AdminRequest& request, Bank& bank, int& code) {
+  if (!OpenForCommand(request, BankAccess::kReading, MissingBank::kEmpty, true, bank, code)) {
+    return false;
+  }
+  CloseIfOpen(bank);
+  return true;
+}
+
 void CloseIfOpen(Bank& bank) {
   if (bank.file.handle != -1) CloseBank(bank);
 }

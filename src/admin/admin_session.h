@@ -38,6 +38,11 @@ enum class MissingBank : uint8_t {
 bool OpenForCommand(const AdminRequest& request, BankAccess access, MissingBank missing,
                     bool wantAccounts, Bank& bank, int& code);
 
+// Reads the bank whole for a command that only reads it, and closes it
+// again: a missing VORTAN.DAT is an empty bank. False with `code` and the
+// reason said when it cannot be read (see OpenForCommand).
+bool ReadBankWhole(const AdminRequest& request, Bank& bank, int& code);
+
 // Closes the bank if it is open.
 void CloseIfOpen(Bank& bank);
 

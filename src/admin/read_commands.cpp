@@ -70,22 +70,12 @@ std::string JsonList(const std::vector<const AccountRecord*>& accounts) {
   return out + "]\n";
 }
 
-// Reads the bank whole and closes it again; false with `code` when it
-// cannot be read.
-bool ReadBank(const AdminRequest& request, Bank& bank, int& code) {
-  if (!OpenForCommand(request, BankAccess::kReading, MissingBank::kEmpty, true, bank, code)) {
-    return false;
-  }
-  CloseIfOpen(bank);
-  return true;
-}
-
 }  // namespace
 
 int RunList(const AdminRequest& request) {
   Bank bank;
   int code = kAdminDone;
-  if (!ReadBank(request, bank, code)) return code;
+  if (!ReadBankWhole(request, bank, code)) return code;
   const std::vector<const AccountRecord*> accounts = Ordered(bank, request.sort);
   switch (request.format) {
     case ListFormat::kText:
@@ -104,7 +94,7 @@ int RunList(const AdminRequest& request) {
 int RunShow(const AdminRequest& request) {
   Bank bank;
   int code = kAdminDone;
-  if (!ReadBank(request, bank, code)) return code;
+  if (!ReadBankWhole(request, bank, code)) return code;
   std::string name;
   int64_t index = -1;
   if (!AccountNamed(bank, request.operands[0], name, index, code)) return code;
@@ -115,7 +105,7 @@ int RunShow(const AdminRequest& request) {
 int RunExport(const AdminRequest& request) {
   Bank bank;
   int code = kAdminDone;
-  if (!ReadBank(request, bank, code)) return code;
+  if (!ReadBankWhole(request, bank, code)) return code;
   Say(CsvList(Ordered(bank, ListSort::kFileOrder)));
   return kAdminDone;
 }
