@@ -8,6 +8,8 @@
 #include "fileio/shared_text.h"
 #include "platform/program_exit.h"
 #include "platform/syslog.h"
+#include "util/dos_error_text.h"
+#include "util/host_path_text.h"
 #include "util/io_result.h"
 #include "util/keyboard.h"
 #include "util/local_screen.h"
@@ -73,6 +75,11 @@ void SetUpLog() {
   }
   LogPath = CutText(SwitchText("/log"), kLogPathMax);
   SetRefusedLinkReport(LogRefusedLink);
+}
+
+void LogOpenFailure(std::string_view name, uint16_t result) {
+  if (!SwitchPresent("/DEBUG")) return;
+  LogLine(".   " + std::string(name) + " (host path " + HostPathText(name) + "): " + DosErrorText(result));
 }
 
 uint16_t LogOpens(std::string_view name) {

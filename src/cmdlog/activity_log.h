@@ -46,6 +46,10 @@ void SetLogCaller(int node, std::string_view name);
 // run-time error exit.
 void LogLine(std::string_view text);
 
+// Under /DEBUG, logs why the file `name` was not opened:
+// ".   NAME (host path PATH): " and the DOS error text of `result`.
+void LogOpenFailure(std::string_view name, uint16_t result);
+
 // Whether LogLine could append to `name` now: the file opened as LogLine
 // opens it (read-write, busy results retried as LogLine retries them) and
 // closed again, so that nothing changes; a missing file is not made.

@@ -288,6 +288,20 @@ TEST_F(AllOrNothingTest, AnUnreachableBankChangesNothing) {
   EXPECT_EQ(TimeAdjustSeconds, 0);
 }
 
+// Under /DEBUG the log says why and where: the DOS error and the host path.
+TEST_F(AllOrNothingTest, UnderDebugAnUnreachableBankLogsTheErrorAndTheHostPath) {
+  MakeDirectory("VORTAN.DAT");
+  CommandLine += " /DEBUG";
+  EXPECT_EQ(DepositSixty(), "\r\n\r\nThe bank cannot be reached - nothing was changed.\r\n");
+  // After the /debug lines of the door file the move prepared first.
+  const std::vector<std::string> lines = LogLines();
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(std::vector<std::string>(lines.end() - 2, lines.end()),
+            (std::vector<std::string>{
+                ".   User file not opened - no change made",
+                ".   VORTAN.DAT (host path " + HostPath("VORTAN.DAT") + "): 5: Access denied"}));
+}
+
 // Faults that strike once the door has written the caller's record to
 // VORTAN.DAT, before it puts the board's new door file in place.
 

@@ -42,13 +42,15 @@ void BoardRefused() {
   LogLine(".   Board door file not writable - no change made");
 }
 
-void AccountRefused(uint16_t result) {
+// `file` is the file that refused: the account file, or the node's record.
+void AccountRefused(uint16_t result, std::string_view file = kAccountFileName) {
   if (AccountFileBusy(result)) {
     SendText("The bank is busy - nothing was changed.\r\n");
     LogLine(".   User file busy - no change made");
   } else {
     SendText("The bank cannot be reached - nothing was changed.\r\n");
     LogLine(".   User file not opened - no change made");
+    LogOpenFailure(file, result);
   }
 }
 
@@ -120,10 +122,11 @@ bool PrepareMove(int32_t toAccount) {
     BoardRefused();
     return false;
   }
-  const uint16_t opened = OpenMoveRecord(MoveRecordName(DoorInfo.nodeNumber), true, Move.record);
+  const std::string recordName = MoveRecordName(DoorInfo.nodeNumber);
+  const uint16_t opened = OpenMoveRecord(recordName, true, Move.record);
   if (opened != 0) {
     GiveUp();
-    AccountRefused(opened);
+    AccountRefused(opened, recordName);
     return false;
   }
   const std::string workName = WorkFileName(DoorInfo.nodeNumber, Move.record.lastSequence + 1);
