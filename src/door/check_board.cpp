@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "accounts/account_file.h"
+#include "accounts/move_record.h"
 #include "cmdlog/command_line.h"
 #include "fileio/open_retrying.h"
 #include "door/check_report.h"
@@ -113,6 +114,34 @@ bool CheckHostRecord(std::string_view what, const std::string& path, uint32_t le
   return false;
 }
 
+uint16_t MoveRecordOpens(std::string_view name) {
+  MoveRecordFile record;
+  const uint16_t rc = OpenMoveRecord(name, false, record);
+  if (rc == 0) CloseMoveRecord(record);
+  return rc;
+}
+
+// The node's record of a move in flight, which a move opens (and makes at
+// the node's first move) before it touches VORTAN.DAT; and what it holds.
+void CheckMoveRecord(uint8_t node, const CheckWho& who) {
+  const std::string name = MoveRecordName(node);
+  if (!CheckFileOpens("node's move record", name, MoveRecordOpens,
+                      "the door makes it at the node's first move", who)) {
+    return;
+  }
+  MoveRecordFile record;
+  if (OpenMoveRecord(name, false, record) != 0) return;
+  if (record.live.state == MoveState::kMoving) {
+    ReportNote("node's move record " + name + ": holds a move in flight, which the node's next "
+               "door settles at its start (vortan-admin check says what it would do)");
+  }
+  if (!record.left.empty()) {
+    ReportNote("node's move record " + name + ": " + std::to_string(record.left.size()) +
+               " moves left for the sysop: see vortan-admin check");
+  }
+  CloseMoveRecord(record);
+}
+
 }  // namespace
 
 bool CheckDoorFile(DoorInfoRecord& info) {
@@ -197,6 +226,7 @@ void CheckMoveFiles(const DoorInfoRecord& info, bool boardKnown, const CheckWho&
   CheckFileOpens("account file", kAccountFileName,
                  [](std::string_view) { return AccountFileOpens(); },
                  "the door makes it at the first deposit or withdrawal", who);
+  if (boardKnown) CheckMoveRecord(info.nodeNumber, who);
   const std::string moveDir = SwitchPresent("/L") ? std::string() : info.HostPath;
   if (!boardKnown && !SwitchPresent("/L")) return;
   const std::string doorFile = DoorFileToRewrite(moveDir);

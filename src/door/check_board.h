@@ -18,6 +18,7 @@ void CheckBoardFiles(const DoorInfoRecord& info);
 void CheckCallerPort(const DoorInfoRecord& info);
 
 // What a deposit or withdrawal opens: VORTAN.DAT here, and, where the
-// board's directory is known, the door file whose line 16 it rewrites and
-// SFEVENTS.DAT (in the current directory under /L).
+// door file is known, the node's record of a move in flight here, the door
+// file whose line 16 it rewrites and SFEVENTS.DAT (in the current
+// directory under /L).
 void CheckMoveFiles(const DoorInfoRecord& info, bool boardKnown, const CheckWho& who);

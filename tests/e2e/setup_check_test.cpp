@@ -99,6 +99,8 @@ const std::vector<CheckCase>& Cases() {
         "OK    system file C:\\SF\\SFSYSTEM.DAT (ROOT/SF/SFSYSTEM.DAT): read",
         "OK    caller's port: COM1 at 38400 bits per second, on fd:3,telnet (VORTAN_COM1)",
         "OK    account file VORTAN.DAT (ROOT/DOOR/VORTAN.DAT): opens as the door opens it",
+        "OK    node's move record VORTAN.001 (ROOT/DOOR/VORTAN.001): not there yet; the door makes "
+        "it at the node's first move, and this user may make it",
         "OK    board's door file C:\\NODE1\\SFDOORS.DAT (ROOT/NODE1/SFDOORS.DAT): line 16 can be rewritten",
         "OK    event file C:\\NODE1\\SFEVENTS.DAT (ROOT/NODE1/SFEVENTS.DAT): opens as a withdrawal opens it",
         "A call would work."},
@@ -112,6 +114,13 @@ const std::vector<CheckCase>& Cases() {
        {"OK    door file: no /DAT, so the newest of SFDOORS.DAT, SFMAIN.DAT, SFMESS.DAT and "
         "SFFILE.DAT here: SFMAIN.DAT",
         "      SFDOORS.DAT not there, SFMAIN.DAT 20", "OK    door file SFMAIN.DAT (ROOT/DOOR/SFMAIN.DAT): read"}},
+      {"ANodesMoveRecordFromEarlierMoves",
+       [](const std::string& root) {
+         AfterACall(root);
+         ASSERT_TRUE(boardfiles::WriteHostFile(board::DoorDirectory(root) + "/VORTAN.001", ""));
+       },
+       kBoardWords, 0,
+       {"OK    node's move record VORTAN.001 (ROOT/DOOR/VORTAN.001): opens as the door opens it"}},
       {"UnquotedHostPathForTheLog", AfterACall, {"/DAT=C:\\NODE1\\SFDOORS.DAT", "/LOG=/tmp/x.log"}, 1,
        {"NOTE  /LOG=: an empty value", "NOTE  \"/tmp\": ignored", "NOTE  \"/x.log\": ignored",
         "FAIL  activity log: no /LOG= with a value and no /NOLOG",
