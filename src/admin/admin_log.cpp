@@ -13,6 +13,7 @@
 #include "platform/clock.h"
 #include "platform/code_page.h"
 #include "platform/dos_codes.h"
+#include "platform/files.h"
 #include "util/dos_error_text.h"
 #include "util/strings.h"
 
@@ -34,16 +35,16 @@ std::string NowStamp() {
 // Opens the text file `name` read-write in compatibility mode, as the
 // door's append does: another node appending is waited for as the door
 // waits, and a missing file is made with create-new (a file another node
-// made meanwhile is opened instead). 0 with `handle` open, or the DOS code.
+// made meanwhile is opened instead), given its directory's owner and
+// group. 0 with `handle` open, or the DOS code.
 uint16_t OpenForAppend(const std::string& name, int16_t& handle) {
   const std::string asciiz = ToAsciiz(name);
   return OpenRetrying(ShareReadWrite, RetryBounded, [&] {
     handle = HandleOpen(asciiz.c_str(), OpenMode);
     if (handle == -1 && LastDosError == platform::kFileNotFound) {
-      handle = HandleCreateNew(asciiz.c_str());
-      if (handle == -1 && LastDosError == platform::kFileExists) {
-        handle = HandleOpen(asciiz.c_str(), OpenMode);
-      }
+      const uint16_t made = platform::CreateNewSharedFile(name, handle);
+      if (made != platform::kFileExists) return made;
+      handle = HandleOpen(asciiz.c_str(), OpenMode);
     }
     return handle == -1 ? LastDosError : uint16_t{0};
   }, HeldByAnotherNode);
@@ -69,6 +70,11 @@ void StartAdminLog(std::string_view path, std::string_view user) {
   Logging = !path.empty();
   LogPath = CutText(path, kLogPathMax);
   User = std::string(user);
+}
+
+bool AdminLogMayBeMade(int& code) {
+  if (!Logging || LogOpens(LogPath) != platform::kFileNotFound) return true;
+  return SharedFileMayBeMade(LogPath, code);
 }
 
 void LogAdminChange(std::string_view what) {

@@ -14,9 +14,17 @@
 // whose changes it records.
 void StartAdminLog(std::string_view path, std::string_view user);
 
+// Whether the log can take the lines of a change: true unless the log is
+// missing and a new one could not be given its directory's owner and
+// group (SharedFileMayBeMade, admin_session.h, which says so and sets
+// `code`).
+bool AdminLogMayBeMade(int& code);
+
 // Appends one line for a change described by `what`; nothing without a
 // log. The line is written in one write, which lands whole or not at all,
-// at the log's end-of-text mark; a log that cannot be opened or written
+// at the log's end-of-text mark (a missing log made with its directory's
+// owner and group, as every file the program makes); a log that cannot be
+// opened or written
 // sends it, unindented, to the door's fallback log (C:\PRIVATE.LOG) as the
 // door's own lines go; where that fails too, the standard error says so
 // and gives the line. It never ends the program: the change the line

@@ -8,6 +8,7 @@
 #include "fileio/open_retrying.h"
 #include "accounts/account_file.h"
 #include "platform/dos_codes.h"
+#include "platform/files.h"
 #include "platform/wait.h"
 #include "platform/tool.h"
 #include "util/dos_error_text.h"
@@ -40,10 +41,27 @@ std::string NoDirectory(const std::string& dir) {
 
 }  // namespace
 
+bool SharedFileMayBeMade(const std::string& name, int& code) {
+  platform::SharedFileOwner owner;
+  if (platform::OwnerOfSharedFile(name, owner) != 0 || (owner.ownerGiven && owner.groupGiven)) {
+    return true;
+  }
+  code = Refuse(kAdminRefused, name + " would need the owner " + owner.owner + " and the group " +
+                                   owner.group + " of " + owner.directory + ", which " +
+                                   platform::UserName() + " cannot give it: run vortan-admin as " +
+                                   owner.owner + " or as root - nothing was changed");
+  return false;
+}
+
 bool OpenForCommand(const AdminRequest& request, BankAccess access, MissingBank missing,
                     bool wantAccounts, Bank& bank, int& code) {
-  const uint16_t rc = OpenBank(request.bank, access, missing == MissingBank::kCreated, bank);
+  if (access == BankAccess::kChanging && !AdminLogMayBeMade(code)) return false;
   const std::string fileName = BankFileName(request.bank);
+  uint16_t rc = OpenBank(request.bank, access, false, bank);
+  if (rc == platform::kFileNotFound && missing == MissingBank::kCreated) {
+    if (!SharedFileMayBeMade(fileName, code)) return false;
+    rc = OpenBank(request.bank, access, true, bank);
+  }
   if (rc == 0) {
     if (!wantAccounts) return true;
     const std::vector<BankFault> faults = FindBankFaults(bank);

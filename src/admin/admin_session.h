@@ -21,6 +21,13 @@ void Warn(std::string_view message);
 // Warn(`message`), and gives `code`.
 int Refuse(int code, std::string_view message);
 
+// Whether a new file `name` (a DOS name or a host path) can be given the
+// owner and group of its directory, which every file the program makes
+// gets (platform::CreateNewSharedFile); false with the refusal said,
+// naming the owner the file would need, and `code` set. A directory that
+// cannot be looked at is left to the create to find.
+bool SharedFileMayBeMade(const std::string& name, int& code);
+
 // What a command makes of a directory without VORTAN.DAT.
 enum class MissingBank : uint8_t {
   kEmpty,    // a bank without accounts (the file stays unopened), said on stderr
@@ -28,7 +35,10 @@ enum class MissingBank : uint8_t {
   kCreated,  // made with create-new (changing commands only)
 };
 
-// Opens the bank for the command. A bank that must hold account records
+// Opens the bank for the command; a changing command is first refused
+// where the log is missing and could not be made as SharedFileMayBeMade
+// says, and where VORTAN.DAT is missing and is to be made (kCreated) but
+// could not be. A bank that must hold account records
 // (`wantAccounts`) is refused when a record is none (see bank_faults.h).
 // True when the command may go on (`bank.file.handle` is -1 for a missing
 // file taken as empty); otherwise false with `code` set and the reason

@@ -8,6 +8,7 @@
 #include "fileio/open_retrying.h"
 #include "fileio/share_mode.h"
 #include "platform/dos_codes.h"
+#include "platform/files.h"
 #include "platform/program_exit.h"
 
 namespace {
@@ -25,10 +26,10 @@ uint16_t OpenRecords(Bank& bank, BankAccess access) {
 }
 
 uint16_t CreateRecords(Bank& bank) {
-  bank.file.handle = HandleCreateNew(ToAsciiz(bank.file.name).c_str());
-  if (bank.file.handle != -1) return 0;
-  if (LastDosError == platform::kFileExists) return OpenRecords(bank, BankAccess::kChanging);
-  return LastDosError;
+  if (!NameFitsAsciiz(bank.file.name)) return platform::kPathNotFound;
+  const uint16_t rc = platform::CreateNewSharedFile(bank.file.name, bank.file.handle);
+  if (rc == platform::kFileExists) return OpenRecords(bank, BankAccess::kChanging);
+  return rc;
 }
 
 void ReadWhole(Bank& bank) {

@@ -36,7 +36,10 @@ std::string BankFileName(std::string_view dir);
 // DOS code of the open (the file is not open): platform::kFileNotFound for
 // a directory without the file, platform::kPathNotFound for a directory
 // that is not there. With `create`, a changing open makes a missing file
-// with create-new (opening instead the one another node made meanwhile).
+// with create-new (opening instead the one another node made meanwhile),
+// given the owner, group and mode of its directory
+// (platform::CreateNewSharedFile: platform::kAccessDenied, nothing made,
+// where they cannot be given).
 // Only another node's hold is retried, and HeldByAnotherNode
 // (fileio/open_retrying.h), asked right after, tells a result that stayed
 // busy for the whole retry period from a plain denial.

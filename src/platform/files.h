@@ -70,6 +70,34 @@ uint16_t CreateFile(std::string_view name, int16_t& handle);
 // exists.
 uint16_t CreateNewFile(std::string_view name, int16_t& handle);
 
+// Who a new file in the directory of `name` must belong to for every user
+// of that directory to use it as its other files are used: the
+// directory's owner and group, with the group's read and write bits where
+// the directory is group-writable.
+struct SharedFileOwner {
+  std::string directory;  // the directory's host path
+  std::string owner;      // its owner's login name ("uid N" where it has none)
+  std::string group;      // its group's name ("gid N" where it has none)
+  bool ownerGiven = false;  // a new file of this process's can have that owner:
+                            // the process runs as root or as that user
+  bool groupGiven = false;  // ... and that group: as root, in that group, or in a
+                            // directory that passes its group on (set-group-ID)
+};
+// 0 with `owner` filled in, or the DOS code: kPathNotFound for a
+// directory that is not there (or a name that cannot be one),
+// kAccessDenied for one that cannot be looked at.
+uint16_t OwnerOfSharedFile(std::string_view name, SharedFileOwner& owner);
+
+// CreateNewFile for a file that the users of its directory share: before
+// the call returns, the new file gets, on its descriptor, the owner,
+// group and mode that OwnerOfSharedFile gives (the mode the umask leaves,
+// with the group's read and write bits where the directory is
+// group-writable). Where they cannot be given (ownerGiven or groupGiven
+// false), kAccessDenied before anything is made; where giving them fails,
+// the new file is closed and removed again (if the name still holds it)
+// and the result is kAccessDenied. Otherwise as CreateNewFile.
+uint16_t CreateNewSharedFile(std::string_view name, int16_t& handle);
+
 // Closes the handle; kHandleInvalid for a handle that is not open.
 uint16_t CloseFile(int16_t handle);
 
@@ -106,7 +134,8 @@ uint16_t LockFileRegion(int16_t handle, bool unlock, uint32_t offset, uint32_t l
 // device (NUL and CON aside), a socket or a directory; kForeignLink for a
 // symbolic link in a directory other users can write (group- or
 // other-writable, or owned by another user) whose owner is neither this
-// process's user nor the directory's. kNone after any other result.
+// process's user nor the directory's (for a process run as root: is not
+// root). kNone after any other result.
 enum class OpenRefusal : uint8_t { kNone, kNotRegularFile, kForeignLink };
 OpenRefusal LastOpenRefusal();
 

@@ -203,13 +203,15 @@ TEST_F(RefusedFiles, APlantedLogSendsItsLinesToTheFallback) {
 }
 
 // The sysop owns the door directory and keeps the account file elsewhere
-// behind a link of their own: the door follows it as before.
-TEST_F(RefusedFiles, TheSysopsOwnLinkStaysUsable) {
+// behind a link: the door follows a link of its own user as before. (The
+// door runs as root here, who follows no link of the sysop's: see
+// PlantedLinks in the platform's tests for a door user who does.)
+TEST_F(RefusedFiles, TheDoorUsersOwnLinkStaysUsable) {
   if (!AsRoot()) GTEST_SKIP() << "a directory of another user needs root (chown)";
   const std::string accounts = board::AccountFile(board.root);
   const std::string kept = BoardPath(board, "VORTAN.DAT");
   ASSERT_EQ(std::rename(accounts.c_str(), kept.c_str()), 0);
-  Link(kept, accounts, kSysop);
+  Link(kept, accounts, geteuid());
   const std::string door_dir = board::DoorDirectory(board.root);
   ASSERT_EQ(chown(door_dir.c_str(), kSysop, static_cast<gid_t>(-1)), 0);
   ASSERT_EQ(chmod(door_dir.c_str(), 0775), 0);
@@ -219,6 +221,23 @@ TEST_F(RefusedFiles, TheSysopsOwnLinkStaysUsable) {
   ASSERT_EQ(lstat(accounts.c_str(), &st), 0);
   EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link is still the sysop's link";
   EXPECT_EQ(e2e::ExtraSeconds(board), -300);
+}
+
+// A door run as root follows no link of the door directory's owner: the
+// owner could lead root's writes to any file. The bank cannot be reached.
+TEST_F(RefusedFiles, ARootDoorFollowsNoLinkOfTheDirectorysOwner) {
+  if (!AsRoot()) GTEST_SKIP() << "a directory of another user needs root (chown)";
+  const std::string accounts = board::AccountFile(board.root);
+  const std::string kept = BoardPath(board, "VORTAN.DAT");
+  ASSERT_EQ(std::rename(accounts.c_str(), kept.c_str()), 0);
+  const std::string before = boardfiles::ReadHostFile(kept);
+  Link(kept, accounts, kSysop);
+  const std::string door_dir = board::DoorDirectory(board.root);
+  ASSERT_EQ(chown(door_dir.c_str(), kSysop, static_cast<gid_t>(-1)), 0);
+  ASSERT_EQ(chmod(door_dir.c_str(), 0755), 0);
+  CallWithoutTheBank();
+  EXPECT_EQ(boardfiles::ReadHostFile(kept), before);
+  EXPECT_TRUE(LogHas(board, ".   Link refused: VORTAN.DAT"));
 }
 
 }  // namespace

@@ -36,10 +36,13 @@ bool SharedDirectory(const struct stat& directory) {
 }
 
 // The rule Linux applies to links in sticky directories, here for every
-// directory others can write.
+// directory others can write; for root, whom no permission stops, only
+// root's own links there, so that the directory's owner cannot lead root's
+// writes to a file of root's choosing.
 bool MayFollow(const struct stat& directory, const struct stat& link) {
-  return !SharedDirectory(directory) || link.st_uid == geteuid() ||
-         link.st_uid == directory.st_uid;
+  const uid_t self = geteuid();
+  return !SharedDirectory(directory) || link.st_uid == self ||
+         (self != 0 && link.st_uid == directory.st_uid);
 }
 
 bool SameEntry(const struct stat& a, const struct stat& b) {

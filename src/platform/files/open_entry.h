@@ -23,8 +23,8 @@ struct EntryOpen {
 // mode, O_CREAT, O_EXCL; a new file gets 0666 less the umask). A symbolic
 // link as `leaf` is followed only when its directory is one no other user
 // can write (neither group- nor other-writable, and owned by this process's
-// user) or the link's owner is this process's user or the directory's
-// owner; so on for a link it leads to. Otherwise the open fails with
+// user) or the link's owner is this process's user or, unless this process
+// runs as root, the directory's owner; so on for a link it leads to. Otherwise the open fails with
 // kForeignLink. An entry that is not a regular file fails with
 // kNotRegularFile, without blocking: a FIFO with no writer is not waited
 // for.

@@ -1,6 +1,7 @@
 // What an open refuses at once: a file that is not a regular one, and a
 // symbolic link that another user planted in a directory others can write.
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include "platform/dos_codes.h"
 #include "platform/files.h"
 #include "platform/files/files_test_fixture.h"
+#include "support/child_process.h"
 
 namespace platform {
 namespace {
@@ -110,7 +112,9 @@ const LinkCase kLinkCases[] = {
     {"a sticky world-writable folder, another user's link", 01777, 0, kOtherUser, false},
     {"a group-writable folder, the door user's link", 0775, 0, 0, true},
     {"another user's folder, a third user's link", 0755, kSysop, kOtherUser, false},
-    {"another user's folder, that user's link", 0775, kSysop, kSysop, true},
+    // Followed for a node user (below), not for root: the folder's owner
+    // could otherwise lead root's writes anywhere.
+    {"another user's folder, that user's link", 0775, kSysop, kSysop, false},
     {"another user's folder, the door user's link", 0775, kSysop, 0, true},
 };
 
@@ -151,6 +155,23 @@ TEST_F(PlantedLinks, ARefusedLinkToNothingMakesNoFile) {
     // A create-new never follows a link: the name is taken.
     EXPECT_EQ(CreateNewFile("NODE\\VORTAN.DAT", handle), kFileExists);
   }
+}
+
+// A node user trusts the folder owner's link, as Linux does in sticky
+// folders; root, above, does not.
+TEST_F(PlantedLinks, AUserOtherThanRootFollowsTheFolderOwnersLink) {
+  const LinkCase c = {"another user's folder, that user's link", 0775, kSysop, kSysop, true};
+  Plant(c, true);
+  ASSERT_EQ(chmod(dir_.c_str(), 0755), 0);
+  ASSERT_EQ(chmod(Path("VICTIM.DAT").c_str(), 0644), 0);
+  const ChildEnd end = RunInChild([](int out) {
+    if (setgroups(0, nullptr) != 0 || setgid(kOtherUser) != 0 || setuid(kOtherUser) != 0) {
+      return WriteAll(out, "no setuid");
+    }
+    int16_t handle = kNoHandle;
+    WriteAll(out, std::to_string(OpenFile("NODE\\VORTAN.DAT", 0x40, handle)));
+  });
+  EXPECT_EQ(end.output, "0");
 }
 
 TEST_F(PlantedLinks, EachLinkOfAChainIsJudgedInItsOwnFolder) {
