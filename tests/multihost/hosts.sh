@@ -122,6 +122,13 @@ mh_remove_hosts() {
   for n in "${MH_HOSTS[@]}"; do
     ip netns del "$(mh_ns "$n")" 2>/dev/null
   done
+  # The bridge's namespace holds processes only while a link is delayed
+  # (delay.sh): the hub and wirefilter.
+  local pids
+  pids=$(ip netns pids "$MH_SWITCH" 2>/dev/null)
+  [ -n "$pids" ] && kill -KILL $pids 2>/dev/null
+  mh_wait_for 100 test -z "$(ip netns pids "$MH_SWITCH" 2>/dev/null)" ||
+    { echo "multihost: the bridge's namespace keeps processes: $(ip netns pids "$MH_SWITCH")" >&2; left=1; }
   ip netns del "$MH_SWITCH" 2>/dev/null
   MH_HOSTS=()
   if ip netns list | grep -q "^${MH_TAG}-"; then

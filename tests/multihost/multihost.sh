@@ -33,6 +33,12 @@ for tool in ip unshare nsenter glusterd gluster mount.glusterfs; do
   command -v "$tool" >/dev/null ||
     skip "needs $tool (glusterfs-server and glusterfs-client: scripts/setup installs them as root)"
 done
+if (( ! short )); then
+  for tool in vde_switch wirefilter strace; do
+    command -v "$tool" >/dev/null ||
+      skip "the long run needs $tool (vde2 and strace: scripts/setup installs them as root)"
+  done
+fi
 probe="vtmhprobe$$"
 ip netns add "$probe" 2>/dev/null || skip "cannot make network namespaces here"
 ip netns del "$probe"
@@ -45,6 +51,7 @@ source "$here/hosts.sh"
 # (SIGKILL, a ctest timeout): its hosts, named after its process, and its
 # directory.
 mh_sweep_stale "${TMPDIR:-/tmp}"
+source "$here/delay.sh"
 source "$here/volume.sh"
 source "$here/doors.sh"
 
@@ -58,7 +65,9 @@ teardown() {
   local jobs_left
   jobs_left=$(jobs -p)
   [ -n "$jobs_left" ] && kill $jobs_left 2>/dev/null
-  if [ $left -eq 0 ]; then
+  if [ $left -eq 0 ] && [ -n "${MH_KEEP:-}" ]; then
+    mh_say "teardown: no process, namespace or mount left; $MH_WORK kept (MH_KEEP)"
+  elif [ $left -eq 0 ]; then
     rm -rf "$MH_WORK"
     mh_say "teardown: no process, namespace or mount left"
   else

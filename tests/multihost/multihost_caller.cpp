@@ -16,8 +16,11 @@
 //
 // usage: multihost_caller ROOT NODE NAME MOVES [--minutes N] [--console FILE]
 //                         [--env NAME=VALUE]... [--door PATH] [--retry-busy N]
+//                         [--go FILE]
 //   MOVES  +N deposits N minutes, -N withdraws them, comma separated
 //          ("+3,+5,-2"); "" makes none
+//   --go   at the first menu, says "ready" and waits for FILE to exist
+//          before the first move, so that many callers can move at once
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -93,6 +96,16 @@ int ReadUntilOneOf(Call& call, const std::vector<std::string>& texts) {
 
 bool ReadUntil(Call& call, const std::string& text) { return ReadUntilOneOf(call, {text}) == 0; }
 
+// Waits for `path` to exist, looking every 10 ms; false when the wait ran out.
+bool WaitForFile(const std::string& path) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kWaitSeconds);
+  while (access(path.c_str(), F_OK) != 0) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    usleep(10'000);
+  }
+  return true;
+}
+
 void Type(Call& call, const std::string& text) {
   if (call.line >= 0) (void)!send(call.line, text.data(), text.size(), MSG_NOSIGNAL);
 }
@@ -129,7 +142,8 @@ std::string Move(Call& call, int minutes) {
 int Usage() {
   std::fprintf(stderr,
                "usage: multihost_caller ROOT NODE NAME MOVES [--minutes N] [--console FILE]\n"
-               "                        [--env NAME=VALUE]... [--door PATH] [--retry-busy N]\n");
+               "                        [--env NAME=VALUE]... [--door PATH] [--retry-busy N]\n"
+               "                        [--go FILE]\n");
   return 2;
 }
 
@@ -152,6 +166,7 @@ int main(int argc, char** argv) {
   board::DoorStart start;
   std::string console = "/dev/null";
   int retries = 0;
+  std::string go;
   start.program = board::DefaultDoorProgram();
   for (int i = 5; i < argc; ++i) {
     const std::string option = argv[i];
@@ -165,6 +180,8 @@ int main(int argc, char** argv) {
       start.environment.push_back(value);
     } else if (option == "--retry-busy") {
       retries = std::atoi(value.c_str());
+    } else if (option == "--go") {
+      go = value;
     } else if (option == "--door") {
       start.program = value;
     } else {
@@ -202,6 +219,11 @@ int main(int argc, char** argv) {
   }
   call.line = pair[0];
   bool atMenu = ReadUntil(call, "Enter Option: ");
+  if (atMenu && !go.empty()) {
+    std::printf("ready\n");
+    std::fflush(stdout);
+    atMenu = WaitForFile(go);
+  }
   for (int minutes : moves) {
     for (int tries = 0; atMenu && tries <= retries; ++tries) {
       const std::string outcome = Move(call, minutes);

@@ -1,11 +1,17 @@
 # The phases of the multi-host run, sourced by multihost.sh once the volume
-# is mounted on every host: doors on every host at once, then a host killed
+# is mounted on every host: new callers on every host making their first
+# move at once, doors on every host at once on one account, then a host killed
 # while its door holds the account file, then a host cut off while its door
 # is in a move. After each phase the board is read back (doors.sh).
 
 mh_in 1 "$build/vortan-board" init "$MH_BBS" --nodes 5 --switches "/M=1000000" >/dev/null ||
   mh_fail "vortan-board init on the volume"
 mh_in 1 test ! -e "$MH_BBS/DOOR/VORTAN.DAT" || mh_fail "the board starts with a VORTAN.DAT"
+
+# New accounts first: the phase that a stale size of VORTAN.DAT or the log
+# shows in at once.
+source "$here/new_accounts.sh"
+if (( short )); then mh_new_accounts 4; else mh_new_accounts 20; fi
 
 # Doors on every host at once, one node each, one account.
 if (( short )); then rounds=1; count=6; else rounds=3; count=20; fi

@@ -5,6 +5,7 @@
 # The settings are the ones under which every host sees the others' writes
 # once it holds the lock; README.md, "Nodes on several hosts", explains each.
 
+MH_FS_NAME=GlusterFS
 MH_VOLUME=vortanbank
 MH_MOUNT="$MH_WORK/mnt"
 MH_VOLUME_OPTIONS=(
@@ -21,7 +22,9 @@ MH_VOLUME_OPTIONS=(
   client.keepalive-count 2
   client.tcp-user-timeout 5
 )
-MH_MOUNT_OPTIONS="direct-io-mode=enable,attribute-timeout=0,entry-timeout=0"
+# MH_GLUSTER_MOUNT_OPTIONS replaces them, to show what a run catches (see
+# README.md).
+MH_MOUNT_OPTIONS=${MH_GLUSTER_MOUNT_OPTIONS:-direct-io-mode=enable,attribute-timeout=0,entry-timeout=0}
 
 mh_gluster() { local n=$1; shift; mh_in "$n" gluster --mode=script "$@"; }
 
