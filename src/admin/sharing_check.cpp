@@ -1,16 +1,27 @@
-// The two-sided sharing check (sharing_check.h). The record both sides keep
-// in VSHARE.CHK is one line of text, so that a sysop can read a check that
-// was left behind:
+// The two-sided sharing check (sharing_check.h). VSHARE.CHK holds a head
+// record of text, rewritten in place, so that a sysop can read a check
+// that was left behind:
 //
-//   VSHARE1 ID0 ID1 COUNT0 COUNT1 TOTAL HOLD PROBE FAULT DONE0 DONE1 LEFT
+//   VSHARE1 ID0 ID1 COUNT0 COUNT1 TOTAL HOLD PROBE FAULT DONE0 DONE1
 //
 // ID0 and ID1 name the two sides (0 for a place not taken yet); COUNTn is
 // how many updates side n has made and TOTAL how many there were in all;
 // HOLD is 1 while the first side holds the file for the probe and 2 once
 // it has let go; PROBE is what the second side found (1 refused while
 // held, 2 never refused, 3 opened while held); FAULT is 1 + the side that
-// found an update lost; DONEn is 1 once side n has made its updates; LEFT
-// counts the sides that have read the final record.
+// found the first fault, which tells the other side to stop and report it
+// too; DONEn is 1 once side n has made its updates and 2 once it has
+// checked the whole file after them.
+//
+// Each update also appends an entry of the same size after the head, as a
+// new account appends a record to VORTAN.DAT, at the end of the file as
+// its size says under the lock:
+//
+//   VSHARE1E ID SEQ NUMBER
+//
+// ID the side, SEQ its own count of updates, NUMBER the entry's place in
+// the file (1 for the first). A host that reads an old size writes its
+// entry over another's, which the head's counts then show.
 #include "admin/sharing_check.h"
 
 #include <array>
@@ -30,19 +41,29 @@ namespace {
 
 constexpr char kCheckFileName[] = "VSHARE.CHK";
 constexpr char kProbeNoteName[] = "VSHARE.PRB";  // "refused": the second side's note
+// "a fault": made by the first side to find one. A name in the directory is
+// seen across where a cache keeps a file's old contents, so it reaches a
+// side that cannot read the head any more.
+constexpr char kFaultNoteName[] = "VSHARE.FLT";
 constexpr char kRecordTag[] = "VSHARE1";
-constexpr uint32_t kRecordSize = 128;
+constexpr char kEntryTag[] = "VSHARE1E";
+constexpr uint32_t kRecordSize = 128;  // the head record and each entry
+constexpr int32_t kMostEntries = 2 * 1000;
 constexpr uint32_t kOpenWaitMs = 10'000;  // as long as the door waits for a busy file
 constexpr uint32_t kRetryMs = 100;
+// A busy file is tried again soon, as the door's quick retries do: the two
+// sides then meet at the lock often, which is where a host that reads an
+// old size (one it looked up just before the other let go) shows it.
+constexpr uint32_t kBusyRetryMs = 1;
 constexpr uint32_t kProbePauseMs = 100;
-constexpr uint32_t kUpdatePauseMs = 50;
 constexpr uint32_t kFinishWaitMs = 120'000;
 
 // The check's record carries these as numbers: what the second side found
-// of the first side's hold, and how far that hold is.
+// of the first side's hold, how far that hold is, and how far each side is.
 constexpr int32_t kProbeNotYet = 0, kProbeRefused = 1, kProbeNeverRefused = 2,
                   kProbeOpenedWhileHeld = 3;
 constexpr int32_t kHoldNotYet = 0, kHoldNow = 1, kHoldOver = 2;
+constexpr int32_t kDoneUpdates = 1, kDoneChecked = 2;  // 0: not yet
 
 struct CheckRecord {
   std::array<uint64_t, 2> id {};
@@ -52,17 +73,25 @@ struct CheckRecord {
   int32_t probe = kProbeNotYet;
   int32_t fault = 0;
   std::array<int32_t, 2> done {};
-  int32_t left = 0;
 };
 
 struct CheckSide {
   SharingCheckOptions options;
   std::string file;  // DOS name of VSHARE.CHK
   std::string note;  // DOS name of VSHARE.PRB
+  std::string faultNote;  // DOS name of VSHARE.FLT
   uint64_t id = 0;
   int slot = -1;     // 0 the first side, 1 the second
   int32_t made = 0;  // updates this side has made
-  bool faultFound = false;
+  bool faultFound = false;   // this side found a fault
+  bool otherFault = false;   // the other side did, and said so in the head or its note
+  bool faultNoteMine = false;  // this side made VSHARE.FLT
+};
+
+struct Entry {
+  uint64_t id = 0;
+  int32_t seq = 0;
+  int32_t number = 0;
 };
 
 void Say(const CheckSide& side, const std::string& line) {
@@ -76,9 +105,17 @@ std::string FileIn(const std::string& directory, const char* name) {
   return directory + (directory.front() == '/' ? "/" : "\\") + name;
 }
 
-bool NoteIsThere(const CheckSide& side) {
+bool FileIsThere(const std::string& name) {
   platform::FoundFile found;
-  return platform::FindFirst(side.note, found) == 0;
+  return platform::FindFirst(name, found) == 0;
+}
+
+bool NoteIsThere(const CheckSide& side) { return FileIsThere(side.note); }
+
+// True when the other side has found a fault and made its note.
+bool OtherFaultNoted(CheckSide& side) {
+  if (!side.faultNoteMine && FileIsThere(side.faultNote)) side.otherFault = true;
+  return side.otherFault;
 }
 
 uint64_t NewId() {
@@ -92,10 +129,25 @@ std::string RecordText(const CheckRecord& r) {
   std::ostringstream out;
   out << kRecordTag << ' ' << std::hex << r.id[0] << ' ' << r.id[1] << std::dec << ' '
       << r.count[0] << ' ' << r.count[1] << ' ' << r.total << ' ' << r.hold << ' ' << r.probe
-      << ' ' << r.fault << ' ' << r.done[0] << ' ' << r.done[1] << ' ' << r.left;
+      << ' ' << r.fault << ' ' << r.done[0] << ' ' << r.done[1];
   std::string text = out.str();
   text.resize(kRecordSize - 2, ' ');
   return text + "\r\n";
+}
+
+std::string EntryText(const Entry& e) {
+  std::ostringstream out;
+  out << kEntryTag << ' ' << std::hex << e.id << std::dec << ' ' << e.seq << ' ' << e.number;
+  std::string text = out.str();
+  text.resize(kRecordSize - 2, ' ');
+  return text + "\r\n";
+}
+
+bool ParseEntry(const std::string& text, Entry& e) {
+  std::istringstream in(text);
+  std::string tag;
+  in >> tag >> std::hex >> e.id >> std::dec >> e.seq >> e.number;
+  return tag == kEntryTag && !in.fail();
 }
 
 // False when the bytes are not a record of this check.
@@ -103,25 +155,27 @@ bool ParseRecord(const std::string& text, CheckRecord& r) {
   std::istringstream in(text);
   std::string tag;
   in >> tag >> std::hex >> r.id[0] >> r.id[1] >> std::dec >> r.count[0] >> r.count[1] >>
-      r.total >> r.hold >> r.probe >> r.fault >> r.done[0] >> r.done[1] >> r.left;
+      r.total >> r.hold >> r.probe >> r.fault >> r.done[0] >> r.done[1];
   return tag == kRecordTag && !in.fail();
 }
 
 // Opens VSHARE.CHK as the door opens VORTAN.DAT (read-write, compatibility
-// mode), making it when it is missing; a busy file is tried again for up
-// to `waitMs`. Gives 0 with `handle`, or the last DOS code.
+// mode), making it when it is missing and this side has no place in it
+// yet; a busy file is tried again for up to `waitMs`. Gives 0 with
+// `handle`, or the last DOS code.
 uint16_t OpenCheckFile(const CheckSide& side, uint32_t waitMs, int16_t& handle) {
   const uint64_t until = platform::MonotonicMs() + waitMs;
   for (;;) {
     handle = HandleOpen(ToAsciiz(side.file).c_str(), platform::kOpenReadWrite);
     uint16_t result = handle >= 0 ? 0 : LastDosError;
-    if (result == platform::kFileNotFound) {
+    if (result == platform::kFileNotFound && side.slot < 0) {
       handle = HandleCreateNew(ToAsciiz(side.file).c_str());
       result = handle >= 0 ? 0 : LastDosError;
-      if (result == platform::kFileExists) continue;  // the other side made it first
+      // The other side made it first: open it again, within the wait.
+      if (result == platform::kFileExists && platform::MonotonicMs() < until) continue;
     }
     if (!IsFileBusy(result) || platform::MonotonicMs() >= until) return result;
-    platform::DelayMs(kRetryMs);
+    platform::DelayMs(kBusyRetryMs);
   }
 }
 
@@ -146,9 +200,19 @@ bool WriteRecord(int16_t handle, const CheckRecord& record) {
          HandleWrite(handle, text.data(), static_cast<uint32_t>(text.size())) == 0;
 }
 
+// A fault found: said, and noted for the other side once this side has a
+// place in the check (a note that is there already is the other side's).
 void Fault(CheckSide& side, const std::string& what) {
   side.faultFound = true;
   Say(side, "FAULT: " + what);
+  if (side.slot < 0 || side.faultNoteMine || side.otherFault) return;
+  const int16_t note = HandleCreateNew(ToAsciiz(side.faultNote).c_str());
+  if (note >= 0) {
+    HandleClose(note);
+    side.faultNoteMine = true;
+  } else if (LastDosError == platform::kFileExists) {
+    side.otherFault = true;
+  }
 }
 
 void SayOpenFailure(CheckSide& side, uint16_t result) {
@@ -158,14 +222,103 @@ void SayOpenFailure(CheckSide& side, uint16_t result) {
                     "): the door refuses every move there.");
   } else if (IsFileBusy(result)) {
     Fault(side, side.file + " stayed busy for ten seconds.");
+  } else if (result == platform::kFileNotFound && side.slot >= 0) {
+    Fault(side, "this side's own write under the lock is not seen: " + side.file +
+                    ", which it wrote, is not found; a write on one side was not seen on the "
+                    "other.");
   } else {
     Say(side, "Cannot open " + side.file + ": DOS error " + DosErrorText(result) + ".");
   }
 }
 
-// One visit under the lock: opens, reads, lets `change` look at the record
-// and change it, writes it back when `change` says so, closes. False (with
-// the finding said) when the file cannot be opened, read or written.
+// What every visit checks in the head once this side has its place: its
+// own id still there (its write under the lock seen), and whether the
+// other side has found a fault. False when the check is to stop; a fault
+// found here is written into the head, for the other side to read.
+bool HeadHolds(CheckSide& side, CheckRecord& r) {
+  if (side.slot >= 0 && r.id[side.slot] != side.id) {
+    Fault(side, "this side's own write under the lock is not seen: its place in " + side.file +
+                    " holds another side; a write under the lock on one side was not seen "
+                    "under the lock on the other.");
+    if (r.fault == 0) r.fault = 1 + side.slot;
+    return false;
+  }
+  if (r.fault != 0 && !side.faultFound) {
+    side.otherFault = true;
+    return false;
+  }
+  return r.fault == 0;
+}
+
+// The entries after the head under `handle`, read as the file's size says.
+// False (with the fault said) when they are not what the head counts: as
+// many as TOTAL, each in its place, each side's in order, this side's all
+// there.
+bool EntriesHold(CheckSide& side, int16_t handle, const CheckRecord& r) {
+  uint32_t size = 0;
+  if (HandleSeek(handle, 0, 2, size) != 0) {
+    Fault(side, "the size of " + side.file + " cannot be read.");
+    return false;
+  }
+  const std::string lost = "; a write under the lock on one side was not seen under the lock on "
+                           "the other (an old size or old contents read).";
+  if (size < kRecordSize || size % kRecordSize != 0) {
+    Fault(side, side.file + " is " + std::to_string(size) + " bytes long, not a whole number of " +
+                    "entries" + lost);
+    return false;
+  }
+  const int32_t count = static_cast<int32_t>(size / kRecordSize) - 1;
+  if (count != r.total || count > kMostEntries) {
+    Fault(side, side.file + " holds " + std::to_string(count) + " entries where " +
+                    std::to_string(r.total) + " updates were made" + lost);
+    return false;
+  }
+  std::string bytes(size - kRecordSize, '\0');
+  uint32_t position = 0;
+  uint32_t got = 0;
+  if (HandleSeek(handle, static_cast<int32_t>(kRecordSize), 0, position) != 0 ||
+      (!bytes.empty() && HandleRead(handle, bytes.data(), static_cast<uint32_t>(bytes.size()), got) != 0) ||
+      got != bytes.size()) {
+    Fault(side, "the entries of " + side.file + " cannot be read back" + lost);
+    return false;
+  }
+  std::array<int32_t, 2> seen {};
+  for (int32_t i = 0; i < count; ++i) {
+    Entry e;
+    const int who = !ParseEntry(bytes.substr(static_cast<std::size_t>(i) * kRecordSize, kRecordSize), e)
+                        ? -1
+                    : e.id == r.id[0] ? 0
+                    : e.id == r.id[1] ? 1
+                                      : -1;
+    if (who < 0 || e.number != i + 1 || e.seq != seen[who] + 1) {
+      Fault(side, "entry " + std::to_string(i + 1) + " of " + side.file +
+                      " is not the update made there" + lost);
+      return false;
+    }
+    ++seen[who];
+  }
+  const int me = side.slot;
+  if (seen[0] != r.count[0] || seen[1] != r.count[1] || seen[me] != side.made) {
+    Fault(side, "this side made " + std::to_string(side.made) + " updates and finds " +
+                    std::to_string(seen[me]) + " of them, the other side's " +
+                    std::to_string(seen[1 - me]) + " of " + std::to_string(r.count[1 - me]) + lost);
+    return false;
+  }
+  return true;
+}
+
+// Appends this side's next entry where the file's size says it ends.
+bool AppendEntry(CheckSide& side, int16_t handle, int32_t number) {
+  uint32_t end = 0;
+  const std::string text = EntryText(Entry{side.id, side.made + 1, number});
+  return HandleSeek(handle, 0, 2, end) == 0 &&
+         HandleWrite(handle, text.data(), static_cast<uint32_t>(text.size())) == 0;
+}
+
+// One visit under the lock: opens, reads the head, lets `change` look at
+// it (and at the file, through the handle) and change it, writes it back
+// when `change` says so, closes. False (with the finding said) when the
+// file cannot be opened, read or written.
 template <typename Change>
 bool Visit(CheckSide& side, Change change) {
   int16_t handle = -1;
@@ -178,7 +331,7 @@ bool Visit(CheckSide& side, Change change) {
   bool fine = ReadRecord(handle, record);
   if (!fine) {
     Say(side, side.file + " holds something else than this check's record.");
-  } else if (change(record) && !WriteRecord(handle, record)) {
+  } else if (change(record, handle) && !WriteRecord(handle, record)) {
     Say(side, "Cannot write " + side.file + ".");
     fine = false;
   }
@@ -186,15 +339,33 @@ bool Visit(CheckSide& side, Change change) {
   return fine;
 }
 
+// The result of a side that stops: a fault found on either side, or the
+// check not made.
+int Stopped(const CheckSide& side) {
+  return side.faultFound || side.otherFault ? kSharingFails : kSharingNotChecked;
+}
+
+// A note in the check's directory: VSHARE.<tag><slot>.
+std::string NoteName(const CheckSide& side, char tag, int slot) {
+  std::string name = side.file;
+  name.replace(name.size() - 3, 3, std::string(1, tag) + static_cast<char>('0' + slot));
+  return name;
+}
+
 // Step 1: a place in the record; the first side waits for the second.
 int Meet(CheckSide& side) {
   bool taken = false;
-  if (!Visit(side, [&](CheckRecord& r) {
+  if (!Visit(side, [&](CheckRecord& r, int16_t) {
         if (r.id[0] == 0) {
           r = CheckRecord{};
           r.id[0] = side.id;
           side.slot = 0;
-          platform::DeleteFile(side.note);  // a note left by a check that did not finish
+          // Notes left by a check that did not finish.
+          platform::DeleteFile(side.note);
+          platform::DeleteFile(side.faultNote);
+          for (const char tag : {'C', 'V'}) {
+            for (const int slot : {0, 1}) platform::DeleteFile(NoteName(side, tag, slot));
+          }
         } else if (r.id[1] == 0) {
           r.id[1] = side.id;
           side.slot = 1;
@@ -204,7 +375,7 @@ int Meet(CheckSide& side) {
         }
         return true;
       })) {
-    return side.faultFound ? kSharingFails : kSharingNotChecked;
+    return Stopped(side);
   }
   if (taken) {
     Say(side, side.file + " is left from a check that did not finish (or two checks are "
@@ -217,12 +388,15 @@ int Meet(CheckSide& side) {
   const uint64_t until = platform::MonotonicMs() + uint64_t{side.options.meetSeconds} * 1000;
   for (;;) {
     bool met = false;
-    if (!Visit(side, [&](CheckRecord& r) {
+    bool stop = false;
+    if (!Visit(side, [&](CheckRecord& r, int16_t) {
+          stop = !HeadHolds(side, r);
           met = r.id[1] != 0;
-          return false;
+          return side.faultFound;
         })) {
-      return side.faultFound ? kSharingFails : kSharingNotChecked;
+      return Stopped(side);
     }
+    if (stop || OtherFaultNoted(side)) return kSharingFails;
     if (met) return kSharingHolds;
     if (platform::MonotonicMs() >= until) break;
     platform::DelayMs(kRetryMs * 5);
@@ -244,18 +418,24 @@ bool HoldForProbe(CheckSide& side) {
   }
   CheckRecord record;
   bool fine = ReadRecord(handle, record);
-  if (fine) {
+  if (fine && HeadHolds(side, record)) {
     record.hold = kHoldNow;
     fine = WriteRecord(handle, record);
     const uint64_t until = platform::MonotonicMs() + side.options.holdMs;
-    while (fine && !NoteIsThere(side) && platform::MonotonicMs() < until) {
+    while (fine && !NoteIsThere(side) && !OtherFaultNoted(side) &&
+           platform::MonotonicMs() < until) {
       platform::DelayMs(kProbePauseMs);
     }
     record.hold = kHoldOver;
     fine = fine && WriteRecord(handle, record);
+  } else if (fine) {
+    if (side.faultFound) WriteRecord(handle, record);
+    fine = false;
   }
   HandleClose(handle);
-  if (!fine) Say(side, "Cannot read or write " + side.file + ".");
+  if (!fine && !side.faultFound && !side.otherFault) {
+    Say(side, "Cannot read or write " + side.file + ".");
+  }
   return fine;
 }
 
@@ -272,11 +452,14 @@ bool Probe(CheckSide& side) {
     if (result == 0) {
       CheckRecord record;
       const bool read = ReadRecord(handle, record);
+      const bool holds = read && HeadHolds(side, record);
+      if (read && side.faultFound) WriteRecord(handle, record);
       HandleClose(handle);
       if (!read) {
         Say(side, "Cannot read " + side.file + ".");
         return false;
       }
+      if (!holds) return false;
       if (record.hold == kHoldNow) openedWhileHeld = true;
       if (record.hold == kHoldOver || openedWhileHeld) break;
     } else if (IsFileBusy(result)) {
@@ -288,6 +471,7 @@ bool Probe(CheckSide& side) {
       SayOpenFailure(side, result);
       return false;
     }
+    if (OtherFaultNoted(side)) return false;
     if (platform::MonotonicMs() >= until) {
       Say(side, "The first side did not let go of " + side.file + " in time.");
       return false;
@@ -309,96 +493,141 @@ bool Probe(CheckSide& side) {
     Fault(side, "this side's opens were never refused while the other side held " + side.file +
                     ": the locks do not reach across.");
   }
-  return Visit(side, [&](CheckRecord& r) {
+  return Visit(side, [&](CheckRecord& r, int16_t) {
+    HeadHolds(side, r);
     r.probe = finding;
+    if (side.faultFound && r.fault == 0) r.fault = 1 + side.slot;
     return true;
   });
 }
 
-// Step 3: this side's updates, each after reading the other's back.
+// Step 3: this side's updates, each after reading the head and every
+// entry back: a count in the head, and an entry appended at the end.
 bool MakeUpdates(CheckSide& side) {
   const int me = side.slot;
   for (int32_t i = 0; i < side.options.updates; ++i) {
+    if (OtherFaultNoted(side)) return false;
     bool stop = false;
-    if (!Visit(side, [&](CheckRecord& r) {
-          if (r.fault != 0) {
+    if (!Visit(side, [&](CheckRecord& r, int16_t handle) {
+          if (!HeadHolds(side, r) || !EntriesHold(side, handle, r)) {
+            if (side.faultFound && r.fault == 0) r.fault = 1 + me;
+            stop = true;
+            return side.faultFound;
+          }
+          if (!AppendEntry(side, handle, r.total + 1)) {
+            Say(side, "Cannot write " + side.file + ".");
             stop = true;
             return false;
-          }
-          if (r.count[me] != side.made || r.total != r.count[0] + r.count[1]) {
-            Fault(side, "an update made under the lock was lost: this side made " +
-                            std::to_string(side.made) + " and finds " +
-                            std::to_string(r.count[me]) + " of them, " +
-                            std::to_string(r.total) + " in all; a write under the lock on one " +
-                            "side was not seen under the lock on the other.");
-            r.fault = 1 + me;
-            stop = true;
-            return true;
           }
           ++r.count[me];
           ++r.total;
           ++side.made;
-          if (side.made == side.options.updates) r.done[me] = 1;
+          if (side.made == side.options.updates) r.done[me] = kDoneUpdates;
           return true;
         })) {
       return false;
     }
-    if (stop) return !side.faultFound;
-    platform::DelayMs(kUpdatePauseMs);
+    if (stop) return false;
+    if (side.options.updatePauseMs != 0) platform::DelayMs(side.options.updatePauseMs);
   }
   return true;
 }
 
-// Step 3's end: waits for the other side, then reads the final record.
+// Waits for the other side's note `tag`, or for its fault note; false on
+// a fault (or when the wait runs out, said).
+bool WaitForNote(CheckSide& side, char tag) {
+  const std::string note = NoteName(side, tag, 1 - side.slot);
+  const uint64_t until = platform::MonotonicMs() + kFinishWaitMs;
+  for (;;) {
+    if (OtherFaultNoted(side)) return false;
+    if (FileIsThere(note)) return true;
+    if (platform::MonotonicMs() >= until) {
+      Say(side, "The other side did not finish its updates within " +
+                    std::to_string(kFinishWaitMs / 1000) + " seconds.");
+      return false;
+    }
+    platform::DelayMs(kRetryMs);
+  }
+}
+
+// Makes this side's note `tag`; one that is there already was made by
+// another side in this side's place, a fault.
+void MakeNote(CheckSide& side, char tag) {
+  const std::string note = NoteName(side, tag, side.slot);
+  const int16_t handle = HandleCreateNew(ToAsciiz(note).c_str());
+  if (handle >= 0) {
+    HandleClose(handle);
+  } else {
+    Fault(side, note + " is there already: another side has taken this side's place in " +
+                    side.file + "; a write on one side was not seen on the other.");
+  }
+}
+
+// Step 3's end: this side checks the whole file once more and says so in a
+// note ("C"); once the other side's note is there, the head must show its
+// check too (a side with an old copy of the file does not see it), which
+// this side says in a second note ("V"). Neither side reports the sharing
+// as holding before both have made both notes; a fault on either side
+// (its note VSHARE.FLT) ends both. Names in the directory, unlike the
+// file's contents, are seen across even where a cache keeps old contents.
 int Finish(CheckSide& side) {
   const int me = side.slot;
   const int other = 1 - me;
   const int32_t all = side.options.updates;
-  const uint64_t until = platform::MonotonicMs() + kFinishWaitMs;
   CheckRecord last;
-  for (;;) {
-    bool over = false;
-    if (!Visit(side, [&](CheckRecord& r) {
-          last = r;
-          over = r.fault != 0 || r.done[other] != 0;
-          if (over) ++r.left;
-          return over;
-        })) {
-      return side.faultFound ? kSharingFails : kSharingNotChecked;
+  const auto check = [&](bool whole) {
+    return Visit(side, [&](CheckRecord& r, int16_t handle) {
+      if (HeadHolds(side, r) && EntriesHold(side, handle, r)) {
+        if (r.count[me] != all || (!whole && r.done[other] != kDoneChecked)) {
+          Fault(side, "the head of " + side.file + " counts " + std::to_string(r.count[me]) +
+                          " of this side's " + std::to_string(all) + " updates" +
+                          (whole ? "" : " and does not show the other side's check") +
+                          "; a write on one side was not seen on the other.");
+        } else if (whole) {
+          r.done[me] = kDoneChecked;
+        }
+      }
+      if (side.faultFound && r.fault == 0) r.fault = 1 + me;
+      last = r;
+      return whole || side.faultFound;
+    });
+  };
+  const bool sound = !side.faultFound && !side.otherFault && check(true) && !side.faultFound &&
+                     (MakeNote(side, 'C'), !side.faultFound) && WaitForNote(side, 'C') &&
+                     check(false) && !side.faultFound && (MakeNote(side, 'V'), !side.faultFound) &&
+                     WaitForNote(side, 'V');
+  if (sound) {
+    // Each side removes the other's notes; the second side, last to read
+    // the file, removes it.
+    platform::DeleteFile(NoteName(side, 'C', other));
+    platform::DeleteFile(NoteName(side, 'V', other));
+    if (me == 1) platform::DeleteFile(side.file);
+    if (me == 0) {
+      if (last.probe == kProbeRefused) {
+        Say(side, "Locks reach across: the other side's opens were refused while this side held " +
+                      side.file + ".");
+      } else if (last.probe == kProbeOpenedWhileHeld || last.probe == kProbeNeverRefused) {
+        Fault(side, "the other side opened " + side.file +
+                        " while this side held it: the locks do not reach across.");
+      }
     }
-    if (over) break;
-    if (platform::MonotonicMs() >= until) {
-      Say(side, "The other side did not finish its updates within " +
-                    std::to_string(kFinishWaitMs / 1000) + " seconds.");
-      return kSharingNotChecked;
-    }
-    platform::DelayMs(kRetryMs * 5);
-  }
-  if (last.left + 1 >= 2) platform::DeleteFile(side.file);
-  if (last.fault != 0 && last.fault != 1 + me) {
-    Fault(side, "the other side found an update made under the lock lost (see its report).");
-  }
-  if (me == 0) {
-    if (last.probe == kProbeRefused) {
-      Say(side, "Locks reach across: the other side's opens were refused while this side held " +
-                    side.file + ".");
-    } else if (last.probe == kProbeOpenedWhileHeld || last.probe == kProbeNeverRefused) {
-      Fault(side, "the other side opened " + side.file +
-                      " while this side held it: the locks do not reach across.");
-    }
-  }
-  if (last.fault == 0) {
-    if (last.count[0] == all && last.count[1] == all && last.total == 2 * all) {
+    if (!side.faultFound && last.count[0] == all && last.count[1] == all && last.total == 2 * all) {
       Say(side, "Writes under the lock are seen across: each side made " + std::to_string(all) +
                     " updates under the lock, each reading the other's back first, and none "
                     "was lost.");
-    } else {
-      Fault(side, "the final record holds " + std::to_string(last.total) + " updates of " +
-                      std::to_string(2 * all) + ": a write under the lock on one side was not "
-                      "seen under the lock on the other.");
     }
   }
-  return side.faultFound ? kSharingFails : kSharingHolds;
+  return Stopped(side) == kSharingFails ? kSharingFails : sound ? kSharingHolds : kSharingNotChecked;
+}
+
+// Leaving after a fault: the side that finds the other's fault note is the
+// last to use the file and removes both, with its own notes.
+void LeaveAfterFault(CheckSide& side) {
+  if (side.slot < 0 || side.faultNoteMine || !side.otherFault) return;
+  platform::DeleteFile(side.faultNote);
+  platform::DeleteFile(side.file);
+  platform::DeleteFile(NoteName(side, 'C', side.slot));
+  platform::DeleteFile(NoteName(side, 'V', side.slot));
 }
 
 }  // namespace
@@ -408,16 +637,26 @@ int RunSharingCheck(const SharingCheckOptions& options) {
   side.options = options;
   side.file = FileIn(options.directory, kCheckFileName);
   side.note = FileIn(options.directory, kProbeNoteName);
+  side.faultNote = FileIn(options.directory, kFaultNoteName);
   side.id = NewId();
-  if (int met = Meet(side); met != kSharingHolds) return met;
-  const bool probed = side.slot == 0 ? HoldForProbe(side) : Probe(side);
-  if (!probed && !side.faultFound) return kSharingNotChecked;
-  if (!MakeUpdates(side) && !side.faultFound) return kSharingNotChecked;
-  const int finished = Finish(side);
-  if (finished == kSharingHolds) {
+  int result = Meet(side);
+  if (result == kSharingHolds) {
+    const bool probed = side.slot == 0 ? HoldForProbe(side) : Probe(side);
+    const bool faulted = side.faultFound || side.otherFault;
+    if (!probed && !faulted) return kSharingNotChecked;
+    if (probed && !MakeUpdates(side) && !side.faultFound && !side.otherFault) {
+      return kSharingNotChecked;
+    }
+    result = Finish(side);
+  }
+  if (side.otherFault && !side.faultFound) {
+    Fault(side, "the other side found a fault in the sharing (see its report).");
+  }
+  if (result == kSharingFails) LeaveAfterFault(side);
+  if (result == kSharingHolds) {
     Say(side, "The door's sharing holds between this side and the other.");
-  } else if (finished == kSharingFails) {
+  } else if (result == kSharingFails) {
     Say(side, "The door's sharing does NOT hold here: do not run nodes on this set-up.");
   }
-  return finished;
+  return result;
 }

@@ -1,12 +1,19 @@
 // The sharing check: two sides in two processes on one local disk, where
-// the door's sharing holds; a mount without locks; no second side; a check
-// left behind.
+// the door's sharing holds; updates lost between them (as a host with an
+// old size loses them), which both sides report; a mount without locks; no
+// second side; a check left behind.
 #include "admin/sharing_check.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "platform/testing.h"
@@ -65,6 +72,79 @@ TEST_F(SharingCheck, TwoSidesOnOneDiskFindThatLocksReachAcrossAndWritesAreSeen) 
   EXPECT_EQ(firsts, 1);
   EXPECT_FALSE(Exists("VSHARE.CHK")) << "the check's file is left behind";
   EXPECT_FALSE(Exists("VSHARE.PRB")) << "the probe's note is left behind";
+}
+
+// Runs both sides at once while `spoil` changes VSHARE.CHK behind their
+// backs, in place, once it holds six entries; gives each side's output.
+std::vector<ChildEnd> RunBothWhileSpoiling(const SharingCheckOptions& options,
+                                           const std::string& file,
+                                           const std::function<void(const std::string&)>& spoil) {
+  return RunAtOnce(3, [&](int index, int out) {
+    if (index == 2) {
+      constexpr std::uintmax_t kSpoilAt = 128 * 7;
+      const auto size = [&] {
+        std::error_code error;
+        const std::uintmax_t bytes = std::filesystem::file_size(file, error);
+        return error ? 0 : bytes;
+      };
+      for (int i = 0; i < 2000 && size() < kSpoilAt; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+      spoil(file);
+      WriteAll(out, "[spoiled]\n");
+      return;
+    }
+    platform::testing::UseRealPlatform();
+    Said.clear();
+    const int result = RunSharingCheck(options);
+    std::string report;
+    for (const std::string& line : Said) report += line + "\n";
+    WriteAll(out, report + "[result " + std::to_string(result) + "]\n");
+  });
+}
+
+TEST_F(SharingCheck, UpdatesLostBetweenTheSidesAreAFaultOnBothSidesAtOnce) {
+  options.updates = 12;
+  options.updatePauseMs = 20;  // time for the spoiling between updates
+  options.meetSeconds = 60;
+  struct Spoiling {
+    const char* what;
+    std::function<void(const std::string&)> spoil;
+  };
+  const std::vector<Spoiling> spoilings = {
+      // An old size: the last entries are gone.
+      {"the file cut back", [](const std::string& f) { std::filesystem::resize_file(f, 128 * 3); }},
+      // A host's entry written over another's, where it read the end to be.
+      {"an entry written over",
+       [](const std::string& f) {
+         std::fstream file(f, std::ios::binary | std::ios::in | std::ios::out);
+         std::string entry(128, '\0');
+         file.seekg(128 * 5);
+         file.read(entry.data(), 128);
+         file.seekp(128 * 3);
+         file.write(entry.data(), 128);
+       }},
+  };
+  for (const Spoiling& s : spoilings) {
+    SCOPED_TRACE(s.what);
+    const auto started = std::chrono::steady_clock::now();
+    const std::vector<ChildEnd> ends = RunBothWhileSpoiling(options, Path("VSHARE.CHK"), s.spoil);
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(
+                             std::chrono::steady_clock::now() - started).count();
+    ASSERT_EQ(ends.size(), 3u);
+    EXPECT_NE(ends[2].output.find("[spoiled"), std::string::npos) << ends[2].output;
+    for (int side = 0; side < 2; ++side) {
+      const std::string& said = ends[side].output;
+      EXPECT_NE(said.find("[result 4]"), std::string::npos) << said;
+      EXPECT_NE(said.find("FAULT: "), std::string::npos) << said;
+      EXPECT_NE(said.find("The door's sharing does NOT hold here"), std::string::npos) << said;
+      EXPECT_EQ(said.find("The door's sharing holds"), std::string::npos) << said;
+    }
+    // Neither side waits out the other: the fault is in the file for both.
+    EXPECT_LT(seconds, 30);
+    EXPECT_FALSE(Exists("VSHARE.CHK")) << "the check's file is left behind";
+    EXPECT_FALSE(Exists("VSHARE.FLT")) << "the fault's note is left behind";
+  }
 }
 
 TEST_F(SharingCheck, AMountWithoutLocksIsAFaultAndLeavesNothing) {

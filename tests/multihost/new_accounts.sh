@@ -7,11 +7,12 @@
 # is checked: caller k (node k) deposits k minutes, so each record and each
 # line of the log belongs to one caller.
 #
-# mh_new_accounts N: N callers on each host; fails the run on the first
-# difference.
+# mh_new_accounts N [BOARD]: N callers on each host, on a new board BOARD
+# (NEWBANK) on the volume; fails the run on the first difference.
 
 mh_new_accounts() {
-  local per_host=$1 bbs="$MH_MOUNT/NEWBANK" go="$MH_WORK/new-accounts.go"
+  local per_host=$1 bbs="$MH_MOUNT/${2:-NEWBANK}" go="$MH_WORK/new-accounts.go"
+  rm -f "$go"
   local callers=$(( 5 * per_host )) n k node pids=() out
   mh_in 1 "$build/vortan-board" init "$bbs" --nodes "$callers" --switches "/M=1000000" >/dev/null ||
     mh_fail "vortan-board init $bbs"
@@ -84,8 +85,15 @@ mh_new_accounts() {
   # of day on each "began" line aside). "Creating a user file" is the line
   # of a door that found no VORTAN.DAT: at least the first, perhaps more
   # (the others' create-new finds the file made and opens it).
-  local logged="$MH_WORK/new-logged.txt" lost extra creating
-  mh_in 1 cat "$bbs/DOOR/VORTAN.LOG" | tr -d '\r' |
+  # A line whose log stayed busy for the door's ten seconds goes to the
+  # fallback log, C:\PRIVATE.LOG, without the indent; it counts as logged.
+  local logged="$MH_WORK/new-logged.txt" lost extra creating fallback=0
+  if mh_in 1 test -e "$bbs/PRIVATE.LOG"; then
+    fallback=$(mh_in 1 cat "$bbs/PRIVATE.LOG" | wc -l)
+  fi
+  { mh_in 1 cat "$bbs/DOOR/VORTAN.LOG"
+    (( fallback == 0 )) || mh_in 1 sed 's/^/        /' "$bbs/PRIVATE.LOG"
+  } | tr -d '\r' |
     sed -E 's/^( +NEW CALLER [0-9]+ began VORTAN with [0-9]+ minutes left) at [0-9:]+$/\1/' |
     sort >"$logged"
   creating=$(grep -c '^        \.   Creating a user file$' "$logged")
@@ -98,5 +106,5 @@ mh_new_accounts() {
   (( lost == 0 && extra == 0 )) ||
     faults+="VORTAN.LOG: $lost of the callers' $(wc -l <"$expected_lines") lines lost, $extra lines that no caller wrote (such as: $(comm -3 "$expected_lines" "$logged" | head -3 | tr '\n' '|'))"
   [ -z "$faults" ] || mh_fail "new accounts, after $callers first moves: $faults"
-  mh_say "new accounts: $callers new callers on 5 hosts made their first move at once ($requests busy, asked again): $callers whole records and all $(( $(wc -l <"$expected_lines") + creating )) log lines ($creating made the file)"
+  mh_say "new accounts: $callers new callers on 5 hosts made their first move at once ($requests busy, asked again): $callers whole records and all $(( $(wc -l <"$expected_lines") + creating )) log lines ($creating made the file, $fallback in C:\\PRIVATE.LOG)"
 }
