@@ -32,7 +32,7 @@ struct SharingCheckOptions {
   std::string directory;           // the shared directory: a DOS name or a host path
   uint32_t meetSeconds = 120;      // how long the first side waits for the second
   uint32_t holdMs = 30'000;        // the longest the first side holds the file in step 2
-  int32_t updates = 20;            // updates each side makes in step 3
+  int32_t updates = 100;           // updates each side makes in step 3
   uint32_t updatePauseMs = 0;      // between a side's updates (none: they meet at the lock)
   void (*say)(std::string_view line) = nullptr;  // where the report's lines go
 };

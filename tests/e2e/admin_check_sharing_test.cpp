@@ -41,7 +41,7 @@ TEST(AdminCheckSharing, TwoRunsAtOnceOnOneDiskFindThatTheSharingHolds) {
     const std::string out = boardfiles::ReadHostFile(outFiles[i]);
     EXPECT_EQ(code, 0) << out;
     EXPECT_NE(out.find("\nLocks reach across"), std::string::npos) << out;
-    EXPECT_NE(out.find("\nWrites under the lock are seen across: each side made 20 updates"),
+    EXPECT_NE(out.find("\nWrites under the lock are seen across: each side made 100 updates"),
               std::string::npos)
         << out;
     EXPECT_EQ(out.find("FAULT"), std::string::npos) << out;

@@ -50,41 +50,36 @@ done
 mh_in 1 test ! -e "$MH_MOUNT/CHECK/VSHARE.CHK" || mh_fail "the sharing check left VSHARE.CHK"
 mh_say "the sharing check on hosts 4 and 5: the locks reach across, writes under the lock are seen"
 
-# The sharing check where the sharing fails: hosts 4 and 5 mount the
-# volume once more with the kernel's caches on (direct-io-mode=disable,
-# attribute-timeout=1: old contents and an old size). Neither side may say
-# that the sharing holds, and a side must find the fault (exit 4). Where a
-# side's cache hides the other side altogether (not even its file shows),
-# that side can only say that no second side came (exit 1).
+# The sharing check where the sharing fails: hosts 4 and 5 mount a second
+# volume that keeps GlusterFS's own settings (its client caches on), with
+# the mount options of the first. Each side must find the fault and end
+# with 4, neither waiting out the other.
 if (( ! short )); then
   stale="$MH_WORK/stale"
   mkdir -p "$stale"
+  mh_make_default_volume vortanstale 1 2 3
   for n in 4 5; do
-    mh_in "$n" mount -t glusterfs -o "direct-io-mode=disable,attribute-timeout=1,entry-timeout=0" \
-      "$(mh_addr 1):/$MH_VOLUME" "$stale" || mh_fail "the stale mount on host $n"
+    mh_in "$n" mount -t glusterfs -o "$MH_MOUNT_OPTIONS" "$(mh_addr 1):/vortanstale" "$stale" ||
+      mh_fail "the second volume's mount on host $n"
   done
-  mh_in 1 mkdir -p "$MH_MOUNT/STALECHK"
+  mh_in 4 mkdir -p "$stale/CHECK"
   started=$SECONDS
   for n in 4 5; do
-    mh_in "$n" "$build/vortan-admin" check-sharing "$stale/STALECHK" --meet-seconds 20 \
+    mh_in "$n" "$build/vortan-admin" check-sharing "$stale/CHECK" --meet-seconds 60 \
       >"$MH_WORK/stale-check-h$n.out" 2>&1 &
     eval "check$n=\$!"
   done
   wait "$check4"; status4=$?
   wait "$check5"; status5=$?
   took=$(( SECONDS - started ))
-  for n in 4 5; do mh_in "$n" umount "$stale" || mh_fail "the stale mount on host $n stays"; done
+  for n in 4 5; do mh_in "$n" umount "$stale" || mh_fail "the second volume stays mounted on host $n"; done
   for n in 4 5; do
     status_var="status$n"
-    [ "${!status_var}" = 4 ] || [ "${!status_var}" = 1 ] ||
-      mh_fail "the sharing check on host $n's stale mount ended with ${!status_var}: $(cat "$MH_WORK/stale-check-h$n.out")"
+    [ "${!status_var}" = 4 ] && grep -q '^FAULT: ' "$MH_WORK/stale-check-h$n.out" ||
+      mh_fail "the sharing check on GlusterFS's own settings, host $n (exit ${!status_var}): $(cat "$MH_WORK/stale-check-h$n.out")"
   done
-  [ "$status4" = 4 ] || [ "$status5" = 4 ] ||
-    mh_fail "the sharing check on the stale mount found no fault: $(cat "$MH_WORK"/stale-check-h*.out)"
-  mh_say "the sharing check on a stale mount (direct-io-mode=disable, attribute-timeout=1): exit $status4 on host 4, $status5 on host 5, in $took s"
-  for n in 4 5; do
-    grep -m1 '^FAULT: \|^No second side' "$MH_WORK/stale-check-h$n.out" | cut -c1-160 | sed "s/^/multihost:   host $n: /"
-  done
+  mh_say "the sharing check on a volume with GlusterFS's own settings (caches on), hosts 4 and 5: a fault on both sides, exit 4, in $took s"
+  for n in 4 5; do grep -m1 '^FAULT: ' "$MH_WORK/stale-check-h$n.out" | cut -c1-160 | sed "s/^/multihost:   host $n: /"; done
 fi
 
 # A host killed while its door holds the account file: host 4's door is

@@ -62,6 +62,20 @@ mh_make_volume() {
   mh_wait_for 300 bricks_online || { mh_volume_report "$first"; mh_fail "the bricks did not come online"; }
 }
 
+# A second volume `name` on servers $2..$4 with GlusterFS's own settings
+# (its caches on), where the door's sharing does not hold: the sharing
+# check must find that there.
+mh_make_default_volume() {
+  local name=$1 n bricks=()
+  shift
+  for n in "$@"; do bricks+=("$(mh_addr "$n"):$(mh_dir "$n")/brick/$name"); done
+  mh_gluster "$1" volume create "$name" replica 3 transport tcp "${bricks[@]}" force >/dev/null ||
+    mh_fail "volume create $name"
+  mh_gluster "$1" volume start "$name" >/dev/null || mh_fail "volume start $name"
+  online() { [ "$(mh_gluster "$1" volume status "$name" detail | grep -c '^Online.*: Y')" -eq 3 ]; }
+  mh_wait_for 300 online "$1" || mh_fail "the bricks of $name did not come online"
+}
+
 # Mounts the volume on host n from server $2 (the others as backups).
 mh_mount_volume() {
   local n=$1 server=$2 backups=$3
