@@ -1,7 +1,7 @@
 // The UART over the modem-line test line, at its registers: the inputs'
 // changes latched into MSR's delta bits with the modem-status interrupt,
-// however often MSR is read; DTR and RTS driven by MCR; the speed each
-// divisor gives.
+// however often MSR is read; DTR and RTS driven by MCR; a speed the device
+// refuses. (Every divisor's speed, on this line and the ptys: tests/lines.)
 #include <asm/termbits.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -162,20 +162,6 @@ void ProgramDivisor(uint16_t divisor) {
   PortOut(kCom1 + kDlm, static_cast<uint8_t>(divisor >> 8));
   PortOut(kCom1 + kDll, static_cast<uint8_t>(divisor & 0xFF));
   PortOut(kCom1 + kLcr, 0x03);
-}
-
-// Every divisor a driver programs for 50 to 115200 bits per second runs
-// the host line at the speed it gives.
-TEST_F(LineRegisters, EveryDivisorRunsTheLineAtItsSpeed) {
-  ProgramUart(kCom1, 1, 0x01);
-  for (uint32_t divisor = 1; divisor <= 115200 / 50; ++divisor) {
-    ProgramDivisor(static_cast<uint16_t>(divisor));
-    const uint32_t exact = (115200 + divisor / 2) / divisor;
-    ASSERT_EQ(SlaveSpeed(line.slave), exact) << "divisor " << divisor;
-    uint32_t wanted = 0;
-    uint32_t running = 0;
-    ASSERT_FALSE(platform::LineSpeedDiffers(kCom1, wanted, running)) << divisor;
-  }
 }
 
 TEST_F(LineRegisters, DeviceThatRefusesASpeedRunsAtTheNearestItTakes) {

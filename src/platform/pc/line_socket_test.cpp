@@ -1,5 +1,7 @@
 // A connected socket behind COM1 (fd:N), driven through the UART's
-// registers as a driver would, with the far end on the socket's other side.
+// registers as a driver would, with the far end on the socket's other side:
+// what only a socket has (TCP_NODELAY, the telnet filter, a full socket),
+// and the pace in detail. What every line does is in tests/lines.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -13,6 +15,7 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/pc/receive_pace.h"
 #include "support/real_line.h"
 #include "platform/testing.h"
 #include "platform/testing_line.h"
@@ -65,41 +68,6 @@ TEST_F(SocketLine, OpenedAtTheFirstAccessToItsUart) {
   Use();
   EXPECT_EQ(PortIn(kCom1 + kIir), 0x01);
   EXPECT_EQ(PortIn(kCom1 + kMsr), 0xB0) << "CTS, DSR and DCD high while connected";
-}
-
-TEST_F(SocketLine, CarriesEveryByteValueBothWays) {
-  Open();
-  FarSends(AllByteValues());
-  EXPECT_EQ(ReadThroughUart(kCom1, 256), AllByteValues());
-  ASSERT_TRUE(WriteThroughUart(kCom1, AllByteValues()));
-  EXPECT_EQ(ReadFarEnd(far, 256), AllByteValues());
-}
-
-TEST_F(SocketLine, PeerCloseDropsCarrierOnceItsBytesAreRead) {
-  Open();
-  FarSends("xy");
-  FarCloses();
-  EXPECT_EQ(ReadThroughUart(kCom1, 1), "x");
-  EXPECT_EQ(PortIn(kCom1 + kMsr) & 0x80, 0x80) << "'y' is still to be read";
-  EXPECT_EQ(ReadThroughUart(kCom1, 1), "y");
-  IdleCalls(3);
-  const uint8_t msr = PortIn(kCom1 + kMsr);
-  EXPECT_EQ(msr & 0xF0, 0x00);
-  EXPECT_EQ(msr & 0x08, 0x08) << "DCD's delta";
-  EXPECT_EQ(LineHangUps(1), 0);
-}
-
-TEST_F(SocketLine, HangUpShutsTheSocketDown) {
-  Open();
-  PortOut(kCom1 + kMcr, 0x00);
-  EXPECT_EQ(LineHangUps(1), 1);
-  char byte = 0;
-  EXPECT_EQ(read(far, &byte, 1), 0) << "the peer sees the connection end";
-  EXPECT_EQ(fcntl(door, F_GETFD), -1) << "the door's descriptor is closed";
-  EXPECT_EQ(PortIn(kCom1 + kMsr) & 0xF0, 0x00);
-  PortOut(kCom1, 'z');  // nowhere to go, and no stall
-  IdleCalls(2);
-  EXPECT_EQ(PortIn(kCom1 + kLsr) & 0x60, 0x60);
 }
 
 TEST_F(SocketLine, ClosedWithDtrUpLeavesTheConnectionToTheBoard) {
@@ -158,104 +126,20 @@ TEST_F(SocketLine, ATcpConnectionSendsAtOnceAndIsGivenBackAsItWas) {
   EXPECT_EQ(NoDelay(door), -1) << "a socket of another kind has no such setting";
 }
 
-TEST_F(SocketLine, DtrOrRtsLoweredWithOut2OnOnlyPausesReading) {
-  for (uint8_t lowered : {uint8_t{0x0A}, uint8_t{0x09}, uint8_t{0x08}}) {
-    SCOPED_TRACE(int{lowered});
-    platform::testing::Reset();
-    Open();
-    PortOut(kCom1 + kMcr, lowered);
-    FarSends("abc");
-    IdleCalls(50);
-    EXPECT_EQ(PortIn(kCom1 + kLsr) & 0x01, 0);
-    EXPECT_EQ(Unread(door), 0) << "read ahead, and kept for the UART";
-    EXPECT_EQ(LineHangUps(1), 0);
-    PortOut(kCom1 + kMcr, 0x0B);
-    EXPECT_EQ(ReadThroughUart(kCom1, 3), "abc");
-  }
-}
-
-// Held for flow control, the line reads ahead: XON and XOFF reach RBR at
-// once, the data waits, in order, until the line rises. Through the telnet
-// filter too: its commands are consumed, IAC IAC is a data byte 255.
-TEST_F(SocketLine, HeldLineReadsAheadAndPassesXonAndXoffAtOnce) {
-  struct Case {
-    const char* what;
-    std::string suffix;
-    std::string sent;
-    std::string data;
-  };
-  const Case cases[] = {
-      {"plain", "", "ab\x13" "cd\x11" "ef", "abcdef"},
-      {"telnet", ",telnet", "a\xFF\xFB\x01" "b\x13\xFF\xFF" "c\x11", "ab\xFF" "c"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    platform::testing::Reset();
-    close(door);
-    close(far);
-    int ends[2];
-    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
-    door = ends[0];
-    far = ends[1];
-    Open(c.suffix);
-    PortOut(kCom1 + kMcr, 0x09);  // RTS lowered: held
-    FarSends(c.sent);
-    EXPECT_EQ(ReadThroughUart(kCom1, 2), "\x13\x11") << "the flow-control bytes first";
-    IdleCalls(20);
-    EXPECT_EQ(PortIn(kCom1 + kLsr) & 0x01, 0) << "the data waits";
-    EXPECT_EQ(Unread(door), 0) << "read ahead";
-    PortOut(kCom1 + kMcr, 0x0B);
-    EXPECT_EQ(ReadThroughUart(kCom1, c.data.size()), c.data);
-  }
-}
-
-// A reader with a 4000-byte ring that lowers DTR and RTS when it is three
-// quarters full and raises them once the program has emptied it. While the
-// line is held it reads ahead, and the XON and XOFF among what it read
-// overtake the data (the door stores neither): every byte arrives, the
-// data in order.
-TEST_F(SocketLine, BurstOf100KbWithFlowControlDoesNotHangUp) {
-  Open();
-  ASSERT_EQ(fcntl(far, F_SETFL, O_NONBLOCK), 0);
-  std::string burst;
-  for (int i = 0; i < 100 * 1024; ++i) burst += static_cast<char>((i * 31 + i / 256) & 0xFF);
-  size_t offered = 0;
-  std::string ring;
-  std::string received;
-  bool paused = false;
-  const Deadline deadline = SecondsFromNow(20);
-  while (received.size() + ring.size() < burst.size() && !Passed(deadline)) {
-    if (offered < burst.size()) {
-      const ssize_t n = write(far, burst.data() + offered, burst.size() - offered);
-      if (n > 0) offered += static_cast<size_t>(n);
-    }
-    if (PortIn(kCom1 + kLsr) & 0x01) {
-      ring += static_cast<char>(PortIn(kCom1));
-    } else {
-      Breathe();
-    }
-    if (!paused && ring.size() > 3000) {
-      PortOut(kCom1 + kMcr, 0x08);
-      paused = true;
-    }
-    if (paused) {  // the program reads the ring out, then lets the far end go on
-      received += ring;
-      ring.clear();
-      PortOut(kCom1 + kMcr, 0x0B);
-      paused = false;
-    }
-  }
-  received += ring;
-  const auto data = [](std::string bytes) {
-    std::erase(bytes, '\x11');
-    std::erase(bytes, '\x13');
-    return bytes;
-  };
-  EXPECT_EQ(received.size(), burst.size());
-  EXPECT_TRUE(data(received) == data(burst)) << "the data in order";
-  EXPECT_EQ(std::count(received.begin(), received.end(), '\x11'), std::count(burst.begin(), burst.end(), '\x11'));
-  EXPECT_EQ(LineHangUps(1), 0);
-  EXPECT_EQ(PortIn(kCom1 + kMsr) & 0x80, 0x80);
+// Held for flow control, the line reads ahead through the telnet filter:
+// its commands are consumed, IAC IAC is a data byte 255, XON and XOFF reach
+// RBR at once, the data waits, in order, until the line rises. (Without
+// the filter, on every line: tests/lines.)
+TEST_F(SocketLine, HeldTelnetLineReadsAheadAndPassesXonAndXoffAtOnce) {
+  Open(",telnet");
+  PortOut(kCom1 + kMcr, 0x09);  // RTS lowered: held
+  FarSends("a\xFF\xFB\x01" "b\x13\xFF\xFF" "c\x11");
+  EXPECT_EQ(ReadThroughUart(kCom1, 2), "\x13\x11") << "the flow-control bytes first";
+  IdleCalls(20);
+  EXPECT_EQ(PortIn(kCom1 + kLsr) & 0x01, 0) << "the data waits";
+  EXPECT_EQ(Unread(door), 0) << "read ahead";
+  PortOut(kCom1 + kMcr, 0x0B);
+  EXPECT_EQ(ReadThroughUart(kCom1, 4), "ab\xFF" "c");
 }
 
 TEST_F(SocketLine, ReadOnlyAsFastAsTheUartTakesBytes) {
@@ -345,31 +229,13 @@ TEST_F(SocketLine, IdleWaitWakesWhenAFullSocketTakesBytesAgain) {
   EXPECT_EQ(ClockMovedByIdleWait(), 0u) << "room in the socket wakes it";
 }
 
-// What reaches RBR keeps the pace of the divisor's speed, after a burst
-// as large as the door's receive ring: every byte, in order.
-TEST_F(SocketLine, ReceivesAtTheDivisorsSpeedAfterABurst) {
-  Use();
-  ProgramUart(kCom1, 12, 0x01);  // 9600 bps: a character every 1.0417 ms
-  std::string sent;
-  for (int i = 0; i < 4500; ++i) sent += static_cast<char>('A' + i % 26);
-  FarSends(sent);
-  const uint64_t start = MonotonicMs();
-  const std::string burst = ReadThroughUart(kCom1, 4000);
-  EXPECT_EQ(MonotonicMs(), start) << "the burst comes at once";
-  const std::string rest = ReadThroughUart(kCom1, 500);
-  EXPECT_TRUE(burst + rest == sent);
-  const uint64_t elapsed = MonotonicMs() - start;  // 500 characters of 1.0417 ms
-  EXPECT_GE(elapsed, 520u);
-  EXPECT_LE(elapsed, 522u);
-}
-
 // The burst spent, the wait sleeps until the next byte is due: not at once
 // (a spin), not for the wait's whole time.
 TEST_F(SocketLine, HeldBackByThePaceTheIdleWaitSleepsUntilTheNextByteIsDue) {
   Use();
   ProgramUart(kCom1, 12, 0x01);
-  FarSends(std::string(4002, 'x'));
-  EXPECT_EQ(ReadThroughUart(kCom1, 4000).size(), 4000u);
+  FarSends(std::string(kReceiveBurst + 2, 'x'));
+  EXPECT_EQ(ReadThroughUart(kCom1, kReceiveBurst).size(), kReceiveBurst);
   EXPECT_EQ(PortIn(kCom1 + kLsr) & 0x01, 0) << "the next byte is not due yet";
   EXPECT_EQ(ClockMovedByIdleWait(), 2u) << "due at 1.04 ms, woken at the next whole one";
   EXPECT_EQ(PortIn(kCom1 + kLsr) & 0x01, 0x01);
@@ -381,8 +247,8 @@ TEST_F(SocketLine, HeldBackByThePaceTheIdleWaitSleepsUntilTheNextByteIsDue) {
 TEST_F(SocketLine, XonAndXoffKeepThePaceAndStillOvertakeTheDataReadAhead) {
   Use();
   ProgramUart(kCom1, 12, 0x01);
-  FarSends(std::string(4000, 'x'));
-  EXPECT_EQ(ReadThroughUart(kCom1, 4000).size(), 4000u);
+  FarSends(std::string(kReceiveBurst, 'x'));
+  EXPECT_EQ(ReadThroughUart(kCom1, kReceiveBurst).size(), kReceiveBurst);
   PortOut(kCom1 + kMcr, 0x09);  // RTS lowered: held
   FarSends("ab\x13" "cd\x11");
   const uint64_t start = MonotonicMs();
@@ -391,24 +257,6 @@ TEST_F(SocketLine, XonAndXoffKeepThePaceAndStillOvertakeTheDataReadAhead) {
   EXPECT_EQ(Unread(door), 0) << "read ahead";
   PortOut(kCom1 + kMcr, 0x0B);
   EXPECT_EQ(ReadThroughUart(kCom1, 4), "abcd");
-}
-
-// The far end hangs up with bytes still to come: the hang-up lifts the
-// pace, so its last bytes and then its end come as fast as the UART takes
-// them, not in the two seconds the pace would take.
-TEST_F(SocketLine, AHangUpLiftsThePace) {
-  Use();
-  ProgramUart(kCom1, 12, 0x01);
-  FarSends(std::string(4000, 'x'));
-  EXPECT_EQ(ReadThroughUart(kCom1, 4000).size(), 4000u);
-  FarSends(std::string(2000, 'y'));
-  FarCloses();
-  const uint64_t start = MonotonicMs();
-  EXPECT_EQ(ReadThroughUart(kCom1, 2000), std::string(2000, 'y')) << "every byte the far end sent";
-  const Deadline deadline = SecondsFromNow(5);
-  while ((PortIn(kCom1 + kMsr) & 0x80) && !Passed(deadline)) Breathe();
-  EXPECT_EQ(PortIn(kCom1 + kMsr) & 0x80, 0) << "the carrier falls";
-  EXPECT_LE(MonotonicMs() - start, 5u);
 }
 
 constexpr char kIac = '\xFF', kDo = '\xFD', kDont = '\xFE', kWill = '\xFB', kWont = '\xFC', kSb = '\xFA',
@@ -467,8 +315,8 @@ TEST_F(SocketLine, TelnetFiltersWhatTheClientSendsAcrossReads) {
 TEST_F(SocketLine, TelnetCommandsAreNotPacedAndTheirAnswersGoAtOnce) {
   Use(",telnet");
   ProgramUart(kCom1, 12, 0x01);
-  FarSends(std::string(4000, 'x'));
-  EXPECT_EQ(ReadThroughUart(kCom1, 4000).size(), 4000u);
+  FarSends(std::string(kReceiveBurst, 'x'));
+  EXPECT_EQ(ReadThroughUart(kCom1, kReceiveBurst).size(), kReceiveBurst);
   FarSends(std::string{kIac, kSb, kTtype} + std::string(3000, 'v') + std::string{kIac, kSe, kIac, kDo, kEcho} + "y");
   const uint64_t start = MonotonicMs();
   EXPECT_EQ(ReadThroughUart(kCom1, 1), "y");

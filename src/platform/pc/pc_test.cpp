@@ -1,5 +1,7 @@
 // The PC's ports with scripted lines behind the UARTs: what answers where,
-// when the line is connected, hang-ups, and the scripted far end's timing.
+// when the line is connected, and the scripted far end's own model (its
+// timing, its modem lines, a break). What every line does, the scripted
+// one among them, is in tests/lines.
 #include "platform/pc.h"
 
 #include <gtest/gtest.h>
@@ -72,48 +74,6 @@ TEST(ScriptedLine, NothingReachesTheLineUntilTheUartIsProgrammed) {
   EXPECT_EQ(PortIn(kCom1), 'a');
   PortOut(kCom1, 'y');
   EXPECT_EQ(LineTake(1), "y");
-}
-
-TEST(ScriptedLine, HangsUpWhenDtrAndOut2AreBothOff) {
-  struct Row {
-    const char* name;
-    std::vector<uint8_t> mcrWrites;
-    int hangUps;
-    bool dtr;
-    bool rts;
-  };
-  const Row rows[] = {
-      {"close", {0x0B, 0x00}, 1, false, false},
-      {"DTR lowered for flow control, then closed", {0x0B, 0x0A, 0x08, 0x00}, 1, false, false},
-      {"flow control only", {0x0B, 0x0A, 0x08}, 0, false, false},
-      {"DTR back up after flow control", {0x0B, 0x08, 0x0B}, 0, true, true},
-      {"OUT2 off, DTR up, then both off", {0x0B, 0x03, 0x00}, 1, false, false},
-      {"closed twice", {0x0B, 0x00, 0x00}, 1, false, false},
-      {"reopened and closed again", {0x0B, 0x00, 0x0B, 0x00}, 2, false, false},
-      {"never programmed", {0x00, 0x03, 0x00}, 0, true, true},
-  };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.name);
-    Reset();
-    AttachScriptedLine(1);
-    for (uint8_t mcr : row.mcrWrites) PortOut(kCom1 + kMcr, mcr);
-    EXPECT_EQ(LineHangUps(1), row.hangUps);
-    EXPECT_EQ(LineDtr(1), row.dtr);
-    EXPECT_EQ(LineRts(1), row.rts);
-  }
-}
-
-TEST(ScriptedLine, BytesReachTheReceiverOneAtATime) {
-  AttachScriptedLine(1);
-  ProgramUart(kCom1, 12, 0x01);
-  LineSend(1, "abc");
-  DelayMs(0);
-  std::string got;
-  for (int i = 0; i < 10 && (Lsr(kCom1) & 0x01); ++i) {
-    EXPECT_EQ(Lsr(kCom1) & 0x02, 0) << "no overrun";
-    got += static_cast<char>(PortIn(kCom1));
-  }
-  EXPECT_EQ(got, "abc");
 }
 
 TEST(ScriptedLine, ReceiveInterruptOffLeavesTheRestOnTheLine) {
@@ -226,19 +186,6 @@ TEST(ScriptedLine, PacedTransmitKeepsTheProgrammedSpeed) {
   const uint64_t elapsed = MonotonicMs() - start;  // 96 characters of 1.0417 ms
   EXPECT_GE(elapsed, 100u);
   EXPECT_LE(elapsed, 101u);
-}
-
-TEST(ScriptedLine, FarEndClosingDropsDcdOnceItsBytesAreRead) {
-  AttachScriptedLine(1);
-  ProgramUart(kCom1, 12, 0x01);
-  EXPECT_EQ(PortIn(kCom1 + kMsr), 0xB0);
-  LineSend(1, "xy");
-  LineCloseFarEnd(1);
-  EXPECT_EQ(PortIn(kCom1 + kMsr) & 0x80, 0x80);
-  EXPECT_EQ(PortIn(kCom1), 'x');
-  EXPECT_EQ(PortIn(kCom1 + kMsr) & 0x80, 0x80);
-  EXPECT_EQ(PortIn(kCom1), 'y');
-  EXPECT_EQ(PortIn(kCom1 + kMsr), 0x38) << "DCD low, its delta set";
 }
 
 TEST(ScriptedLine, ModemLinesRaiseTheModemStatusSource) {

@@ -12,8 +12,9 @@
 
 namespace platform::pc {
 
-// As many bytes as the door's receive ring holds.
-constexpr uint64_t kReceiveBurst = 4000;
+// As many bytes as the door's receive ring holds (a ring of 4000 holds
+// 3999): a burst into an empty ring never overflows it.
+constexpr uint64_t kReceiveBurst = 3999;
 
 struct ReceivePace {
   uint64_t dueUs = 0;       // when the next byte would be due at the line's speed

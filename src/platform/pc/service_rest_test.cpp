@@ -14,6 +14,7 @@
 
 #include "platform/clock.h"
 #include "platform/pc.h"
+#include "platform/pc/receive_pace.h"
 #include "platform/testing.h"
 #include "platform/testing_line.h"
 #include "platform/wait.h"
@@ -43,12 +44,12 @@ void FarSends(const char* bytes) { ASSERT_GT(write(Far, bytes, std::char_traits<
 
 bool DataReady() { return (PortIn(kCom1 + kLsr) & kLsrDr) != 0; }
 
-// At 300 bps (a character every 33.3 ms) the far end's first 4000 bytes
-// taken at once, as a burst, and one more waiting for its turn.
+// At 300 bps (a character every 33.3 ms) the far end's first bytes taken
+// at once, as a burst, and one more waiting for its turn.
 void SpendTheBurst() {
   ProgramUart(kCom1, 384, kIerReceived);
-  FarSends(std::string(4000, 'x').c_str());
-  ReadThroughUart(kCom1, 4000);
+  FarSends(std::string(kReceiveBurst, 'x').c_str());
+  ReadThroughUart(kCom1, kReceiveBurst);
   FarSends("n");
 }
 
