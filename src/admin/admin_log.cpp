@@ -1,8 +1,9 @@
-// Admin lines in the door's log, each in one write, never ending the
-// program.
+// Admin lines in the door's log, in writes of whole lines, never ending
+// the program.
 #include "admin/admin_log.h"
 
 #include <cstdio>
+#include <vector>
 
 #include "admin/admin_session.h"
 #include "cmdlog/activity_log.h"
@@ -14,10 +15,15 @@
 #include "platform/code_page.h"
 #include "platform/dos_codes.h"
 #include "platform/files.h"
+#include "platform/tool.h"
 #include "util/dos_error_text.h"
 #include "util/strings.h"
 
 namespace {
+
+// The most bytes of lines one write takes: a change of many accounts is
+// written in pieces of whole lines, each landing whole or not at all.
+constexpr std::size_t kMostBytesAWrite = 65536;
 
 bool Logging = false;
 std::string User;
@@ -50,18 +56,39 @@ uint16_t OpenForAppend(const std::string& name, int16_t& handle) {
   }, HeldByAnotherNode);
 }
 
-// Appends `bytes` to the text file `name` at its end-of-text mark in one
-// write (the platform takes back a write the host takes only in part). 0
-// when they are in the file, else the DOS code of the step that failed.
-uint16_t AppendWhole(const std::string& name, std::string_view bytes) {
-  if (!NameFitsAsciiz(name)) return platform::kPathNotFound;
+// Appends lines [from, end) of `texts` to the text file `name` at its
+// end-of-text mark, in the log's form (`indented` for the log, not the
+// fallback), in writes of whole lines of at most kMostBytesAWrite bytes
+// (the platform takes back a write the host takes only in part). Gives
+// the index of the first line not in the file (`end` when all are), with
+// `rc` the DOS code of the step that failed (0 when none did). A close
+// that fails counts every line as not in the file.
+std::size_t AppendLines(const std::string& name, const std::vector<std::string>& texts,
+                        std::size_t from, bool indented, uint16_t& rc) {
+  rc = NameFitsAsciiz(name) ? 0 : uint16_t{platform::kPathNotFound};
   int16_t handle = -1;
-  uint16_t rc = OpenForAppend(name, handle);
-  if (rc != 0) return rc;
+  if (rc == 0) rc = OpenForAppend(name, handle);
+  if (rc != 0) return from;
   rc = FindTextEnd(handle);
-  if (rc == 0) rc = HandleWrite(handle, bytes.data(), static_cast<uint32_t>(bytes.size()));
+  std::size_t done = from;
+  while (rc == 0 && done < texts.size()) {
+    std::string bytes;
+    std::size_t next = done;
+    while (next < texts.size()) {
+      const std::string line = LogFileLine(texts[next], indented);
+      if (!bytes.empty() && bytes.size() + line.size() > kMostBytesAWrite) break;
+      bytes += line;
+      ++next;
+    }
+    rc = HandleWrite(handle, bytes.data(), static_cast<uint32_t>(bytes.size()));
+    if (rc == 0) done = next;
+  }
   const uint16_t closed = HandleClose(handle);
-  return rc != 0 ? rc : closed;
+  if (closed != 0) {
+    rc = closed;
+    return from;
+  }
+  return done;
 }
 
 }  // namespace
@@ -77,15 +104,27 @@ bool AdminLogMayBeMade(int& code) {
   return SharedFileMayBeMade(LogPath, code);
 }
 
-void LogAdminChange(std::string_view what) {
-  if (!Logging) return;
-  const std::string text = ".   Admin " + User + " " + NowStamp() + ": " + std::string(what);
-  const uint16_t inLog = AppendWhole(LogPath, LogFileLine(text, true));
-  if (inLog == 0) return;
+void LogAdminChanges(const std::vector<std::string>& whats) {
+  if (!Logging || whats.empty()) return;
+  const std::string start = ".   Admin " + User + " " + NowStamp() + ": ";
+  std::vector<std::string> texts;
+  texts.reserve(whats.size());
+  for (const std::string& what : whats) texts.push_back(start + what);
+  uint16_t inLog = 0;
+  const std::size_t logged = AppendLines(LogPath, texts, 0, true, inLog);
+  if (logged == texts.size()) return;
   const std::string fallback(FallbackLog);
-  const uint16_t inFallback = AppendWhole(fallback, LogFileLine(text, false));
-  if (inFallback == 0) return;
-  Refuse(0, "the change stands, but its log line is lost (" + LogPath + ": " +
-                DosErrorText(inLog) + "; " + fallback + ": " + DosErrorText(inFallback) +
-                "): " + platform::Cp437ToUtf8(text));
+  uint16_t inFallback = 0;
+  const std::size_t fell = AppendLines(fallback, texts, logged, false, inFallback);
+  if (fell == texts.size()) return;
+  const std::string why = "the change stands, but its log line is lost (" + LogPath + ": " +
+                          DosErrorText(inLog) + "; " + fallback + ": " +
+                          DosErrorText(inFallback) + "): ";
+  std::string lost;
+  for (std::size_t i = fell; i < texts.size(); ++i) {
+    lost += "vortan-admin: " + why + platform::Cp437ToUtf8(texts[i]) + "\n";
+  }
+  platform::WriteStandardError(lost);
 }
+
+void LogAdminChange(std::string_view what) { LogAdminChanges({std::string(what)}); }

@@ -9,6 +9,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Names the log (a DOS name or a host path; empty: no log) and the user
 // whose changes it records.
@@ -20,13 +21,18 @@ void StartAdminLog(std::string_view path, std::string_view user);
 // `code`).
 bool AdminLogMayBeMade(int& code);
 
-// Appends one line for a change described by `what`; nothing without a
-// log. The line is written in one write, which lands whole or not at all,
-// at the log's end-of-text mark (a missing log made with its directory's
-// owner and group, as every file the program makes); a log that cannot be
-// opened or written
-// sends it, unindented, to the door's fallback log (C:\PRIVATE.LOG) as the
-// door's own lines go; where that fails too, the standard error says so
-// and gives the line. It never ends the program: the change the line
-// records stands whatever becomes of the line.
+// Appends one line for each change described in `whats`, all with the
+// same date and time; nothing without a log. The lines go to the log's
+// end-of-text mark (a missing log made with its directory's owner and
+// group, as every file the program makes) in writes of whole lines, each
+// of which lands whole or not at all, so that the lines of another node
+// fall only between them. The lines that a log that cannot be opened or
+// written did not take go, unindented, to the door's fallback log
+// (C:\PRIVATE.LOG) as the door's own lines go; where that fails too, the
+// standard error says so and gives each line it did not take. It never
+// ends the program: the change the lines record stands whatever becomes of
+// them.
+void LogAdminChanges(const std::vector<std::string>& whats);
+
+// LogAdminChanges of one line.
 void LogAdminChange(std::string_view what);

@@ -67,27 +67,35 @@ TEST_F(AdminLogTest, AChangeThatStandsIsDoneWhereverItsLineGoes) {
   }
 }
 
-// Of a change's several lines, each goes where it can: those the log took
-// before its disk filled stay there, the rest are told on the standard
-// error one by one.
-TEST_F(AdminLogTest, EachLineOfAChangeGoesWhereItCan) {
-  AccountRecord ann = FixedTimeAccount("ANN", 10);
-  AccountRecord bob = FixedTimeAccount("BOB", 20);
-  ann.Year = bob.Year = 2025;
-  WriteAccounts({ann, bob});
+// A change of many accounts is logged in writes of whole lines: those the
+// log took before its disk filled stay there, each whole; the rest are
+// told on the standard error one by one, in order, none lost unsaid.
+TEST_F(AdminLogTest, EachLineOfAChangeIsInTheLogOrToldOnTheStandardError) {
+  std::vector<AccountRecord> old;
+  std::vector<std::string> lines;
+  for (int i = 0; i < 1000; ++i) {
+    AccountRecord r = FixedTimeAccount("CALLER " + std::to_string(i), i);
+    r.Year = 2025;
+    old.push_back(r);
+    lines.push_back(LogStart() + r.Name + " purged with " + std::to_string(i) +
+                    " minutes, last changed 2025-07-03 09:05:30");
+  }
+  WriteAccounts(old);
   pt::AfterWrite("VORTAN.LOG", [] { pt::DiskFullAfter(0); });
   const AdminRun run = Run({"--log", "VORTAN.LOG", "purge", "--unused-days", "1"});
   pt::DiskHasRoom();
   EXPECT_EQ(run.code, 0);
-  EXPECT_EQ(ReadAccounts()[1].Name, "?BOB");
-  const std::string bobLine =
-      LogStart() + "BOB purged with 20 minutes, last changed 2025-07-03 09:05:30";
-  EXPECT_EQ(LogLines(),
-            std::vector<std::string>{
-                LogStart() + "ANN purged with 10 minutes, last changed 2025-07-03 09:05:30"});
-  EXPECT_EQ(run.err,
-            "vortan-admin: the change stands, but its log line is lost (VORTAN.LOG: 29: Write "
-            "fault; C:\\PRIVATE.LOG: 29: Write fault): " + bobLine + "\n");
+  EXPECT_EQ(ReadAccounts()[999].Name, "?CALLER 999");
+  const std::vector<std::string> logged = LogLines();
+  ASSERT_GT(logged.size(), 0u);
+  ASSERT_LT(logged.size(), lines.size());
+  EXPECT_EQ(logged, std::vector<std::string>(lines.begin(), lines.begin() + logged.size()));
+  std::string told;
+  for (std::size_t i = logged.size(); i < lines.size(); ++i) {
+    told += "vortan-admin: the change stands, but its log line is lost (VORTAN.LOG: 29: Write "
+            "fault; C:\\PRIVATE.LOG: 29: Write fault): " + lines[i] + "\n";
+  }
+  EXPECT_EQ(run.err, told);
 }
 
 }  // namespace

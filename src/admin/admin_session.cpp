@@ -133,5 +133,5 @@ void CommitChange(Bank& bank, const std::vector<AccountRecord>& records, uint32_
   BeginChange();
   WriteBankSpan(bank, records, first, end);
   CloseBank(bank);
-  for (const std::string& line : logLines) LogAdminChange(line);
+  LogAdminChanges(logLines);
 }
