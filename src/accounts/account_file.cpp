@@ -158,7 +158,11 @@ uint16_t PlanAccountChange(AccountChange& c, int16_t change, std::string_view na
   return 0;
 }
 
-void WriteAccountChange(AccountChange& c) { WriteAccountAt(c.file, c.index, c.after); }
+void WriteAccountChange(AccountChange& c) {
+  SeekRecord(c.file, c.index);
+  WriteRecord(c.file, c.after.data());
+  CloseRecordFileCommitted(c.file);
+}
 
 void CloseAccountChange(AccountChange& c) {
   if (c.file.handle != -1) CloseRecordFile(c.file);

@@ -105,7 +105,11 @@ uint16_t OpenAccountChange(AccountChange& c, bool createMissing);
 uint16_t PlanAccountChange(AccountChange& c, int16_t change, std::string_view name, bool checked,
                            int32_t ceiling);
 
-// Writes the planned record and commits the file (WriteAccountAt).
+// Writes the planned record, closes the file and then commits it
+// (CloseRecordFileCommitted): the file is free for the other nodes while
+// the commit waits for the disk, and the record is durable once it
+// returns. A failed write, close or commit ends the program with the
+// run-time error exit.
 void WriteAccountChange(AccountChange& c);
 
 // Closes the file, when open.

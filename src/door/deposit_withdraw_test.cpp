@@ -336,7 +336,7 @@ TEST_F(AllOrNothingTest, ARunTimeErrorAfterTheAccountWriteTakesTheChangeBackBefo
   pt::AfterWrite("VORTAN.DAT", [] { pt::CommitsFail(true); });
   pt::PushKeys("\r");
   EXPECT_EQ(ExitCodeOf([] { DepositTime(); }), platform::kWriteFault);
-  EXPECT_NE(pt::TakeConsoleOutput().find("Runtime error 29 at CommitFile VORTAN.DAT."),
+  EXPECT_NE(pt::TakeConsoleOutput().find("Runtime error 29 at CloseFile VORTAN.DAT."),
             std::string::npos);
   EXPECT_EQ(LogLines(), (std::vector<std::string>{".   Deposit Requested",
                                                   ".   Unfinished move undone: Jane Caller +60"}));

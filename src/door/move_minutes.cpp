@@ -248,7 +248,6 @@ void MoveMinutes(int32_t toAccount) {
   WriteLiveMove(Move.record, RecordOfTheMove(toAccount), true);
   Move.recorded = true;
   WriteAccountChange(Move.account);
-  CloseAccountChange(Move.account);
   if (CompleteDoorFile(Move.door) != 0) {
     if (TakenBack(toAccount, minutes)) return;
     platform::HoldStopSignals();

@@ -110,6 +110,12 @@ void CommitRecordFile(SharedRecordFile& f) {
   if (rc != 0) RecordStepFailed(rc, "CommitFile", f);
 }
 
+void CloseRecordFileCommitted(SharedRecordFile& f) {
+  const uint16_t rc = platform::CloseFileCommitted(f.handle);
+  f.handle = -1;
+  if (rc != 0) RecordStepFailed(rc, "CloseFile", f);
+}
+
 void CommitRecordFileEntry(SharedRecordFile& f) {
   const uint16_t rc = platform::CommitDirectoryEntry(f.handle);
   if (rc != 0) RecordStepFailed(rc, "CommitDirectory", f);

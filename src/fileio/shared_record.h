@@ -63,6 +63,11 @@ void CutRecordFile(SharedRecordFile& f);
 // fails ends the program with its code (platform::kWriteFault when the
 // host lost the data), as a failed write does.
 void CommitRecordFile(SharedRecordFile& f);
+// Closes the file and then makes what was written durable
+// (platform::CloseFileCommitted): the file is free for other nodes while
+// the commit waits for the disk. A failed close or commit ends the program
+// as CloseRecordFile and CommitRecordFile do.
+void CloseRecordFileCommitted(SharedRecordFile& f);
 // Makes the file's entry in its directory durable, after a create
 // (platform::CommitDirectoryEntry); a failure ends the program so.
 void CommitRecordFileEntry(SharedRecordFile& f);

@@ -167,6 +167,14 @@ uint16_t RenameFile(std::string_view from, std::string_view to);
 // handle has nothing to commit: 0.
 uint16_t CommitFile(int16_t handle);
 
+// Closes the handle, its sharing holds with it, and then makes what was
+// written through it durable (as CommitFile, through a descriptor of the
+// same file opened before the close): other processes may open the file
+// while the commit waits for the disk. 0 when both are done; the close's
+// code (the handle gone, nothing committed) or the commit's (kWriteFault),
+// as CloseFile and CommitFile give them.
+uint16_t CloseFileCommitted(int16_t handle);
+
 // Makes the entry of the handle's file in the directory that holds it
 // durable (the host's fsync of that directory, opened for reading), after a
 // create: a file made and written can otherwise vanish at a power cut. 0,

@@ -77,6 +77,26 @@ uint16_t CommitFile(int16_t handle) {
   return error == 0 ? 0 : internal::Failed(internal::CommitFailure(error));
 }
 
+uint16_t CloseFileCommitted(int16_t handle) {
+  ServicePoint();
+  const int fd = FileDescriptor(handle);
+  if (fd < 0) return CloseFile(handle);
+  // A description of its own: the handle's holds go with the close, and
+  // the data written through it are the file's, whichever descriptor asks.
+  char link[32];
+  std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+  const int again = open(link, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  int error = 0;
+  if (again < 0) error = internal::CommitDescriptor(fd, true);
+  const uint16_t closed = CloseFile(handle);
+  if (again >= 0) {
+    error = internal::CommitDescriptor(again, true);
+    close(again);
+  }
+  if (closed != 0) return closed;
+  return error == 0 ? 0 : internal::Failed(internal::CommitFailure(error));
+}
+
 uint16_t CommitDirectoryEntry(int16_t handle) {
   ServicePoint();
   const int fd = FileDescriptor(handle);

@@ -253,8 +253,17 @@ TEST_F(HeldFileReplace, CommitsGiveTheirResults) {
   EXPECT_EQ(CommitFile(file), kWriteFault);
   EXPECT_EQ(CommitDirectoryEntry(file), kWriteFault);
   EXPECT_EQ(ExtendedError(), kWriteFault);
+  // Closed first, committed after: the handle is gone whatever the commit
+  // gives, and the file free for another open with it.
+  EXPECT_EQ(CloseFileCommitted(file), kWriteFault);
+  EXPECT_EQ(CloseFile(file), kHandleInvalid);
   testing::CommitsFail(false);
-  EXPECT_EQ(CloseFile(file), 0);
+  const int16_t again = Hold("DATA.DAT");
+  int16_t other = kNoHandle;
+  EXPECT_EQ(CloseFileCommitted(again), 0);
+  EXPECT_EQ(OpenFile("DATA.DAT", kOpenReadWrite, other), 0);
+  EXPECT_EQ(CloseFile(other), 0);
+  EXPECT_EQ(CloseFileCommitted(200), kHandleInvalid);
 }
 
 }  // namespace
