@@ -38,7 +38,9 @@ struct AccountScan {
 
 // Reads the `count` whole records from the first in pieces of kScanRecords
 // and compares each stored name in place with `name`, up to the first
-// match. A fragment after the last whole record is never read.
+// match. A free slot is never a match: " ?X" is a caller's name, and its
+// minutes must not go into the free slot "?X", which the next new caller
+// takes over. A fragment after the last whole record is never read.
 AccountScan ScanAccounts(SharedRecordFile& f, uint32_t count, std::string_view name) {
   AccountScan scan;
   const std::string key = NameKey(name);
@@ -49,12 +51,13 @@ AccountScan ScanAccounts(SharedRecordFile& f, uint32_t count, std::string_view n
     ReadRecords(f, block.data(), n);
     for (uint32_t i = 0; i < n; ++i) {
       const uint8_t* record = block.data() + std::size_t{i} * kAccountRecordSize;
-      if (StoredNameMatches(record, key)) {
+      if (StoredFreeSlot(record)) {
+        if (scan.freeSlot < 0) scan.freeSlot = first + i;
+      } else if (StoredNameMatches(record, key)) {
         scan.match = first + i;
         std::copy_n(record, kAccountRecordSize, scan.bytes.begin());
         return scan;
       }
-      if (scan.freeSlot < 0 && StoredFreeSlot(record)) scan.freeSlot = first + i;
     }
     first += n;
   }

@@ -223,6 +223,21 @@ TEST_F(AccountFileTest, ANewCallerTakesTheFirstFreeSlot) {
   EXPECT_EQ(records[3].Name, "?older");
 }
 
+// " ?X" may hold an account (its first character is a blank), but it must
+// not find the free slot "?X": minutes put there would go to the next new
+// caller, who takes the slot over.
+TEST_F(AccountFileTest, ANameThatTrimsToAFreeSlotsNameNeverFindsTheSlot) {
+  WriteAccounts({FixedTimeAccount("ANN", 1), FixedTimeAccount("?X", 0)});
+  ExpectSameRecord(LookupAccount(" ?X"), Stamped("", 0));
+  EXPECT_EQ(AdjustAccount(5, " ?X"), 0);
+  EXPECT_EQ(AdjustAccount(3, "BOB"), 0);
+  const std::vector<AccountRecord> records = ReadAccounts();
+  ASSERT_EQ(records.size(), 3u);
+  ExpectSameRecord(records[1], Stamped(" ?X", 5));
+  ExpectSameRecord(records[2], Stamped("BOB", 3));
+  EXPECT_EQ(LookupAccount(" ?x").Balance, 5);
+}
+
 TEST_F(AccountFileTest, ANewRecordGoesOverATornFragment) {
   WriteAccounts({FixedTimeAccount("ANN", 1), FixedTimeAccount("BOB", 2)}, std::string(50, '\xff'));
   EXPECT_EQ(AdjustAccount(7, "BOB"), 0);  // a match before the fragment still works
