@@ -103,9 +103,11 @@ deb: all
 	lintian --fail-on error,warning $(BUILD)/package/*.deb
 
 # The door on five hosts sharing a GlusterFS volume, the long form (root,
-# FUSE and network namespaces; `make test` runs the short form).
+# FUSE and network namespaces; `make test` runs the short form); FS=moosefs
+# runs it on MooseFS.
+FS ?= glusterfs
 multihost: all
-	bash tests/multihost/multihost.sh $(BUILD)
+	bash tests/multihost/multihost.sh $(BUILD) --fs $(FS)
 
 clean:
 	rm -rf $(BUILD)

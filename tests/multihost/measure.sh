@@ -84,9 +84,9 @@ mh_say "  local disk: $(mh_ms "$local_us") ms a move (40 moves)"
 mh_say "  $MH_FS_NAME: $(mh_ms "$plain_us") ms a move (40 moves), round trip $(mh_ms "$plain_rtt_us") ms (50)"
 mh_say "  $MH_FS_NAME with ${MH_DELAY_MS} ms each way on host 4's link: $(mh_ms "$delayed_us") ms a move (10 moves), round trip $(mh_ms "$rtt_us") ms ($(wc -l <"$MH_WORK/measure-rtt.txt") alongside)"
 mh_say "  one move traced at that delay, by group (ms, round trips, share of the calls' time):"
-awk -F'\t' '$1 == "group" { printf "multihost:    %-10s %8s ms %7s %5s\n", $2, $3, $4, $5 }
+awk -F'\t' '$1 == "group" { printf "multihost:    %-11s %8s ms %7s %5s\n", $2, $3, $4, $5 }
   $1 == "window" { printf "multihost:    the move took %s ms under strace, %s ms of it in its calls (%s round trips)\n", $2, $3, $4 }' \
   "$MH_WORK/measure-table.txt"
-awk -F'\t' '$1 == "call" && $7 >= 1 { printf "multihost:      %-10s %-12s %-28s %3d calls %8s ms %6s\n", $2, $3, $4, $5, $6, $7 }' \
+awk -F'\t' '$1 == "call" && $7 >= 1 { printf "multihost:      %-11s %-12s %-28s %3d calls %8s ms %6s\n", $2, $3, $4, $5, $6, $7 }' \
   "$MH_WORK/measure-table.txt"
 mh_say "round trips a move: $trips (round trip $(mh_ms "$rtt_us") ms, move $(mh_ms "$delayed_us") ms, local disk $(mh_ms "$local_us") ms)"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# The door on several hosts sharing one GlusterFS volume.
+# The door on several hosts sharing one GlusterFS volume (or, with --fs
+# moosefs, one MooseFS file system: moosefs.sh).
 #
-#   multihost.sh BUILD_DIR [--short]
+#   multihost.sh BUILD_DIR [--short] [--fs glusterfs|moosefs]
 #
 # Five hosts (network and mount namespaces on a bridge of their own): three
 # run glusterd and hold a replica-3 volume, two are clients only; every
@@ -19,19 +20,33 @@
 set -uo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
-build=${1:?usage: multihost.sh BUILD_DIR [--short]}
+usage="usage: multihost.sh BUILD_DIR [--short] [--fs glusterfs|moosefs]"
+build=${1:?$usage}
 build=$(cd "$build" && pwd)
+shift
 short=0
-[ "${2:-}" = "--short" ] && short=1
+MH_FS=glusterfs
+while [ $# -gt 0 ]; do
+  case $1 in
+    --short) short=1 ;;
+    --fs) MH_FS=${2:?$usage}; shift ;;
+    *) echo "$usage" >&2; exit 2 ;;
+  esac
+  shift
+done
+case $MH_FS in
+  glusterfs|gluster) MH_FS=glusterfs; fs_script=volume.sh ;;
+  moosefs) fs_script=moosefs.sh ;;
+  *) echo "multihost: no file system '$MH_FS' (glusterfs or moosefs)" >&2; exit 2 ;;
+esac
 
 skip() { echo "multihost: SKIPPED: $*"; exit 77; }
 
 # What the run needs of this machine.
 [ "$(id -u)" -eq 0 ] || skip "needs root (network and mount namespaces, FUSE mounts)"
 [ -c /dev/fuse ] || skip "needs /dev/fuse"
-for tool in ip unshare nsenter glusterd gluster mount.glusterfs; do
-  command -v "$tool" >/dev/null ||
-    skip "needs $tool (glusterfs-server and glusterfs-client: scripts/setup installs them as root)"
+for tool in ip unshare nsenter; do
+  command -v "$tool" >/dev/null || skip "needs $tool (iproute2 and util-linux)"
 done
 if (( ! short )); then
   for tool in vde_switch wirefilter strace; do
@@ -52,7 +67,8 @@ source "$here/hosts.sh"
 # directory.
 mh_sweep_stale "${TMPDIR:-/tmp}"
 source "$here/delay.sh"
-source "$here/volume.sh"
+source "$here/$fs_script"
+mh_fs_tools
 source "$here/doors.sh"
 
 teardown() {
@@ -82,8 +98,9 @@ trap 'exit 130' INT TERM
 mh_say "hosts on ${MH_SUBNET}.0/24, work in $MH_WORK"
 mh_make_switch
 for n in 1 2 3 4 5; do mh_make_host "$n"; done
-mh_make_volume 1 2 3
-for n in 1 2 3 4 5; do mh_mount_volume "$n" $(( (n - 1) % 3 + 1 )) "$(mh_addr 2):$(mh_addr 3)"; done
-mh_say "volume $MH_VOLUME: replica 3 on hosts 1-3, mounted on hosts 1-5"
+mh_make_fs
+for n in 1 2 3 4 5; do mh_mount_fs "$n"; done
+mh_wait_for 600 mh_fs_ready 5 || mh_fail "$MH_FS_NAME does not take writes"
+mh_say "$MH_FS_NAME: $(mh_fs_report)"
 
 source "$here/phases.sh"

@@ -54,7 +54,7 @@ mh_say "the sharing check on hosts 4 and 5: the locks reach across, writes under
 # volume that keeps GlusterFS's own settings (its client caches on), with
 # the mount options of the first. Each side must find the fault and end
 # with 4, neither waiting out the other.
-if (( ! short )); then
+if (( ! short )) && [ "$MH_FS" = glusterfs ]; then
   stale="$MH_WORK/stale"
   mkdir -p "$stale"
   mh_make_default_volume vortanstale 1 2 3
@@ -90,20 +90,29 @@ pipe="$(mh_dir 4)/hold"
 mh_hold "$pipe"
 mh_start_caller 4 4 "+7" "$MH_WORK/killed-h4.out" --env "$(mh_hold_setting "$pipe")"
 mh_wait_held "$pipe" || mh_fail "host 4's door did not reach its write: $(cat "$MH_WORK/killed-h4.out")"
-mh_start_caller 2 2 "+6" "$MH_WORK/waiting-h2.out"
+# On a file system that keeps a dead host's locks longer than the door's
+# ten seconds (MH_DEAD_LOCK_RETRIES more tries of ten seconds each), the
+# run measures how long they stay and fails only on a lost update or a
+# move reported that was not made.
+mh_start_caller 2 2 "+6" "$MH_WORK/waiting-h2.out" --retry-busy "$MH_DEAD_LOCK_RETRIES"
 waiting=$MH_CALLER_PID
 sleep 1  # host 2's door is retrying now (nothing below depends on it)
 mh_reported "$MH_WORK/waiting-h2.out" &&
   mh_fail "host 2's door moved while host 4's door held the account file: $(cat "$MH_WORK/waiting-h2.out")"
 mh_kill_host 4 || mh_fail "host 4's processes did not die"
+killed_at=$EPOCHREALTIME
+mh_wait_for 4000 grep -q '^move +6 accepted\|^exit ' "$MH_WORK/waiting-h2.out"
+moved_at=$EPOCHREALTIME
 wait "$waiting"
 mh_release "$pipe"
 grep -q '^move +6 accepted' "$MH_WORK/waiting-h2.out" ||
   mh_fail "host 2's door did not go on once host 4 was gone: $(cat "$MH_WORK/waiting-h2.out")"
+(( MH_DEAD_LOCK_RETRIES == 0 )) || [ "$(grep -c ' busy$' "$MH_WORK/waiting-h2.out")" = 0 ] ||
+  mh_say "host 4's locks stayed $(awk -v a="$killed_at" -v b="$moved_at" 'BEGIN { printf "%.0f", b - a }') s after it died: host 2's door heard \"busy\" $(grep -c ' busy$' "$MH_WORK/waiting-h2.out") times (ten seconds each) before its move"
 mh_check_door "$MH_WORK/waiting-h2.out" 2 0
 [ "$(mh_line16 4)" = "0" ] || mh_fail "line 16 of the killed door's node is $(mh_line16 4)"
 mh_check_board
-mh_say "host 4 killed while its door held VORTAN.DAT: host 2's door waited, then moved; balance $MH_EXPECTED"
+mh_say "host 4 killed while its door held VORTAN.DAT: host 2's door waited, then moved ($(awk -v a="$killed_at" -v b="$moved_at" 'BEGIN { printf "%.1f", b - a }') s after the kill); balance $MH_EXPECTED"
 
 # A host cut off while its door is in a move: host 5's door is held at its
 # write, inside its exclusive open, and host 5's cable is pulled. The
@@ -117,13 +126,17 @@ mh_start_caller 5 5 "+9" "$MH_WORK/cut-h5.out" --env "$(mh_hold_setting "$pipe")
 cut=$MH_CALLER_PID
 mh_wait_held "$pipe" || mh_fail "host 5's door did not reach its write: $(cat "$MH_WORK/cut-h5.out")"
 mh_cut 5
-mh_start_caller 3 3 "+4,+5" "$MH_WORK/other-h3.out" --retry-busy 6
+cut_at=$EPOCHREALTIME
+mh_start_caller 3 3 "+4,+5" "$MH_WORK/other-h3.out" --retry-busy $(( 6 + MH_DEAD_LOCK_RETRIES ))
 wait "$MH_CALLER_PID"
+other_at=$EPOCHREALTIME
 mh_check_door "$MH_WORK/other-h3.out" 3 0
+(( MH_DEAD_LOCK_RETRIES == 0 )) ||
+  mh_say "host 5 cut off: host 3's two moves were done $(awk -v a="$cut_at" -v b="$other_at" 'BEGIN { printf "%.0f", b - a }') s after the cut ($(grep -c ' busy$' "$MH_WORK/other-h3.out") busy answers)"
 [ "$(mh_accepted_count "$MH_WORK/other-h3.out")" = 2 ] ||
   mh_fail "host 3's moves did not go through while host 5 was cut off: $(cat "$MH_WORK/other-h3.out")"
 mh_heal 5
-mh_wait_for 600 mh_client_on_every_brick 5 1 || mh_fail "host 5's mount did not come back"
+mh_wait_for 600 mh_fs_client_back 5 || mh_fail "host 5's mount did not come back"
 mh_wait_for 100 mh_in 5 stat "$MH_BBS/DOOR/." || mh_fail "host 5's mount does not answer"
 mh_release "$pipe"
 wait "$cut"

@@ -16,6 +16,7 @@
 #               the listing of the node's directory
 #   VORTAN.DAT  the account file, and the door directory's listing
 #   VORTAN.LOG  the log
+#   move record the node's record of a move in flight (VORTAN.nnn)
 #   other       everything else (the line, the clock, memory)
 
 function shown(path) {
@@ -47,6 +48,7 @@ function target(call, args,    dir, name, rest) {
 
 function group(call, path, args) {
   if (path ~ /VORTAN\.LOG/) return "VORTAN.LOG"
+  if (path ~ /VORTAN\.[0-9][0-9][0-9]$/) return "move record"
   if (path ~ /VORTAN\.DAT/ || path ~ /(^|\/)DOOR$/) return "VORTAN.DAT"
   if (path ~ /NODE[0-9]+\/SF[A-Z]+\.DAT$/ && args ~ /^AT_FDCWD/ && call ~ /stat/) return "scan"
   if (path ~ /NODE[0-9]+$/ && call ~ /^(openat|getdents64|close)$/ && args !~ /O_PATH/) return "scan"
@@ -100,8 +102,8 @@ END {
     printf "call\t%s\t%d\t%.1f\t%.1f\n", k, kept_c[k], kept_ms[k], kept_ms[k] * 1000 / rtt_us
     total += kept_ms[k]
   }
-  split("door file,scan,VORTAN.DAT,VORTAN.LOG,other", names, ",")
-  for (i = 1; i <= 5; i++) {
+  split("door file,scan,VORTAN.DAT,VORTAN.LOG,move record,other", names, ",")
+  for (i = 1; i <= 6; i++) {
     g = names[i]
     printf "group\t%s\t%.1f\t%.1f\t%.0f %%\n", g, kept_gms[g], kept_gms[g] * 1000 / rtt_us,
       (total > 0 ? 100 * kept_gms[g] / total : 0)

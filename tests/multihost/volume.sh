@@ -85,6 +85,24 @@ mh_mount_volume() {
   mh_wait_for 100 mh_in "$n" stat "$MH_MOUNT/." || mh_fail "the mount on host $n does not answer"
 }
 
+# What multihost.sh and the phases ask of a file system (moosefs.sh has
+# the same): its tools, making it, mounting it on host n, a line of what
+# was made, whether it takes writes, and whether a host cut off has its
+# client back.
+mh_fs_tools() {
+  local tool
+  for tool in glusterd gluster mount.glusterfs; do
+    command -v "$tool" >/dev/null ||
+      skip "needs $tool (glusterfs-server and glusterfs-client: scripts/setup installs them as root)"
+  done
+}
+mh_make_fs() { mh_make_volume 1 2 3; }
+mh_mount_fs() { mh_mount_volume "$1" $(( ($1 - 1) % 3 + 1 )) "$(mh_addr 2):$(mh_addr 3)"; }
+mh_fs_report() { echo "volume $MH_VOLUME: replica 3 on hosts 1-3, mounted on hosts 1-5"; }
+mh_fs_ready() { true; }
+mh_fs_client_back() { mh_client_on_every_brick "$1" 1; }
+MH_DEAD_LOCK_RETRIES=0  # a dead host's locks go within the door's ten seconds
+
 # True when host n's mount is connected to every brick again, as the
 # servers see it.
 mh_client_on_every_brick() {
