@@ -99,8 +99,8 @@ waiting=$MH_CALLER_PID
 sleep 1  # host 2's door is retrying now (nothing below depends on it)
 mh_reported "$MH_WORK/waiting-h2.out" &&
   mh_fail "host 2's door moved while host 4's door held the account file: $(cat "$MH_WORK/waiting-h2.out")"
-mh_kill_host 4 || mh_fail "host 4's processes did not die"
 killed_at=$EPOCHREALTIME
+mh_kill_host 4 || mh_fail "host 4's processes did not die"
 mh_wait_for 4000 grep -q '^move +6 accepted\|^exit ' "$MH_WORK/waiting-h2.out"
 moved_at=$EPOCHREALTIME
 wait "$waiting"
