@@ -9,6 +9,7 @@
 #include "accounts/account_file.h"
 #include "platform/dos_codes.h"
 #include "platform/files.h"
+#include "platform/program_exit.h"
 #include "platform/wait.h"
 #include "platform/tool.h"
 #include "util/dos_error_text.h"
@@ -128,10 +129,50 @@ bool AccountNamed(const Bank& bank, const std::string& typed, std::string& name,
 
 void BeginChange() { platform::HoldStopSignals(); }
 
-void CommitChange(Bank& bank, const std::vector<AccountRecord>& records, uint32_t first,
-                  uint32_t end, const std::vector<std::string>& logLines) {
+std::string WorkingName() {
+  const std::string name(kAccountFileName);
+  return name.substr(0, name.rfind('.') + 1) + std::string(kBankWorkingExtension);
+}
+
+void WarnNotStored(const Bank& bank, uint16_t rc) {
+  Warn("the change stands, but the disk reported that " + bank.file.name +
+       " may not be stored (" + DosErrorText(rc) +
+       "): run vortan-admin check once the disk is sound");
+}
+
+bool CommitChange(Bank& bank, const std::vector<AccountRecord>& records, uint32_t first,
+                  uint32_t end, const std::vector<std::string>& logLines, int& code) {
   BeginChange();
-  WriteBankSpan(bank, records, first, end);
-  CloseBank(bank);
+  uint16_t stored = 0;
+  if (end - first <= 1) {
+    WriteBankSpan(bank, records, first, end);
+    stored = CommitBank(bank);
+  } else {
+    bool replaced = false;
+    stored = ReplaceBank(bank, records, first, end, replaced);
+    if (!replaced) {
+      const std::string owner = platform::FileOwnerName(bank.file.handle);
+      CloseBank(bank);
+      if (stored != 0) {
+        const uint16_t exitCode = stored == platform::kWriteFault ? platform::kDiskWriteError : stored;
+        platform::RuntimeErrorExit(exitCode, "ReplaceFile " + bank.file.name);
+      }
+      code = Refuse(kAdminRefused,
+                    bank.file.name + " could not be replaced whole: a change of " +
+                        std::to_string(end - first) + " records is written as a new " +
+                        std::string(kAccountFileName) + " beside it and renamed onto it, which "
+                        "needs a directory this user may write, nothing of another user's under " +
+                        WorkingName() + " there, and the new file given the "
+                        "owner and group of the old (run vortan-admin as its owner, " +
+                        owner + ", or as root) - nothing was changed");
+      platform::ReleaseStopSignals();  // nothing changed: a stop that came meanwhile ends it so
+      return false;
+    }
+  }
+  if (stored != 0) WarnNotStored(bank, stored);
+  if (const uint16_t closed = CloseBankAfterChange(bank); closed != 0 && stored == 0) {
+    WarnNotStored(bank, closed);
+  }
   LogAdminChanges(logLines);
+  return true;
 }

@@ -74,9 +74,29 @@ bool AccountNamed(const Bank& bank, const std::string& typed, std::string& name,
 // without the signal.
 void BeginChange();
 
-// Makes the change: BeginChange, then writes records [first, end) of
-// `records` in one write, closes the bank and writes `logLines` to the
+// "VORTAN.$$$": the working directory, and the new file in it, in which a
+// change of many records makes the new bank (bank_file.h).
+std::string WorkingName();
+
+// Says on the standard error that a change stands but the disk reported
+// that it may not be stored (`rc`, a commit or a close that failed); the
+// program goes on to end with 0.
+void WarnNotStored(const Bank& bank, uint16_t rc);
+
+// Makes the change: BeginChange, then records [first, end) of `records`
+// (the bank's records with the change made) go to the bank as
+// bank_file.h says: a change of one record written in place and
+// committed, a change of more by a new file renamed onto the name
+// (ReplaceBank). Then the bank is closed and `logLines` written to the
 // activity log (admin_log.h: a line that cannot be written never undoes
-// the change nor ends the program). The command says what it did after.
-void CommitChange(Bank& bank, const std::vector<AccountRecord>& records, uint32_t first,
-                  uint32_t end, const std::vector<std::string>& logLines);
+// the change nor ends the program). True once the change stands, even
+// where the disk reported that it may not be stored (said on the standard
+// error). False, with the refusal said, `code` set and the hold on the
+// stop signals let go (a stop that came meanwhile ends the program with
+// kAdminInterrupted), where the new file could not be made or given the
+// bank's owner, group and mode: nothing changed. A write that the disk
+// refuses ends the program with the run-time error exit, 101, nothing
+// changed. A change of one record always stands. The command says what it
+// did after.
+bool CommitChange(Bank& bank, const std::vector<AccountRecord>& records, uint32_t first,
+                  uint32_t end, const std::vector<std::string>& logLines, int& code);

@@ -29,7 +29,59 @@ uint16_t CreateRecords(Bank& bank) {
   if (!NameFitsAsciiz(bank.file.name)) return platform::kPathNotFound;
   const uint16_t rc = platform::CreateNewSharedFile(bank.file.name, bank.file.handle);
   if (rc == platform::kFileExists) return OpenRecords(bank, BankAccess::kChanging);
+  bank.created = rc == 0;
   return rc;
+}
+
+// Removes what a change of this user's that was cut short left in the
+// working directory beside the bank: its new file, never renamed onto the
+// name, and the directory. True when there was such a file.
+bool ClearCutChange(const std::string& fileName) {
+  std::string hostPath;
+  if (platform::ResolveName(fileName, hostPath) != 0) return false;
+  const std::size_t dot = hostPath.rfind('.');
+  const std::size_t slash = hostPath.rfind('/');
+  const std::string stem = dot == std::string::npos || (slash != std::string::npos && dot < slash)
+                               ? hostPath
+                               : hostPath.substr(0, dot);
+  const std::string work = stem + "." + std::string(kBankWorkingExtension);
+  const std::string leaf = work.substr(work.rfind('/') + 1);
+  const bool there = platform::FindWorkFile(work, leaf) == platform::WorkFileState::kThere;
+  if (there) platform::RemoveWorkFile(work, leaf);
+  platform::RemoveEmptyWorkDirectory(work);
+  return there;
+}
+
+// The bytes of the file with [first, end) of `records` written at record
+// `first`: a record the change left alone keeps its stored bytes.
+std::vector<uint8_t> SpanBytes(const Bank& bank, const std::vector<AccountRecord>& records,
+                               uint32_t first, uint32_t end) {
+  std::vector<uint8_t> span;
+  span.reserve(std::size_t{end - first} * kAccountRecordSize);
+  for (uint32_t k = first; k < end; ++k) {
+    const AccountBytes encoded = EncodeAccountRecord(records[k]);
+    const bool untouched =
+        k < bank.records.size() && EncodeAccountRecord(bank.records[k]) == encoded;
+    const AccountBytes& bytes = untouched ? bank.bytes[k] : encoded;
+    span.insert(span.end(), bytes.begin(), bytes.end());
+  }
+  return span;
+}
+
+// The bank now holds `records`, the span [first, end) written as SpanBytes
+// gave it.
+void TakeSpan(Bank& bank, const std::vector<AccountRecord>& records, uint32_t first,
+              uint32_t end, const std::vector<uint8_t>& span) {
+  bank.bytes.resize(std::max<std::size_t>(bank.bytes.size(), records.size()));
+  for (uint32_t k = first; k < end; ++k) {
+    std::copy_n(span.begin() + std::ptrdiff_t{k - first} * kAccountRecordSize, kAccountRecordSize,
+                bank.bytes[k].begin());
+  }
+  bank.records = records;
+  const uint32_t size = std::max<uint32_t>(bank.size, end * kAccountRecordSize);
+  bank.size = size;
+  bank.tailBytes = size - static_cast<uint32_t>(records.size()) * kAccountRecordSize;
+  if (bank.tailBytes == 0) bank.tail.clear();
 }
 
 void ReadWhole(Bank& bank) {
@@ -49,6 +101,13 @@ void ReadWhole(Bank& bank) {
     first += n;
   }
   for (const AccountBytes& bytes : bank.bytes) bank.records.push_back(DecodeAccountRecord(bytes));
+  bank.tail.assign(bank.tailBytes, '\0');
+  if (bank.tailBytes != 0) {
+    uint32_t got = 0;
+    if (HandleRead(f.handle, bank.tail.data(), bank.tailBytes, got) != 0 || got != bank.tailBytes) {
+      platform::RuntimeErrorExit(platform::kDiskReadError, "ReadWhole " + f.name);
+    }
+  }
 }
 
 }  // namespace
@@ -74,27 +133,43 @@ uint16_t OpenBank(std::string_view dir, BankAccess access, bool create, Bank& ba
   }
   if (rc != 0) return rc;
   ReadWhole(bank);
+  bank.clearedCutChange = ClearCutChange(bank.file.name);
   return 0;
 }
 
 void WriteBankSpan(Bank& bank, const std::vector<AccountRecord>& records, uint32_t first,
                    uint32_t end) {
   if (first >= end) return;
-  std::vector<uint8_t> span;
-  span.reserve(std::size_t{end - first} * kAccountRecordSize);
-  bank.bytes.resize(std::max<std::size_t>(bank.bytes.size(), records.size()));
-  for (uint32_t k = first; k < end; ++k) {
-    const AccountBytes encoded = EncodeAccountRecord(records[k]);
-    const bool untouched = k < bank.records.size() && EncodeAccountRecord(bank.records[k]) == encoded;
-    if (!untouched) bank.bytes[k] = encoded;
-    span.insert(span.end(), bank.bytes[k].begin(), bank.bytes[k].end());
-  }
+  const std::vector<uint8_t> span = SpanBytes(bank, records, first, end);
   SeekRecord(bank.file, first);
   WriteRecords(bank.file, span.data(), end - first);
-  bank.records = records;
-  const uint32_t size = std::max<uint32_t>(bank.size, end * kAccountRecordSize);
-  bank.size = size;
-  bank.tailBytes = size - static_cast<uint32_t>(records.size()) * kAccountRecordSize;
+  TakeSpan(bank, records, first, end, span);
+}
+
+uint16_t ReplaceBank(Bank& bank, const std::vector<AccountRecord>& records, uint32_t first,
+                     uint32_t end, bool& replaced) {
+  replaced = false;
+  const std::vector<uint8_t> span = SpanBytes(bank, records, first, end);
+  std::string content;
+  content.reserve(std::max<std::size_t>(bank.size, std::size_t{end} * kAccountRecordSize));
+  for (uint32_t k = 0; k < first; ++k) {
+    content.append(reinterpret_cast<const char*>(bank.bytes[k].data()), kAccountRecordSize);
+  }
+  content.append(span.begin(), span.end());
+  for (uint32_t k = end; k < bank.bytes.size(); ++k) {
+    content.append(reinterpret_cast<const char*>(bank.bytes[k].data()), kAccountRecordSize);
+  }
+  if (end <= bank.bytes.size()) content += bank.tail;  // else written over
+  const uint16_t rc = platform::ReplaceHeldFile(bank.file.handle, kBankWorkingExtension, content,
+                                                replaced);
+  if (replaced) TakeSpan(bank, records, first, end, span);
+  return rc;
+}
+
+uint16_t CommitBank(Bank& bank) {
+  uint16_t rc = platform::CommitFile(bank.file.handle);
+  if (rc == 0 && bank.created) rc = platform::CommitDirectoryEntry(bank.file.handle);
+  return rc;
 }
 
 void CutBankTail(Bank& bank) {
@@ -105,3 +180,9 @@ void CutBankTail(Bank& bank) {
 }
 
 void CloseBank(Bank& bank) { CloseRecordFile(bank.file); }
+
+uint16_t CloseBankAfterChange(Bank& bank) {
+  const uint16_t rc = HandleClose(bank.file.handle);
+  bank.file.handle = -1;
+  return rc;
+}

@@ -49,7 +49,8 @@ void CommitOne(Bank& bank, int64_t index, const AccountRecord& changed, const st
   const auto k = static_cast<uint32_t>(index);
   if (k == records.size()) records.emplace_back();
   records[k] = changed;
-  CommitChange(bank, records, k, k + 1, {logLine});
+  int unused = 0;  // a change of one record always stands
+  CommitChange(bank, records, k, k + 1, {logLine}, unused);
 }
 
 // Where a new account named `name` goes, as the door places its first

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "accounts/account_file.h"
 #include "admin/admin_commands.h"
 #include "admin/admin_exit.h"
 #include "admin/admin_log.h"
@@ -34,6 +35,11 @@ int RunCheck(const AdminRequest& request) {
   const std::string fileName = BankFileName(request.bank);
   std::vector<BankFault> faults = FindBankFaults(bank);
   std::string said = fileName + ": " + Summary(bank);
+  if (bank.clearedCutChange) {
+    said += "settled: a change cut short had left its new bank in " + WorkingName() +
+            ", never renamed onto " + std::string(kAccountFileName) + ": removed (" +
+            std::string(kAccountFileName) + " is the bank as it was before that change)\n";
+  }
   for (const BankFault& fault : faults) said += "found: " + fault.text + "\n";
 
   const bool cut = request.repair && bank.tailBytes != 0;
@@ -44,6 +50,7 @@ int RunCheck(const AdminRequest& request) {
                              " whole records";
     BeginChange();  // the cut and its log line in one piece
     CutBankTail(bank);
+    if (const uint16_t stored = CommitBank(bank)) WarnNotStored(bank, stored);
     LogAdminChange(what);
     said += "repaired: " + what + "\n";
     std::erase_if(faults, [](const BankFault& f) { return f.kind == FaultKind::kTornTail; });

@@ -159,7 +159,7 @@ int RunImport(const AdminRequest& request) {
   if (plan.logLines.empty()) {
     CloseBank(bank);
   } else {
-    CommitChange(bank, plan.records, plan.first, plan.end, plan.logLines);
+    if (!CommitChange(bank, plan.records, plan.first, plan.end, plan.logLines, code)) return code;
   }
   Say("imported " + std::to_string(rows.size()) + (rows.size() == 1 ? " account" : " accounts") +
       " from " + fileName + ": " + std::to_string(plan.added) + " new, " +

@@ -49,7 +49,7 @@ int RunPurge(const AdminRequest& request) {
   if (logLines.empty()) {
     CloseBank(bank);
   } else {
-    CommitChange(bank, records, first, end, logLines);
+    if (!CommitChange(bank, records, first, end, logLines, code)) return code;
   }
   Say(said + count + " unused for " + std::to_string(request.unusedDays) +
       " days or more purged\n");

@@ -26,6 +26,10 @@ uint32_t Seek(SharedRecordFile& f, int32_t offset, uint8_t method, std::string_v
   return position;
 }
 
+// How often an open claims a file that another process has just replaced
+// under its name before it gives up as on a busy file.
+constexpr int kMostReopens = 8;
+
 uint16_t OpenResult(SharedRecordFile& f, int16_t handle) {
   f.handle = handle;
   return handle == -1 ? LastDosError : uint16_t{0};
@@ -42,7 +46,16 @@ void AssignRecordFile(SharedRecordFile& f, std::string_view name, uint32_t recor
 uint16_t OpenRecordFile(SharedRecordFile& f) {
   f.handle = -1;
   if (!NameFitsAsciiz(f.name)) return platform::kPathNotFound;
-  return OpenResult(f, HandleOpen(ToAsciiz(f.name).c_str(), OpenMode));
+  const std::string name = ToAsciiz(f.name);
+  for (int tries = 0; tries < kMostReopens; ++tries) {
+    const uint16_t rc = OpenResult(f, HandleOpen(name.c_str(), OpenMode));
+    if (rc != 0 || platform::HeldUnderItsName(f.handle)) return rc;
+    // Another process renamed a new file onto the name while this open
+    // claimed the old one: the new one is the file.
+    HandleClose(f.handle);
+    f.handle = -1;
+  }
+  return platform::kAccessDenied;
 }
 
 uint16_t CreateRecordFile(SharedRecordFile& f) {

@@ -30,6 +30,12 @@ struct SharedRecordFile {
 void AssignRecordFile(SharedRecordFile& f, std::string_view name, uint32_t recordSize);
 
 // Opens the existing file with OpenMode: 0, or the DOS code (file closed).
+// A file that another process replaced whole under its name while the
+// open claimed the old one (platform::HeldUnderItsName false once the
+// claim is granted) is let go and the name opened again, so that what is
+// read and written is the file every other open finds; a name replaced
+// again at every try gives platform::kAccessDenied after a few, as a busy
+// file does.
 uint16_t OpenRecordFile(SharedRecordFile& f);
 // Creates the file, or empties it if it exists: 0, or the DOS code.
 uint16_t CreateRecordFile(SharedRecordFile& f);

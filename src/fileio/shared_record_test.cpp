@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "fileio/dos_handles.h"
@@ -105,3 +106,24 @@ TEST_F(RecordFiles, AFailedWriteEndsTheProgramWith101) {
 }
 
 }  // namespace
+
+// Another process renames a new file onto the name while the open claims
+// the old one: the open lets the old file go and holds the new one, so
+// that nothing is read from or written to a file no one opens any more.
+TEST_F(RecordFiles, AFileReplacedUnderItsNameDuringTheClaimIsOpenedAgain) {
+  Write("VORTAN.DAT", "OLD.");
+  Write("NEW.TMP", "NEW.");
+  pt::AfterGuardTaken("VORTAN.DAT", [this] {
+    std::filesystem::rename(Path("NEW.TMP"), Path("VORTAN.DAT"));
+  });
+  SharedRecordFile f;
+  AssignRecordFile(f, name_, 4);
+  ASSERT_EQ(OpenRecordFile(f), 0);
+  char record[4];
+  ReadRecord(f, record);
+  EXPECT_EQ(std::string(record, 4), "NEW.");
+  SeekRecord(f, 1);
+  WriteRecord(f, "MORE");
+  CloseRecordFile(f);
+  EXPECT_EQ(Read("VORTAN.DAT"), "NEW.MORE");
+}

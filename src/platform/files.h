@@ -98,6 +98,10 @@ uint16_t OwnerOfSharedFile(std::string_view name, SharedFileOwner& owner);
 // and the result is kAccessDenied. Otherwise as CreateNewFile.
 uint16_t CreateNewSharedFile(std::string_view name, int16_t& handle);
 
+// The login name of the owner of the file `handle` holds ("uid N" where
+// the user database has none); "" for a handle that is not open on a file.
+std::string FileOwnerName(int16_t handle);
+
 // Closes the handle; kHandleInvalid for a handle that is not open.
 uint16_t CloseFile(int16_t handle);
 
@@ -295,6 +299,19 @@ void RemoveEmptyWorkDirectory(std::string_view directory);
 // triggers (testing_files.h) under the working name.
 uint16_t ReplaceHeldFile(int16_t held, std::string_view extension, std::string_view content,
                          bool& replaced);
+
+// Whether the file that `handle` holds still has the name it was opened
+// by, in the directory that held it then: false once another process has
+// renamed a new file onto that name (ReplaceHeldFile) or removed the
+// file, so that what is written through the handle reaches a file no one
+// opens any more. An open that claims a file another process may replace
+// asks this after its claim is granted, and opens the name again when it
+// is false. The name is opened again for the look (no link followed;
+// nothing placed, nothing read), so that a network file system asks its
+// server rather than its cache of names: a few system calls, and on such
+// a mount two round trips. True for a device or a standard handle; false
+// for a handle not open.
+bool HeldUnderItsName(int16_t handle);
 
 // True when the name (resolved as any other) is a symbolic link.
 bool IsSymbolicLink(std::string_view name);

@@ -1,8 +1,11 @@
 // The admin program at work on the bank that eight doors are moving
-// minutes in at the same moment, adding to the doors' own accounts: every
-// move a door accepted and every addition the admin program made is in
-// the balance, the log lists each of them, every record is whole, and
-// every listing the admin program made meanwhile holds every account.
+// minutes in at the same moment, adding to the doors' own accounts and
+// replacing the whole bank now and then (an import and a purge of two
+// accounts of its own are each written as a new bank renamed onto the
+// old): every move a door accepted and every addition the admin program
+// made is in the balance, the log lists each of them, every record is
+// whole, and every listing the admin program made meanwhile holds every
+// account.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -41,26 +44,28 @@ bool Refused(const std::string& text) {
 
 // What the admin program runs while the doors move minutes, round and
 // round: additions to the doors' accounts, readings of the whole bank, and
-// an account of its own that it makes and deletes, so that its free slot
-// is made and reused under the doors' feet.
-enum AdminStep { kAdd, kList, kCheck, kImportSpare, kDeleteSpare };
-constexpr AdminStep kCycle[] = {kAdd, kList, kAdd, kImportSpare, kAdd, kCheck, kAdd, kDeleteSpare};
-constexpr const char* kSpare = "SPARE";
+// two accounts of its own, long unused, that it imports and purges, so
+// that their free slots are made and reused under the doors' feet and the
+// bank is replaced whole each time.
+enum AdminStep { kAdd, kList, kCheck, kImportSpare, kPurgeSpare };
+constexpr AdminStep kCycle[] = {kAdd, kList, kAdd, kImportSpare, kAdd, kCheck, kAdd, kPurgeSpare};
+constexpr const char* kSpares[] = {"SPARE", "SPARE TWO"};
 
 // What the admin program did while the doors ran.
 struct AdminRuns {
   std::map<std::string, int> added;   // minutes added, by caller name
   int made = 0;                       // additions made
   int busy = 0;                       // runs that found the bank busy (nothing changed)
-  bool spareIn = false;               // SPARE is an account now
-  bool spareMade = false;             // SPARE was made at least once
+  int replaced = 0;                   // imports and purges of the spares, each a new bank
+  bool spareIn = false;               // the spares are accounts now
+  bool spareMade = false;             // they were made at least once
   std::vector<std::string> troubles;  // runs that ended otherwise
 };
 
 // The listing holds every caller's account, each row whole.
 bool ListingWhole(const std::string& csv) {
   int callers = 0;
-  const std::regex row("(CALLER [0-9]|SPARE),[0-9]+,[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9:]{8}\\.[0-9]{2}");
+  const std::regex row("(CALLER [0-9]|SPARE|SPARE TWO),[0-9]+,[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9:]{8}\\.[0-9]{2}");
   std::istringstream lines(csv);
   std::string line;
   if (!std::getline(lines, line) || line != "name,balance,last_change") return false;
@@ -78,7 +83,9 @@ void RunWhileDoorsMove(const std::string& root, const std::atomic<bool>& doorsDo
   const std::string outFile = root + "/admin-output";
   const std::string errFile = root + "/admin-errors";
   const std::string spareFile = root + "/spare.csv";
-  boardfiles::WriteHostFile(spareFile, std::string("name,balance,last_change\n") + kSpare + ",0,\n");
+  std::string spares = "name,balance,last_change\n";
+  for (const char* spare : kSpares) spares += std::string(spare) + ",0,2020-01-01 00:00:00\n";
+  boardfiles::WriteHostFile(spareFile, spares);
   for (int run = 0; !doorsDone.load() || runs.made < kLeastAdditions; ++run) {
     if (run > 0) std::this_thread::sleep_for(kBetweenRuns);
     const AdminStep step = kCycle[run % std::size(kCycle)];
@@ -100,9 +107,8 @@ void RunWhileDoorsMove(const std::string& root, const std::atomic<bool>& doorsDo
         args.insert(args.end(), {"import", spareFile});
         if (runs.spareIn) refusedCode = 1;
         break;
-      case kDeleteSpare:
-        args.insert(args.end(), {"delete", kSpare});
-        if (!runs.spareIn) refusedCode = 1;
+      case kPurgeSpare:
+        args.insert(args.end(), {"purge", "--unused-days", "365"});
         break;
     }
     const int code = RunAdmin(args, outFile, errFile);
@@ -110,7 +116,9 @@ void RunWhileDoorsMove(const std::string& root, const std::atomic<bool>& doorsDo
     if (code == 3) ++runs.busy;
     if (code == 0 && step == kAdd) runs.added[name] += minutes, ++runs.made;
     if (code == 0 && step == kImportSpare) runs.spareIn = runs.spareMade = true;
-    if (code == 0 && step == kDeleteSpare) runs.spareIn = false;
+    if (code == 0 && step == kPurgeSpare && runs.spareIn) ++runs.replaced;
+    if (code == 0 && step == kImportSpare) ++runs.replaced;
+    if (code == 0 && step == kPurgeSpare) runs.spareIn = false;
     if (fine && !(code == 0 && step == kList && !ListingWhole(boardfiles::ReadHostFile(outFile)))) {
       continue;
     }
@@ -183,11 +191,12 @@ TEST(AdminWithDoors, EightDoorsMovingWhileTheAdminProgramWorksKeepEveryMinute) {
 
   EXPECT_TRUE(runs.troubles.empty()) << runs.troubles.front();
   EXPECT_GE(runs.made, kLeastAdditions);
+  EXPECT_GE(runs.replaced, 2) << "the bank was never replaced while the doors moved";
 
   // Every record whole, one for each caller, holding what was moved and
-  // added, and one more for SPARE (or the free slot it left).
+  // added, and two more for the spares (or the free slots they left).
   const std::string bytes = boardfiles::ReadHostFile(board::AccountFile(board.root));
-  EXPECT_EQ(bytes.size(), (kDoors + (runs.spareMade ? 1 : 0)) * kAccountRecordSize);
+  EXPECT_EQ(bytes.size(), (kDoors + (runs.spareMade ? 2 : 0)) * kAccountRecordSize);
   std::map<std::string, int> stored;
   for (const AccountFileRecord& account : ParseAccounts(bytes)) stored[account.name] = account.balance;
   std::map<std::string, int> expected;
@@ -196,13 +205,17 @@ TEST(AdminWithDoors, EightDoorsMovingWhileTheAdminProgramWorksKeepEveryMinute) {
     const auto added = runs.added.find(name);
     expected[name] = kStartBalance + moved[i] + (added == runs.added.end() ? 0 : added->second);
   }
-  if (runs.spareMade) expected[runs.spareIn ? "SPARE" : "?SPARE"] = 0;
+  for (const char* spare : kSpares) {
+    if (runs.spareMade) expected[(runs.spareIn ? "" : "?") + std::string(spare)] = 0;
+  }
   EXPECT_EQ(stored, expected);
 
   // The log lists each accepted move and each addition, with who made it.
   const std::string start = "        \\.   Admin [^ ]+.* [0-9]{4}-[0-9]{2}-[0-9]{2} [0-9:]{8}: ";
   const std::regex addition(start + "(CALLER [0-9]) added ([0-9]+) minutes, ([0-9]+) to ([0-9]+)");
-  const std::regex spare(start + "SPARE (imported|deleted) with 0 minutes");
+  const std::regex spare(start +
+                         "SPARE( TWO)? (imported with 0 minutes|purged with 0 minutes, last "
+                         "changed 2020-01-01 00:00:00)");
   std::map<std::string, int> logged;
   int loggedDeposits = 0, loggedWithdrawals = 0, loggedAdditions = 0;
   for (const std::string& line : LogLines(board)) {

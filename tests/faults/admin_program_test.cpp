@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -123,8 +124,9 @@ TEST_F(AdminProgram, AStopDuringTheChangeWaitsUntilItStandsAndEndsWithZero) {
   }
 }
 
-// An import of many accounts is one write: cut short by the limit, it is
-// taken back whole, and the run-time error line goes to the standard error.
+// An import of many accounts is written as a new bank beside VORTAN.DAT:
+// cut short by the limit, that file goes and the bank stays as it was, and
+// the run-time error line goes to the standard error.
 TEST_F(AdminProgram, AnImportPastTheFileSizeLimitLeavesTheBankAsItWas) {
   std::string csv = "name,balance,last_change\n";
   for (int i = 0; i < 40; ++i) csv += "CALLER " + std::to_string(i) + ",5,\n";
@@ -134,8 +136,9 @@ TEST_F(AdminProgram, AnImportPastTheFileSizeLimitLeavesTheBankAsItWas) {
   EXPECT_EQ(e2e::WaitForAdmin(admin.pid), 101);
   EXPECT_EQ(boardfiles::ReadHostFile(admin.out), "");
   const std::string err = boardfiles::ReadHostFile(admin.err);
-  EXPECT_EQ(err.rfind("Runtime error 101 at WriteRecord ", 0), 0u) << err;
+  EXPECT_EQ(err.rfind("Runtime error 101 at ReplaceFile ", 0), 0u) << err;
   EXPECT_EQ(boardfiles::ReadHostFile(board::AccountFile(board.root)), before);
+  EXPECT_FALSE(std::filesystem::exists(board::DoorDirectory(board.root) + "/VORTAN.$$$"));
   EXPECT_TRUE(e2e::LogLines(board).empty());
 }
 

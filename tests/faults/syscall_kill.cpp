@@ -185,6 +185,55 @@ TracedKill KillAtSystemCall(pid_t pid, const StepStart& start, int pass,
   return result;
 }
 
+KillInWrite KillDuringLargeWrite(pid_t pid, uint64_t bytes, int delayUs) {
+  KillInWrite result;
+  const StepStart anywhere;
+  int deliver = 0;
+  for (;;) {
+    if (ptrace(PTRACE_SYSCALL, pid, nullptr, deliver) != 0) {
+      result.error = std::string("cannot let the door go on: ") + std::strerror(errno);
+      break;
+    }
+    deliver = 0;
+    int status = 0;
+    if (!WaitStop(pid, status)) {
+      result.error = "lost the door";
+      return result;
+    }
+    if (WIFEXITED(status) || WIFSIGNALED(status)) {
+      result.error = "the door ended before its large write";
+      return result;
+    }
+    const int signal = WSTOPSIG(status);
+    if (signal != kSyscallStop) {
+      if ((status >> 16) == 0) deliver = signal;
+      continue;
+    }
+    __ptrace_syscall_info info = {};
+    if (ptrace(PTRACE_GET_SYSCALL_INFO, pid, sizeof info, &info) <= 0 ||
+        info.op != PTRACE_SYSCALL_INFO_ENTRY) {
+      continue;
+    }
+    const uint64_t call = info.entry.nr;
+    if ((call == SYS_write || call == SYS_pwrite64) && info.entry.args[2] >= bytes &&
+        WatchedFile(pid, info.entry.args[0], anywhere)) {
+      result.reached = ptrace(PTRACE_DETACH, pid, nullptr, nullptr) == 0;
+      if (!result.reached) result.error = std::string("cannot let the write go: ") + std::strerror(errno);
+      break;
+    }
+  }
+  if (result.reached && delayUs > 0) usleep(static_cast<useconds_t>(delayUs));
+  kill(pid, SIGKILL);
+  int status = 0;
+  while (waitpid(pid, &status, __WALL) == pid) {
+    if (WIFSIGNALED(status) || WIFEXITED(status)) {
+      result.killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+      break;
+    }
+  }
+  return result;
+}
+
 TracedSignal SignalAtSystemCall(pid_t pid, const StepStart& start, int pass, int signal,
                                 const std::function<bool()>& done) {
   TracedSignal result;

@@ -43,6 +43,19 @@ struct TracedKill {
 TracedKill KillAtSystemCall(pid_t pid, const StepStart& start, int pass,
                             const std::function<bool()>& done);
 
+struct KillInWrite {
+  bool killed = false;  // ended by the SIGKILL
+  bool reached = false;  // the write was found and let start before the kill
+  std::string error;     // why it could not be done, or "" when it was
+};
+
+// Lets the stopped door run on to the entry of its first write of at
+// least `bytes` bytes to a file on a disk, lets it go on into that call
+// untraced, and `delayUs` microseconds later kills it with SIGKILL: with a
+// write that takes longer than the delay, the kill lands while the kernel
+// copies it, which can leave a part of it written. Reaps the door.
+KillInWrite KillDuringLargeWrite(pid_t pid, uint64_t bytes, int delayUs);
+
 struct TracedSignal {
   bool sent = false;     // the signal went to the door at the call's entry
   bool started = false;  // the step had begun

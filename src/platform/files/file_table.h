@@ -29,6 +29,7 @@ struct OpenHandle {
                             // it is kept here, as DOS keeps it, and each read and write
                             // says where it goes
   std::string name;         // the file's last component, for the test triggers
+  std::string path;         // the host path it was opened by (HeldUnderItsName)
   std::vector<LockedRegion> regions;  // its region locks, none overlapping
 };
 

@@ -159,7 +159,7 @@ uint16_t EmptyFile(int fd) {
 
 // Puts the open in the table as a handle of `mode`; gives its number.
 int16_t AddFileHandle(const HostOpen& opened, uint8_t mode, uint8_t markers,
-                      const std::string& leaf) {
+                      const HostName& host) {
   OpenHandle entry;
   entry.fd = opened.fd;
   entry.canRead = ModeReads(mode);
@@ -168,7 +168,8 @@ int16_t AddFileHandle(const HostOpen& opened, uint8_t mode, uint8_t markers,
   entry.markers = markers;
   entry.device = opened.st.st_dev;
   entry.inode = opened.st.st_ino;
-  entry.name = leaf;
+  entry.name = host.leaf;
+  entry.path = host.path;
   return AddHandle(std::move(entry));
 }
 
@@ -196,7 +197,7 @@ uint16_t OpenHostFile(std::string_view name, HostName& host, uint8_t mode, Creat
       return code;
     }
   }
-  handle = AddFileHandle(opened, mode, markers, host.leaf);
+  handle = AddFileHandle(opened, mode, markers, host);
   if (creation != Creation::kNone) FileStepDone(FileStep::kCreate, host.leaf);
   return 0;
 }

@@ -109,9 +109,9 @@ bool GiveOwnerGroupMode(int fd, const struct stat& dir) {
              st.st_gid == dir.st_gid ? static_cast<gid_t>(-1) : dir.st_gid) != 0) {
     return false;
   }
-  mode_t mode = st.st_mode & 07777;
-  if (dir.st_mode & S_IWGRP) mode |= S_IRGRP | S_IWGRP;
-  return fchmod(fd, mode) == 0;
+  const mode_t made = st.st_mode & 07777;
+  const mode_t mode = (dir.st_mode & S_IWGRP) ? made | S_IRGRP | S_IWGRP : made;
+  return mode == made || fchmod(fd, mode) == 0;
 }
 
 }  // namespace
@@ -140,6 +140,16 @@ uint16_t CreateNewSharedFile(std::string_view name, int16_t& handle) {
   CloseFile(handle);
   handle = kNoHandle;
   return Failed(kAccessDenied);
+}
+
+std::string FileOwnerName(int16_t handle) {
+  ServicePoint();
+  const internal::OpenHandle* entry = internal::FindHandle(handle);
+  struct stat st;
+  if (entry == nullptr || entry->kind != internal::HandleKind::kFile || fstat(entry->fd, &st) != 0) {
+    return {};
+  }
+  return UserName(st.st_uid);
 }
 
 }  // namespace platform
