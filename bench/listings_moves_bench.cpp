@@ -160,8 +160,12 @@ int main(int argc, char** argv) {
                        bench::Duration(bench::Median(listSeconds)) + ", slowest " +
                        bench::Duration(listSeconds.empty() ? 0 : *std::max_element(listSeconds.begin(), listSeconds.end())),
                    "-", "0 refused, slowest <= 2 s, every listing whole", bench::Verdict(met)});
+  const auto over = [&](double seconds) {
+    return std::to_string(std::count_if(latencies.begin(), latencies.end(), [&](double l) { return l > seconds; }));
+  };
   bench::PrintNote("listings beside moves: a move takes " + bench::Duration(bench::Median(latencies)) +
-                   " (median), " + bench::Duration(Percentile(latencies, 95)) + " (95th percentile); a listing " +
+                   " (median), " + bench::Duration(Percentile(latencies, 95)) + " (95th percentile); " +
+                   over(0.1) + " moves over 100 ms, " + over(0.5) + " over 500 ms; a listing " +
                    bench::Duration(Percentile(listSeconds, 95)) + " (95th percentile)");
   return 0;
 }

@@ -40,6 +40,44 @@ std::string NoDirectory(const std::string& dir) {
   return "no directory " + dir + " (host path " + HostPathText(dir) + ")";
 }
 
+// True when every record of the bank is an account record; otherwise false
+// with the refusal said and `code` set.
+bool HoldsAccounts(const Bank& bank, const std::string& fileName, int& code) {
+  BankFault bad;
+  if (!FindBadRecord(bank, bad)) return true;
+  code = Refuse(kAdminRefused, fileName + " is not an account file: " + bad.text + " (see check)");
+  return false;
+}
+
+// What a command makes of the result `rc` of opening (or reading) the bank:
+// true when it may go on, otherwise false with the reason said and `code`
+// set (see OpenForCommand).
+bool Opened(uint16_t rc, const AdminRequest& request, MissingBank missing, bool wantAccounts,
+            Bank& bank, int& code) {
+  const std::string fileName = BankFileName(request.bank);
+  if (rc == 0) {
+    if (!wantAccounts || HoldsAccounts(bank, fileName, code)) return true;
+    CloseIfOpen(bank);
+    return false;
+  }
+  if (HeldByAnotherNode(rc)) {
+    code = Refuse(kAdminBusy, fileName +
+                                  " is busy: other nodes held it for 10 seconds - nothing was "
+                                  "changed");
+  } else if (rc == platform::kFileNotFound && missing == MissingBank::kEmpty) {
+    Warn(NoBankFile(fileName) + " - taken as an empty bank");
+    bank = Bank{};
+    return true;
+  } else if (rc == platform::kFileNotFound) {
+    code = Refuse(kAdminRefused, NoBankFile(fileName));
+  } else if (rc == platform::kPathNotFound) {
+    code = Refuse(kAdminRefused, NoDirectory(request.bank));
+  } else {
+    code = Refuse(kAdminRefused, fileName + " cannot be opened: " + DosErrorText(rc));
+  }
+  return false;
+}
+
 }  // namespace
 
 bool SharedFileMayBeMade(const std::string& name, int& code) {
@@ -63,40 +101,13 @@ bool OpenForCommand(const AdminRequest& request, BankAccess access, MissingBank 
     if (!SharedFileMayBeMade(fileName, code)) return false;
     rc = OpenBank(request.bank, access, true, bank);
   }
-  if (rc == 0) {
-    if (!wantAccounts) return true;
-    const std::vector<BankFault> faults = FindBankFaults(bank);
-    const BankFault* bad = FirstBadRecord(faults);
-    if (bad == nullptr) return true;
-    CloseBank(bank);
-    code = Refuse(kAdminRefused, fileName + " is not an account file: " + bad->text +
-                                     " (see check)");
-    return false;
-  }
-  if (HeldByAnotherNode(rc)) {
-    code = Refuse(kAdminBusy, fileName +
-                                  " is busy: other nodes held it for 10 seconds - nothing was "
-                                  "changed");
-  } else if (rc == platform::kFileNotFound && missing == MissingBank::kEmpty) {
-    Warn(NoBankFile(fileName) + " - taken as an empty bank");
-    bank = Bank{};
-    return true;
-  } else if (rc == platform::kFileNotFound) {
-    code = Refuse(kAdminRefused, NoBankFile(fileName));
-  } else if (rc == platform::kPathNotFound) {
-    code = Refuse(kAdminRefused, NoDirectory(request.bank));
-  } else {
-    code = Refuse(kAdminRefused, fileName + " cannot be opened: " + DosErrorText(rc));
-  }
-  return false;
+  return Opened(rc, request, missing, wantAccounts, bank, code);
 }
 
 bool ReadBankWhole(const AdminRequest& request, Bank& bank, int& code) {
-  if (!OpenForCommand(request, BankAccess::kReading, MissingBank::kEmpty, true, bank, code)) {
-    return false;
-  }
-  CloseIfOpen(bank);
-  return true;
+  // Closed before anything is made of it: doors that wait to change the
+  // bank wait for the read alone.
+  return Opened(ReadBank(request.bank, bank), request, MissingBank::kEmpty, true, bank, code);
 }
 
 void CloseIfOpen(Bank& bank) {

@@ -76,6 +76,17 @@ std::vector<BankFault> FindBankFaults(const Bank& bank) {
   return faults;
 }
 
+bool FindBadRecord(const Bank& bank, BankFault& bad) {
+  for (uint32_t k = 0; k < bank.records.size(); ++k) {
+    const std::string reason = BadRecordReason(bank.bytes[k], bank.records[k]);
+    if (reason.empty()) continue;
+    bad = {FaultKind::kBadRecord, k,
+           RecordLabel(k, bank.records[k]) + " is no account record: " + reason};
+    return true;
+  }
+  return false;
+}
+
 const BankFault* FirstBadRecord(const std::vector<BankFault>& faults) {
   for (const BankFault& fault : faults) {
     if (fault.kind == FaultKind::kBadRecord) return &fault;

@@ -37,3 +37,7 @@ std::vector<BankFault> FindBankFaults(const Bank& bank);
 // The first record that is no account record, or nullptr when there is
 // none (`faults` as FindBankFaults gave them).
 const BankFault* FirstBadRecord(const std::vector<BankFault>& faults);
+
+// The first record of the bank that is no account record, as FindBankFaults
+// tells it, looking at nothing else: false when every record is one.
+bool FindBadRecord(const Bank& bank, BankFault& bad);

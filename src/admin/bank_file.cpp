@@ -16,9 +16,6 @@ namespace {
 // The records are read straight into the array of their bytes.
 static_assert(sizeof(AccountBytes) == kAccountRecordSize);
 
-// Records per read: as many whole records as fit in 64 KiB.
-constexpr uint32_t kReadRecords = 65536 / kAccountRecordSize;
-
 uint16_t OpenRecords(Bank& bank, BankAccess access) {
   const uint8_t selector = access == BankAccess::kReading ? ShareReadDenyWrite : ShareReadWrite;
   return OpenRetrying(selector, RetryBounded, [&] { return OpenRecordFile(bank.file); },
@@ -84,7 +81,9 @@ void TakeSpan(Bank& bank, const std::vector<AccountRecord>& records, uint32_t fi
   if (bank.tailBytes == 0) bank.tail.clear();
 }
 
-void ReadWhole(Bank& bank) {
+// The whole records' bytes in one read, and the torn tail after them: the
+// hold lasts no longer than the reads.
+void ReadBytes(Bank& bank) {
   SharedRecordFile& f = bank.file;
   uint32_t size = 0;
   const uint16_t rc = HandleSeek(f.handle, 0, 2, size);
@@ -93,14 +92,8 @@ void ReadWhole(Bank& bank) {
   bank.tailBytes = size % kAccountRecordSize;
   const uint32_t count = size / kAccountRecordSize;
   bank.bytes.resize(count);
-  bank.records.clear();
   SeekRecord(f, 0);
-  for (uint32_t first = 0; first < count;) {
-    const uint32_t n = std::min(kReadRecords, count - first);
-    ReadRecords(f, bank.bytes[first].data(), n);
-    first += n;
-  }
-  for (const AccountBytes& bytes : bank.bytes) bank.records.push_back(DecodeAccountRecord(bytes));
+  if (count > 0) ReadRecords(f, bank.bytes[0].data(), count);
   bank.tail.assign(bank.tailBytes, '\0');
   if (bank.tailBytes != 0) {
     uint32_t got = 0;
@@ -108,6 +101,12 @@ void ReadWhole(Bank& bank) {
       platform::RuntimeErrorExit(platform::kDiskReadError, "ReadWhole " + f.name);
     }
   }
+}
+
+void DecodeRecords(Bank& bank) {
+  bank.records.clear();
+  bank.records.reserve(bank.bytes.size());
+  for (const AccountBytes& bytes : bank.bytes) bank.records.push_back(DecodeAccountRecord(bytes));
 }
 
 }  // namespace
@@ -132,8 +131,20 @@ uint16_t OpenBank(std::string_view dir, BankAccess access, bool create, Bank& ba
     rc = CreateRecords(bank);
   }
   if (rc != 0) return rc;
-  ReadWhole(bank);
+  ReadBytes(bank);
+  DecodeRecords(bank);
   bank.clearedCutChange = ClearCutChange(bank.file.name);
+  return 0;
+}
+
+uint16_t ReadBank(std::string_view dir, Bank& bank) {
+  bank = Bank{};
+  AssignRecordFile(bank.file, BankFileName(dir), kAccountRecordSize);
+  if (uint16_t rc = OpenRecords(bank, BankAccess::kReading)) return rc;
+  ReadBytes(bank);
+  bank.clearedCutChange = ClearCutChange(bank.file.name);
+  CloseBank(bank);
+  DecodeRecords(bank);
   return 0;
 }
 

@@ -66,6 +66,11 @@ std::string BankFileName(std::string_view dir);
 // the bank is held no change is under way.
 uint16_t OpenBank(std::string_view dir, BankAccess access, bool create, Bank& bank);
 
+// For a command that only reads: as OpenBank for reading, but the file is
+// closed again once its bytes are read, before they are decoded, so that
+// doors that wait to change it wait for the read alone.
+uint16_t ReadBank(std::string_view dir, Bank& bank);
+
 // Writes records [first, end) of `records` (the bank's records with the
 // change made) in one write at record `first`; records past the stored ones
 // are appended, over a torn tail. A record in the span that the change left

@@ -37,6 +37,15 @@ constexpr uint64_t EndOfShortPausesUs() {
 }
 static_assert(EndOfShortPausesUs() == kRetryPauseUs);
 
+// The turn of a writer that waits (platform::SetTurnWait): a reader gives
+// way to one for its first 50 ms of waiting, then meets only the holds, as
+// before. A writer is so served before readers that come after it, while a
+// writer that is not served (one that waits for a listing held at
+// "More?", or is stopped while it waits) delays a reader by no more than
+// 50 ms, within the reader's quick tries.
+constexpr uint64_t kJustBegunMs = 50;
+static_assert(kJustBegunMs < kQuickPhaseMs);
+
 // The retry state, shared by every user of the retrying open.
 uint64_t RetryStart = 0;
 uint16_t RetryResult = 0;
@@ -57,7 +66,10 @@ uint16_t OpenRetrying(uint8_t selector, RetryLimit limit, const OpenStep& open,
   RetryStart = RetryStamp();
   const uint64_t firstTryMs = platform::MonotonicMs();
   uint32_t longPauses = 0;
+  uint64_t busyForMs = 0;
   for (;;) {
+    platform::SetTurnWait(busyForMs < kJustBegunMs ? platform::TurnWait::kJustBegun
+                                                   : platform::TurnWait::kLong);
     LastOpenRefusedForGood = false;
     RetryResult = open();
     if (!isBusy(RetryResult) || LastOpenRefusedForGood) break;
@@ -66,7 +78,9 @@ uint16_t OpenRetrying(uint8_t selector, RetryLimit limit, const OpenStep& open,
     if (pause > kQuickPauseUs) ++longPauses;
     platform::DelayUs(pause);
     if (limit == RetryBounded && ElapsedAtLeast(RetryStart, kRetrySeconds)) break;
+    busyForMs = platform::MonotonicMs() - firstTryMs;
   }
+  platform::SetTurnWait(platform::TurnWait::kNone);  // a turn marked by this wait goes
   SetShareMode(ShareReadWrite);
   return RetryResult;
 }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -206,6 +207,97 @@ TEST_F(HeldFile, AHeldSignalLeavesTheWaitToItsBound) {
   ASSERT_GE(end.output.size(), ended.size()) << end.output;
   EXPECT_EQ(end.output.substr(end.output.size() - ended.size()), ended) << end.output;
   EXPECT_TRUE(end.exited);
+}
+
+// A reader, another node, started before the writer waits and held at a
+// gate: once let through it opens the file as the door's lookup does,
+// telling the parent the result of its first try, then the file's first
+// byte as it finds it.
+struct LaterReader {
+  pid_t pid = -1;
+  int gate = -1;    // a byte written here lets it through
+  int report = -1;  // what it tells
+};
+
+LaterReader StartLaterReader(const std::string& path) {
+  LaterReader reader;
+  int gate[2], report[2];
+  if (pipe(gate) != 0 || pipe(report) != 0) {
+    ADD_FAILURE() << "no pipes for the reader";
+    return reader;
+  }
+  reader.pid = fork();
+  if (reader.pid == 0) {
+    pt::UseRealPlatform();  // its pauses take real time, as another node's do
+    char go = 0;
+    if (read(gate[0], &go, 1) != 1) _exit(2);
+    int tries = 0;
+    int16_t handle = -1;
+    const uint16_t rc = OpenRetrying(ShareReadDenyWrite, RetryBounded, [&] {
+      handle = HandleOpen(path.c_str(), OpenMode);
+      const uint16_t result = handle == -1 ? LastDosError : uint16_t{0};
+      if (++tries == 1) WriteAll(report[1], std::to_string(result) + ";");
+      return result;
+    });
+    char first = '-';
+    uint32_t got = 0;
+    if (rc == 0) HandleRead(handle, &first, 1, got);
+    WriteAll(report[1], std::string(1, first));
+    _exit(0);
+  }
+  close(gate[0]);
+  close(report[1]);
+  reader.gate = gate[1];
+  reader.report = report[0];
+  return reader;
+}
+
+// Reads the reader's report up to `stop` (included).
+std::string ReportUpTo(const LaterReader& reader, char stop) {
+  std::string text;
+  char c = 0;
+  while (read(reader.report, &c, 1) == 1) {
+    text += c;
+    if (c == stop) break;
+  }
+  return text;
+}
+
+// A writer that waits is served before a reader that comes after it: the
+// reader gives way though it could share the file with the lookup before
+// them, and the writer gets the file as soon as the lookup lets go.
+TEST_F(HeldFile, AWaitingWriterIsServedBeforeAReaderThatComesAfterIt) {
+  Hold(0x20);  // another node's lookup: read, deny write
+  LaterReader reader = StartLaterReader(path_);
+  ASSERT_GT(reader.pid, 0);
+  struct Meanwhile {
+    FileHolder* lookup;
+    LaterReader* reader;
+    std::string firstTry;
+  } meanwhile{&holder_, &reader, ""};
+  // Once the writer waits: the lookup lets go, the reader comes.
+  pt::AtMs(platform::MonotonicMs() + 1, [](void* context) {
+    auto* m = static_cast<Meanwhile*>(context);
+    ReleaseFile(*m->lookup);
+    WriteAll(m->reader->gate, "g");
+    m->firstTry = ReportUpTo(*m->reader, ';');
+  }, &meanwhile);
+  int16_t handle = -1;
+  int tries = 0;
+  const uint16_t rc = OpenRetrying(ShareReadWrite, RetryBounded, [&] {
+    ++tries;
+    handle = HandleOpen(path_.c_str(), OpenMode);
+    return handle == -1 ? LastDosError : uint16_t{0};
+  });
+  ASSERT_EQ(rc, 0);
+  EXPECT_EQ(meanwhile.firstTry, std::to_string(platform::kAccessDenied) + ";");
+  EXPECT_EQ(HandleWrite(handle, "W", 1), 0);
+  EXPECT_EQ(HandleClose(handle), 0);
+  EXPECT_EQ(ReportUpTo(reader, '\0'), "W") << "the reader came first";
+  int status = 0;
+  waitpid(reader.pid, &status, 0);
+  close(reader.gate);
+  close(reader.report);
 }
 
 // Neither a file that is not a regular one nor a planted link is worth a

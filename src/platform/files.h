@@ -133,6 +133,27 @@ uint16_t SeekFile(int16_t handle, int32_t offset, uint8_t method, uint32_t& posi
 // device, does nothing.
 uint16_t LockFileRegion(int16_t handle, bool unlock, uint32_t offset, uint32_t length);
 
+// The turn of a writer that waits, so that readers, each sharing the file
+// with the one before, never keep a writer out. A writing open that the
+// sharing rules refuse marks the writer's turn on the file, kept across
+// the writer's tries until an open of the file is granted to it; a reader
+// that has just begun to wait gives way to another's turn as to a hold
+// (kAccessDenied, or kCriticalSharingViolation for a compatibility open,
+// with ExtendedError kSharingViolation). Whoever holds the file keeps it,
+// and the sharing rules between holders stay as above. The retrying open
+// of the layer above says, try by try, how long its opener has waited.
+enum class TurnWait : uint8_t {
+  kNone,       // no turns: opens meet only the holds, as DOS has it (the default)
+  kJustBegun,  // the opener has just begun to wait: a writer marks its turn, a
+               // reader gives way to one
+  kLong,       // the opener has waited long: a writer marks its turn, a
+               // reader meets only the holds
+};
+// Sets how long the opener of the opens that follow has waited (no host
+// call); kNone drops a turn marked. The turn costs no lock call of an open
+// that meets no hold: the one look an open makes at the holds takes it in.
+void SetTurnWait(TurnWait wait);
+
 // Why the last open, create or create-new gave kAccessDenied for good,
 // where no wait for another node can help: kNotRegularFile for a FIFO, a
 // device (NUL and CON aside), a socket or a directory; kForeignLink for a

@@ -10,6 +10,7 @@
 #include "platform/dos_codes.h"
 #include "platform/files/dos_names.h"
 #include "platform/files/file_faults.h"
+#include "platform/files/open_turns.h"
 #include "platform/internal.h"
 
 namespace platform::internal {
@@ -98,6 +99,7 @@ void ResetFiles() {
   ForgetConsoleInput();
   ClearFileFaults();
   ForgetHeldReplacements();
+  ForgetOpenTurns();
   CaptureStartDirectory();
   ForgetDriveDirectories();
 }

@@ -194,6 +194,49 @@ TEST_F(Sharing, AProcessStoppedInItsClaimMakesTheFileBusyAndNoOpenWaitsForIt) {
   EXPECT_EQ(CloseFile(handle), 0);
 }
 
+// What other nodes' readers get, as "result/extended error" (a refusal's) of a
+// read deny-write open and a compatibility read open, each for a reader
+// that has just begun to wait and then for one that has waited long.
+std::string OtherReaders() {
+  const ChildEnd end = RunInChild([](int out) {
+    for (const TurnWait wait : {TurnWait::kJustBegun, TurnWait::kLong}) {
+      SetTurnWait(wait);
+      for (const uint8_t mode : {uint8_t{0x20}, uint8_t{0x00}}) {
+        int16_t handle = kNoHandle;
+        const uint16_t result = OpenFile("SHARED.DAT", mode, handle);
+        const std::string refusal = result == 0 ? "" : "/" + std::to_string(ExtendedError());
+        WriteAll(out, std::to_string(result) + refusal + " ");
+        if (result == 0) CloseFile(handle);
+      }
+    }
+  });
+  EXPECT_TRUE(end.exited);
+  return end.output;
+}
+
+// A writer kept waiting marks its turn, and keeps it across its tries: a
+// reader that has just begun to wait gives way to it (5, or 163 for a
+// compatibility open, as to a hold), one that has waited long shares the
+// file with its holder as before. The turn goes once the writer's open is
+// granted; without turns a refused writer marks none.
+TEST_F(Sharing, AReaderThatHasJustBegunGivesWayToAWaitingWriter) {
+  FileHolder lookup = HoldFile("SHARED.DAT", 0x20);
+  ASSERT_EQ(lookup.openResult, 0);
+  int16_t handle = kNoHandle;
+  EXPECT_EQ(OpenFile("SHARED.DAT", 2, handle), kCriticalSharingViolation);
+  EXPECT_EQ(OtherReaders(), "0 0 0 0 ");
+  SetTurnWait(TurnWait::kJustBegun);
+  EXPECT_EQ(OpenFile("SHARED.DAT", 2, handle), kCriticalSharingViolation);
+  SetTurnWait(TurnWait::kLong);
+  EXPECT_EQ(OpenFile("SHARED.DAT", 2, handle), kCriticalSharingViolation);
+  EXPECT_EQ(OtherReaders(), "5/32 163/32 0 0 ");
+  ReleaseFile(lookup);
+  ASSERT_EQ(OpenFile("SHARED.DAT", 2, handle), 0);
+  EXPECT_EQ(CloseFile(handle), 0);
+  EXPECT_EQ(OtherReaders(), "0 0 0 0 ");
+  SetTurnWait(TurnWait::kNone);
+}
+
 TEST_F(Sharing, AFileStaysHeldUntilItsLastHolderLetsGo) {
   auto first = std::make_unique<FileHolder>(HoldFile("SHARED.DAT", 64));
   auto second = std::make_unique<FileHolder>(HoldFile("SHARED.DAT", 64));

@@ -22,7 +22,7 @@ namespace {
 static_assert(sizeof(off_t) == 8, "the markers lie beyond 2^32 and need a 64-bit off_t");
 
 constexpr off_t kGuardByte = off_t{1} << 62;
-constexpr int kMarkerCount = 4;
+constexpr int kMarkerCount = 5;  // the four sharing markers and the turn
 
 // How long another process's guard is waited for: kGuardPauses pauses of
 // kGuardPauseNs, a hundred times what a claim takes on a busy host.
@@ -87,8 +87,9 @@ MarkerRun NextRun(uint8_t markers, int from) {
 // Adds to `held` the markers from `first` to `last` that other descriptions
 // hold. One test lock over the range answers when none is held, the usual
 // case; a lock it meets marks the markers it covers, and the parts of the
-// range on either side of it are asked again.
-ShareResult ProbeRange(int fd, int first, int last, uint8_t& held) {
+// range on either side of it are asked again, unless a marker of `enough`
+// is found (the answer is then known).
+ShareResult ProbeRange(int fd, int first, int last, uint8_t& held, uint8_t enough) {
   if (first > last) return {};
   struct flock probe = Range(F_WRLCK, MarkerByte(first), last - first + 1);
   if (int error = LockCall(fd, F_OFD_GETLK, probe)) return ProbeError(error);
@@ -108,19 +109,22 @@ ShareResult ProbeRange(int fd, int first, int last, uint8_t& held) {
     return {};
   }
   for (int i = coveredFirst; i <= coveredLast; ++i) held |= static_cast<uint8_t>(1 << i);
-  ShareResult before = ProbeRange(fd, first, coveredFirst - 1, held);
+  if (held & enough) return {};
+  ShareResult before = ProbeRange(fd, first, coveredFirst - 1, held, enough);
   if (before.outcome != ShareOutcome::kGranted) return before;
-  return ProbeRange(fd, coveredLast + 1, last, held);
+  if (held & enough) return {};
+  return ProbeRange(fd, coveredLast + 1, last, held, enough);
 }
 
 // Which markers, from the lowest to the highest of `which`, other
-// descriptions hold (some outside `which` may be found too).
-ShareResult ProbeMarkers(int fd, uint8_t which, uint8_t& held) {
+// descriptions hold (some outside `which` may be found too); once one of
+// `enough` is found the rest are not asked for.
+ShareResult ProbeMarkers(int fd, uint8_t which, uint8_t& held, uint8_t enough = 0) {
   int first = 0;
   while (first < kMarkerCount && !(which & (1 << first))) ++first;
   int last = kMarkerCount - 1;
   while (last >= first && !(which & (1 << last))) --last;
-  return ProbeRange(fd, first, last, held);
+  return ProbeRange(fd, first, last, held, enough);
 }
 
 }  // namespace
@@ -202,7 +206,8 @@ void RemoveMarkers(int fd, uint8_t markers) {
   }
 }
 
-ShareResult ClaimShare(int fd, bool writable, uint8_t wanted, std::string_view name) {
+ShareResult ClaimShare(int fd, bool writable, uint8_t wanted, std::string_view name,
+                       bool giveWay) {
   if (writable) {
     ShareResult guard = TakeGuard(fd);
     if (guard.outcome != ShareOutcome::kGranted) return guard;
@@ -211,9 +216,12 @@ ShareResult ClaimShare(int fd, bool writable, uint8_t wanted, std::string_view n
   // Claim first, then look: see ClaimShare in the header.
   ShareResult result = PlaceMarkers(fd, wanted);
   if (result.outcome == ShareOutcome::kGranted) {
+    const uint8_t turn = giveWay ? kMarkTurn : 0;
     uint8_t held = 0;
-    result = HeldMarkers(fd, kMarkRead | kMarkWrite | kMarkDenyRead | kMarkDenyWrite, held);
-    if (result.outcome == ShareOutcome::kGranted && ShareConflict(held, wanted)) {
+    result = ProbeMarkers(fd, kMarkRead | kMarkWrite | kMarkDenyRead | kMarkDenyWrite | turn, held,
+                          turn);
+    if (result.outcome == ShareOutcome::kGranted &&
+        ((held & turn) || ShareConflict(held, wanted))) {
       result = {ShareOutcome::kRefused, 0};
     }
   }

@@ -4,11 +4,13 @@
 // Far beyond any DOS offset, at 2^62, byte 0 is the guard and bytes 1 to 4
 // are markers: each handle's own open file description holds a read lock on
 // the markers of what it does (reads, writes) and what it denies (reading,
-// writing). Another description holds a marker when a test write lock on
-// that byte meets a lock; one test over neighbouring markers asks for all
-// of them at once, and neighbouring markers are placed and taken away with
-// one call. Locks of a description go when its last descriptor closes or
-// its process dies, so nothing is left behind.
+// writing). Byte 5, beside them, is the turn of a writer that waits, held
+// by a description the waiting writer keeps (open_turns.h). Another
+// description holds a marker when a test
+// write lock on that byte meets a lock; one test over neighbouring markers
+// asks for all of them at once, and neighbouring markers are placed and
+// taken away with one call. Locks of a description go when its last
+// descriptor closes or its process dies, so nothing is left behind.
 #pragma once
 
 #include <cstdint>
@@ -22,6 +24,7 @@ constexpr uint8_t kMarkWrite = 2;      // open for writing
 constexpr uint8_t kMarkDenyRead = 4;   // denies reading to others
 constexpr uint8_t kMarkDenyWrite = 8;  // denies writing to others
 constexpr uint8_t kMarkOpen = kMarkRead | kMarkWrite;  // held by every open
+constexpr uint8_t kMarkTurn = 16;      // a writer waits for its turn
 
 // The markers of a valid DOS open mode (open_mode.h). A compatibility open
 // counts as deny-write when it only reads and as deny-all when it writes.
@@ -50,9 +53,12 @@ struct ShareResult {
 // may then be refused, and retry). A writable `fd` also makes its claim
 // under the guard, so that claims of writable descriptors follow one
 // another and never refuse each other both; a read-only descriptor cannot
-// take the guard.
+// take the guard. With `giveWay`, another description's turn marker refuses
+// it too: the one look over the markers takes in the turn beside them, at
+// no further lock call when none is held.
 // `name` is the file's last component, for the test triggers.
-ShareResult ClaimShare(int fd, bool writable, uint8_t wanted, std::string_view name = {});
+ShareResult ClaimShare(int fd, bool writable, uint8_t wanted, std::string_view name = {},
+                       bool giveWay = false);
 
 // The guard, which makes check-and-claim one step across processes. Needs a
 // writable descriptor. Another process holds it for a few calls only, so

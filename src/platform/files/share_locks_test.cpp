@@ -127,5 +127,27 @@ TEST_F(ShareLocks, ForeignLocksCountAsTheMarkersTheyCover) {
   }
 }
 
+// A claim that gives way is refused by another description's turn, and
+// only then; one that does not, and every look at the four sharing
+// markers, takes no notice of the turn beside them.
+TEST_F(ShareLocks, OnlyAClaimThatGivesWayMeetsTheTurn) {
+  const int writer = Describe();
+  const int reader = Describe();
+  constexpr uint8_t kLookup = kMarkRead | kMarkDenyWrite;
+  ASSERT_EQ(internal::ClaimShare(reader, true, kLookup, "", true).outcome, ShareOutcome::kGranted);
+  internal::RemoveMarkers(reader, kLookup);
+  ASSERT_EQ(internal::PlaceMarkers(writer, internal::kMarkTurn).outcome, ShareOutcome::kGranted);
+  uint8_t found = 0xFF;
+  ASSERT_EQ(internal::HeldMarkers(reader, kAllMarkers, found).outcome, ShareOutcome::kGranted);
+  EXPECT_EQ(found, 0);
+  EXPECT_EQ(internal::ClaimShare(reader, true, kLookup, "", true).outcome, ShareOutcome::kRefused);
+  ASSERT_EQ(internal::HeldMarkers(writer, kAllMarkers, found).outcome, ShareOutcome::kGranted);
+  EXPECT_EQ(found, 0) << "a refused claim leaves no marker of its own";
+  EXPECT_EQ(internal::ClaimShare(reader, true, kLookup, "", false).outcome, ShareOutcome::kGranted);
+  internal::RemoveMarkers(writer, internal::kMarkTurn);
+  EXPECT_EQ(internal::ClaimShare(Describe(), true, kLookup, "", true).outcome,
+            ShareOutcome::kGranted);
+}
+
 }  // namespace
 }  // namespace platform
