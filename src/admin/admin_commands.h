@@ -15,5 +15,7 @@ int RunDelete(const AdminRequest& request);   // delete NAME
 int RunPurge(const AdminRequest& request);    // purge --unused-days N [--dry-run]
 int RunCheck(const AdminRequest& request);    // check [--repair]
 int RunImport(const AdminRequest& request);   // import FILE [--replace]
-int RunCheckSharing(const AdminRequest& request);  // check-sharing [DIR] [--meet-seconds N]
+int RunCheckSharing(const AdminRequest& request);
+int RunBackup(const AdminRequest& request);   // backup FILE
+int RunRestore(const AdminRequest& request);  // restore FILE  // check-sharing [DIR] [--meet-seconds N]
 int RunBulletin(const AdminRequest& request);  // bulletin [--top N] [--ansi FILE] [--ascii FILE]

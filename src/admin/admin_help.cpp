@@ -34,6 +34,8 @@ constexpr const char* kProgramHelp =
     "                        (or mounts) of DIR; run at once on both\n"
     "  bulletin [--top N] [--ansi FILE] [--ascii FILE]\n"
     "                        the biggest savers as a bulletin for the board\n"
+    "  backup FILE           a consistent copy of VORTAN.DAT, synced to disk\n"
+    "  restore FILE          takes a backup back whole, in place of the bank\n"
     "  help [COMMAND]        this help, or a command's\n"
     "\n"
     "Options of every command:\n"
@@ -196,7 +198,12 @@ constexpr const char* kImportHelp =
     "that is in the bank already refuses the whole import.\n"
     "\n"
     "  --replace   an account that is in the bank already takes the balance\n"
-    "              and the last change of the file (its stored name stays)\n";
+    "              and the last change of the file (its stored name stays)\n"
+    "\n"
+    "FILE may also be a backup that backup wrote: its accounts are the rows\n"
+    "(of two of one name the first, as the door finds it), so that\n"
+    "import FILE --replace takes back every account of the backup and keeps\n"
+    "those made since.\n";
 
 constexpr const char* kExportHelp =
     "Usage: vortan-admin export\n"
@@ -258,6 +265,33 @@ constexpr const char* kBulletinHelp =
     "\n"
     "  vortan-admin bulletin --ansi 'C:\\SF\\TOPSAVE.ANS' --ascii 'C:\\SF\\TOPSAVE.ASC'\n";
 
+constexpr const char* kBackupHelp =
+    "Usage: vortan-admin backup FILE\n"
+    "\n"
+    "Copies VORTAN.DAT to FILE as it stands at one moment: the bank is read\n"
+    "under the hold the door's lookup takes, which keeps every change out\n"
+    "while the copy is read (a plain cp can catch a move half written), and\n"
+    "FILE is written whole and synced to disk before the command says it is\n"
+    "done: an existing FILE is replaced by a new file renamed onto it, so it\n"
+    "is the old backup or the new one, never half of one. The copy holds the\n"
+    "bank's whole records byte for byte (a torn tail is left out, and said).\n"
+    "restore FILE takes it back whole; import FILE --replace takes its\n"
+    "accounts into the bank as it is. A nightly backup from cron:\n"
+    "\n"
+    "  15 4 * * * vortan-admin --bank /srv/bbs/DOOR backup /var/backups/vortan-$(date +\\%a).dat\n";
+
+constexpr const char* kRestoreHelp =
+    "Usage: vortan-admin restore FILE\n"
+    "\n"
+    "Makes the bank what the backup FILE holds, whole: every account, balance\n"
+    "and date as they were at the backup, and nothing else. Moves and changes\n"
+    "made since the backup are gone (import FILE --replace keeps them and\n"
+    "takes back the backup's accounts instead). FILE must be a backup of\n"
+    "VORTAN.DAT: whole 51-byte records that are account records. The new\n"
+    "bank is written beside VORTAN.DAT and renamed onto it under the door's\n"
+    "exclusive hold, so a door sees the old bank or the restored one; the\n"
+    "log says what the bank held before.\n";
+
 }  // namespace
 
 std::string AdminHelp(AdminCommand command) {
@@ -286,6 +320,10 @@ std::string AdminHelp(AdminCommand command) {
       return kCheckSharingHelp;
     case AdminCommand::kBulletin:
       return kBulletinHelp;
+    case AdminCommand::kBackup:
+      return kBackupHelp;
+    case AdminCommand::kRestore:
+      return kRestoreHelp;
     case AdminCommand::kNone:
     case AdminCommand::kHelp:
       break;

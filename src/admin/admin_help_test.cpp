@@ -13,7 +13,7 @@ using enum AdminCommand;
 
 constexpr AdminCommand kCommands[] = {kList,  kShow,  kSet,    kAdd,    kRename,      kDelete,
                                       kPurge, kCheck, kImport, kExport, kCheckSharing,
-                                      kBulletin};
+                                      kBulletin, kBackup, kRestore};
 
 TEST(AdminHelp, EachCommandHasItsOwnAndTheProgramsNamesThemAll) {
   const std::string program = AdminHelp(AdminCommand::kNone);

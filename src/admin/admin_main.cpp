@@ -44,6 +44,10 @@ int RunCommand(const AdminRequest& request) {
       return RunExport(request);
     case AdminCommand::kCheckSharing:
       return RunCheckSharing(request);
+    case AdminCommand::kBackup:
+      return RunBackup(request);
+    case AdminCommand::kRestore:
+      return RunRestore(request);
     case AdminCommand::kBulletin:
       return RunBulletin(request);
     case AdminCommand::kNone:

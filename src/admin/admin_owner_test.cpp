@@ -60,7 +60,8 @@ TEST_F(AdminOwnerTest, WhatRootMakesBelongsToTheDirectorysOwnerWhoCanUseItAfter)
   umask(022);
   const AdminRun run = Run({"--bank", "DOOR", "--log", "DOOR\\VORTAN.LOG", "import", "bank.csv"});
   ASSERT_EQ(run.code, 0) << run.err;
-  for (const char* made : {"DOOR/VORTAN.DAT", "DOOR/VORTAN.LOG"}) {
+  ASSERT_EQ(Run({"--bank", "DOOR", "backup", "DOOR\\BANK.BAK"}).code, 0);
+  for (const char* made : {"DOOR/VORTAN.DAT", "DOOR/VORTAN.LOG", "DOOR/BANK.BAK"}) {
     const struct stat st = Look(made);
     EXPECT_EQ(st.st_uid, kNobody) << made;
     EXPECT_EQ(st.st_gid, kNoGroup) << made;

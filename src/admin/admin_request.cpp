@@ -58,6 +58,8 @@ constexpr CommandForm kForms[] = {
     {AdminCommand::kExport, "export", 0, "", 0},
     {AdminCommand::kCheckSharing, "check-sharing", 1, "[DIR]", kMeetSecondsOption},
     {AdminCommand::kBulletin, "bulletin", 0, "", kTopOption | kAnsiOption | kAsciiOption},
+    {AdminCommand::kBackup, "backup", 1, "FILE", 0},
+    {AdminCommand::kRestore, "restore", 1, "FILE", 0},
     {AdminCommand::kHelp, "help", 1, "[COMMAND]", 0},
 };
 

@@ -20,6 +20,8 @@ enum class AdminCommand : uint8_t {
   kExport,
   kCheckSharing,
   kBulletin,
+  kBackup,
+  kRestore,
   kHelp,  // help [COMMAND]
 };
 

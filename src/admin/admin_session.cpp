@@ -82,7 +82,8 @@ bool Opened(uint16_t rc, const AdminRequest& request, MissingBank missing, bool 
 
 bool SharedFileMayBeMade(const std::string& name, int& code) {
   platform::SharedFileOwner owner;
-  if (platform::OwnerOfSharedFile(name, owner) != 0 || (owner.ownerGiven && owner.groupGiven)) {
+  if (platform::OwnerOfSharedFile(name, owner) != 0 || owner.exists ||
+      (owner.ownerGiven && owner.groupGiven)) {
     return true;
   }
   code = Refuse(kAdminRefused, name + " would need the owner " + owner.owner + " and the group " +
@@ -151,6 +152,42 @@ void WarnNotStored(const Bank& bank, uint16_t rc) {
        "): run vortan-admin check once the disk is sound");
 }
 
+namespace {
+
+// After a replacement of the bank that did not take the name: a failed
+// write ends the program (101 for a full disk), anything else is refused.
+// Closes the bank, lets the hold on the stop signals go, and gives false
+// with `code` set.
+bool NotReplaced(Bank& bank, uint16_t rc, const std::string& what, int& code) {
+  const std::string owner = platform::FileOwnerName(bank.file.handle);
+  CloseBank(bank);
+  if (rc != 0) {
+    platform::RuntimeErrorExit(rc == platform::kWriteFault ? platform::kDiskWriteError : rc,
+                               "ReplaceFile " + bank.file.name);
+  }
+  code = Refuse(kAdminRefused,
+                bank.file.name + " could not be replaced whole: " + what + " is written as a new " +
+                    std::string(kAccountFileName) + " beside it and renamed onto it, which "
+                    "needs a directory this user may write, nothing of another user's under " +
+                    WorkingName() + " there, and the new file given the "
+                    "owner and group of the old (run vortan-admin as its owner, " +
+                    owner + ", or as root) - nothing was changed");
+  platform::ReleaseStopSignals();  // nothing changed: a stop that came meanwhile ends it so
+  return false;
+}
+
+// The end of a change that stands: what the disk reported, the close, the
+// log lines.
+void ChangeStands(Bank& bank, uint16_t stored, const std::vector<std::string>& logLines) {
+  if (stored != 0) WarnNotStored(bank, stored);
+  if (const uint16_t closed = CloseBankAfterChange(bank); closed != 0 && stored == 0) {
+    WarnNotStored(bank, closed);
+  }
+  LogAdminChanges(logLines);
+}
+
+}  // namespace
+
 bool CommitChange(Bank& bank, const std::vector<AccountRecord>& records, uint32_t first,
                   uint32_t end, const std::vector<std::string>& logLines, int& code) {
   BeginChange();
@@ -162,28 +199,20 @@ bool CommitChange(Bank& bank, const std::vector<AccountRecord>& records, uint32_
     bool replaced = false;
     stored = ReplaceBank(bank, records, first, end, replaced);
     if (!replaced) {
-      const std::string owner = platform::FileOwnerName(bank.file.handle);
-      CloseBank(bank);
-      if (stored != 0) {
-        const uint16_t exitCode = stored == platform::kWriteFault ? platform::kDiskWriteError : stored;
-        platform::RuntimeErrorExit(exitCode, "ReplaceFile " + bank.file.name);
-      }
-      code = Refuse(kAdminRefused,
-                    bank.file.name + " could not be replaced whole: a change of " +
-                        std::to_string(end - first) + " records is written as a new " +
-                        std::string(kAccountFileName) + " beside it and renamed onto it, which "
-                        "needs a directory this user may write, nothing of another user's under " +
-                        WorkingName() + " there, and the new file given the "
-                        "owner and group of the old (run vortan-admin as its owner, " +
-                        owner + ", or as root) - nothing was changed");
-      platform::ReleaseStopSignals();  // nothing changed: a stop that came meanwhile ends it so
-      return false;
+      return NotReplaced(bank, stored, "a change of " + std::to_string(end - first) + " records",
+                         code);
     }
   }
-  if (stored != 0) WarnNotStored(bank, stored);
-  if (const uint16_t closed = CloseBankAfterChange(bank); closed != 0 && stored == 0) {
-    WarnNotStored(bank, closed);
-  }
-  LogAdminChanges(logLines);
+  ChangeStands(bank, stored, logLines);
+  return true;
+}
+
+bool CommitWholeBank(Bank& bank, std::string_view content, const std::vector<std::string>& logLines,
+                     int& code) {
+  BeginChange();
+  bool replaced = false;
+  const uint16_t stored = ReplaceBankWith(bank, content, replaced);
+  if (!replaced) return NotReplaced(bank, stored, "a bank restored whole", code);
+  ChangeStands(bank, stored, logLines);
   return true;
 }

@@ -24,8 +24,9 @@ int Refuse(int code, std::string_view message);
 // Whether a new file `name` (a DOS name or a host path) can be given the
 // owner and group of its directory, which every file the program makes
 // gets (platform::CreateNewSharedFile); false with the refusal said,
-// naming the owner the file would need, and `code` set. A directory that
-// cannot be looked at is left to the create to find.
+// naming the owner the file would need, and `code` set. True for a name
+// that is taken already (nothing is made), and for a directory that cannot
+// be looked at, left to the create to find.
 bool SharedFileMayBeMade(const std::string& name, int& code);
 
 // What a command makes of a directory without VORTAN.DAT.
@@ -100,3 +101,8 @@ void WarnNotStored(const Bank& bank, uint16_t rc);
 // did after.
 bool CommitChange(Bank& bank, const std::vector<AccountRecord>& records, uint32_t first,
                   uint32_t end, const std::vector<std::string>& logLines, int& code);
+
+// CommitChange of a whole new bank holding `content` (whole records), as a
+// change of many records is made: a new file renamed onto the name.
+bool CommitWholeBank(Bank& bank, std::string_view content, const std::vector<std::string>& logLines,
+                     int& code);

@@ -177,6 +177,45 @@ uint16_t ReplaceBank(Bank& bank, const std::vector<AccountRecord>& records, uint
   return rc;
 }
 
+uint16_t ReplaceBankWith(Bank& bank, std::string_view content, bool& replaced) {
+  replaced = false;
+  const uint16_t rc = platform::ReplaceHeldFile(bank.file.handle, kBankWorkingExtension, content,
+                                                replaced);
+  if (replaced) {
+    SharedRecordFile file = bank.file;
+    const bool created = bank.created;
+    bank = BankOfBytes(content);
+    bank.file = file;
+    bank.created = created;
+  }
+  return rc;
+}
+
+Bank BankOfBytes(std::string_view bytes) {
+  Bank bank;
+  bank.size = static_cast<uint32_t>(bytes.size());
+  bank.tailBytes = bank.size % kAccountRecordSize;
+  const uint32_t count = bank.size / kAccountRecordSize;
+  bank.bytes.resize(count);
+  bank.records.reserve(count);
+  for (uint32_t k = 0; k < count; ++k) {
+    std::copy_n(bytes.begin() + std::ptrdiff_t{k} * kAccountRecordSize, kAccountRecordSize,
+                bank.bytes[k].begin());
+    bank.records.push_back(DecodeAccountRecord(bank.bytes[k]));
+  }
+  bank.tail.assign(bytes.substr(std::size_t{count} * kAccountRecordSize));
+  return bank;
+}
+
+std::string WholeRecordBytes(const Bank& bank) {
+  std::string bytes;
+  bytes.reserve(bank.bytes.size() * kAccountRecordSize);
+  for (const AccountBytes& record : bank.bytes) {
+    bytes.append(reinterpret_cast<const char*>(record.data()), record.size());
+  }
+  return bytes;
+}
+
 uint16_t CommitBank(Bank& bank) {
   uint16_t rc = platform::CommitFile(bank.file.handle);
   if (rc == 0 && bank.created) rc = platform::CommitDirectoryEntry(bank.file.handle);

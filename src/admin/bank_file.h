@@ -91,6 +91,17 @@ void WriteBankSpan(Bank& bank, const std::vector<AccountRecord>& records, uint32
 uint16_t ReplaceBank(Bank& bank, const std::vector<AccountRecord>& records, uint32_t first,
                      uint32_t end, bool& replaced);
 
+// Replaces the bank by a new file holding `content` whole (a bank of whole
+// records), as ReplaceBank does; the bank then holds those records.
+uint16_t ReplaceBankWith(Bank& bank, std::string_view content, bool& replaced);
+
+// The records (and torn tail) that `bytes`, the bytes of a VORTAN.DAT,
+// hold, as a bank that is not open: for a backup, read from elsewhere.
+Bank BankOfBytes(std::string_view bytes);
+
+// The bank's whole records as stored, without a torn tail.
+std::string WholeRecordBytes(const Bank& bank);
+
 // Makes what was written through the handle durable, and, for a file the
 // open made, its name in the directory: 0, or the DOS code of the commit
 // that failed (platform::kWriteFault for data the disk lost).

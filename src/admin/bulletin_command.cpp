@@ -28,6 +28,8 @@ int RunBulletin(const AdminRequest& request) {
   if (!request.asciiFile.empty()) files.emplace_back(request.asciiFile, AsciiBulletin(facts, "\r\n"));
   std::string written;
   for (const auto& [name, content] : files) {
+    int refused = kAdminDone;
+    if (!SharedFileMayBeMade(name, refused)) continue;  // said
     if (const uint16_t rc = WriteWholeFile(name, content)) {
       Warn(name + " cannot be written: " + DosErrorText(rc) + " - it is as it was");
       continue;

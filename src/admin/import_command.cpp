@@ -1,6 +1,6 @@
-// import FILE [--replace]: accounts from another board's export, all or
-// nothing, into free slots first and then at the end, as the door places
-// new accounts.
+// import FILE [--replace]: accounts from another board's export (or from a
+// backup), all or nothing, into free slots first and then at the end, as
+// the door places new accounts.
 //
 // The import is worked out against the bank as read under the read hold
 // that doors may share, and made under the exclusive hold only after the
@@ -15,41 +15,12 @@
 #include "admin/admin_commands.h"
 #include "admin/admin_exit.h"
 #include "admin/admin_session.h"
+#include "admin/bank_backup.h"
 #include "admin/bank_rules.h"
 #include "admin/import_rows.h"
-#include "fileio/dos_handles.h"
-#include "platform/files.h"
-#include "util/dos_error_text.h"
+#include "admin/input_file.h"
 
 namespace {
-
-constexpr uint32_t kImportMaxBytes = 64u << 20;
-constexpr uint8_t kReadDenyNone = 0x40;
-
-// The whole file; false with the refusal said.
-bool ReadImportFile(const std::string& name, std::string& text, int& code) {
-  const int16_t handle = NameFitsAsciiz(name) ? HandleOpen(ToAsciiz(name).c_str(), kReadDenyNone) : -1;
-  if (handle == -1) {
-    const uint16_t rc = NameFitsAsciiz(name) ? LastDosError : uint16_t{platform::kPathNotFound};
-    code = Refuse(kAdminRefused, name + " cannot be read: " + DosErrorText(rc));
-    return false;
-  }
-  char buffer[65536];
-  for (;;) {
-    uint32_t got = 0;
-    const uint16_t rc = HandleRead(handle, buffer, sizeof buffer, got);
-    if (rc != 0 || text.size() + got > kImportMaxBytes) {
-      HandleClose(handle);
-      code = Refuse(kAdminRefused, name + (rc != 0 ? " cannot be read: " + DosErrorText(rc)
-                                                   : std::string(" is larger than 64 MiB")));
-      return false;
-    }
-    if (got == 0) break;
-    text.append(buffer, got);
-  }
-  HandleClose(handle);
-  return true;
-}
 
 // The import worked out against one reading of the bank.
 struct ImportPlan {
@@ -73,8 +44,10 @@ std::unordered_map<std::string, uint32_t> AccountIndex(const Bank& bank) {
   return index;
 }
 
+// `where` names a row's place in the file ("line" in csv, "record" in a
+// backup).
 ImportPlan PlanImport(const Bank& bank, const std::vector<ImportRow>& rows, bool replace,
-                      const std::string& fileName) {
+                      const std::string& fileName, const std::string& where) {
   ImportPlan plan;
   plan.records = bank.records;
   const std::unordered_map<std::string, uint32_t> index = AccountIndex(bank);
@@ -84,7 +57,7 @@ ImportPlan PlanImport(const Bank& bank, const std::vector<ImportRow>& rows, bool
     uint32_t k = 0;
     if (found != index.end()) {
       if (!replace) {
-        plan.refusal = fileName + " line " + std::to_string(row.line) + ": \"" +
+        plan.refusal = fileName + " " + where + " " + std::to_string(row.line) + ": \"" +
                        ShownName(row.account.Name) + "\" is in the bank already (record " +
                        std::to_string(found->second) +
                        "; --replace replaces it) - nothing was imported";
@@ -127,10 +100,14 @@ int RunImport(const AdminRequest& request) {
   int code = kAdminDone;
   const std::string& fileName = request.operands[0];
   std::string text;
-  if (!ReadImportFile(fileName, text, code)) return code;
+  if (!ReadInputFile(fileName, text, code)) return code;
   std::vector<ImportRow> rows;
+  const bool backup = LooksLikeBackup(text);
+  const std::string where = backup ? "record" : "line";
   std::string error;
-  if (!ReadImportRows(text, rows, error)) {
+  if (backup) {
+    rows = BackupRows(text);
+  } else if (!ReadImportRows(text, rows, error)) {
     return Refuse(kAdminRefused, fileName + " " + error + " - nothing was imported");
   }
 
@@ -142,7 +119,7 @@ int RunImport(const AdminRequest& request) {
   } else {
     seen = Bank{};
   }
-  ImportPlan plan = PlanImport(seen, rows, request.replace, fileName);
+  ImportPlan plan = PlanImport(seen, rows, request.replace, fileName, where);
   if (!plan.refusal.empty()) return Refuse(kAdminRefused, plan.refusal);
 
   Bank bank;
@@ -150,7 +127,7 @@ int RunImport(const AdminRequest& request) {
     return code;
   }
   if (!SameBank(seen, bank)) {
-    plan = PlanImport(bank, rows, request.replace, fileName);
+    plan = PlanImport(bank, rows, request.replace, fileName, where);
     if (!plan.refusal.empty()) {
       CloseBank(bank);
       return Refuse(kAdminRefused, plan.refusal);

@@ -11,7 +11,7 @@
 #include "accounts/account_record.h"
 
 struct ImportRow {
-  std::size_t line = 0;   // where it stands in the file, from 1
+  std::size_t line = 0;   // where it stands in the file: its line, from 1 (a backup's record, from 0)
   AccountRecord account;  // the name in code page 437, the balance and the last change
 };
 

@@ -16,20 +16,21 @@ constexpr std::string_view kWorkingExtension = "$$$";
 
 // The file held for writing, made with create-new when it is missing
 // (`made` then true). Another node's hold is waited for, as the door waits.
-uint16_t HoldForWriting(const std::string& asciiz, int16_t& held, bool& made) {
+uint16_t HoldForWriting(std::string_view name, int16_t& held, bool& made) {
   made = false;
+  const std::string asciiz = ToAsciiz(name);
   for (;;) {
     const uint16_t rc = OpenRetrying(ShareReadWrite, RetryBounded, [&] {
       held = HandleOpen(asciiz.c_str(), OpenMode);
       return held == -1 ? LastDosError : uint16_t{0};
     }, HeldByAnotherNode);
     if (rc != platform::kFileNotFound) return rc;
-    held = HandleCreateNew(asciiz.c_str());
-    if (held != -1) {
+    const uint16_t created = platform::CreateNewSharedFile(name, held);
+    if (created == 0) {
       made = true;
       return 0;
     }
-    if (LastDosError != platform::kFileExists) return LastDosError;
+    if (created != platform::kFileExists) return created;
     // Made by someone else meanwhile: open that one.
   }
 }
@@ -43,19 +44,34 @@ uint16_t RewriteInPlace(int16_t held, std::string_view content) {
   return rc;
 }
 
-}  // namespace
-
-uint16_t WriteWholeFile(std::string_view name, std::string_view content) {
+// Holds the file, makes the new content beside it and renames it on;
+// where that cannot be done, rewrites it in place when `inPlace`.
+uint16_t Write(std::string_view name, std::string_view content, bool inPlace,
+               std::string_view placeholder) {
   if (!NameFitsAsciiz(name)) return platform::kPathNotFound;
-  const std::string asciiz = ToAsciiz(name);
   int16_t held = -1;
   bool made = false;
-  if (uint16_t rc = HoldForWriting(asciiz, held, made)) return rc;
+  if (uint16_t rc = HoldForWriting(name, held, made)) return rc;
+  uint16_t rc = 0;
+  if (made && !placeholder.empty()) {
+    rc = HandleWrite(held, placeholder.data(), static_cast<uint32_t>(placeholder.size()));
+  }
   bool replaced = false;
-  uint16_t rc = platform::ReplaceHeldFile(held, kWorkingExtension, content, replaced);
-  if (!replaced && rc == 0) rc = RewriteInPlace(held, content);
+  if (rc == 0) rc = platform::ReplaceHeldFile(held, kWorkingExtension, content, replaced);
+  if (!replaced && rc == 0) rc = inPlace ? RewriteInPlace(held, content) : platform::kAccessDenied;
   const uint16_t closed = HandleClose(held);
   if (rc == 0) rc = closed;
   if (rc != 0 && made) platform::DeleteFile(name);
   return rc;
+}
+
+}  // namespace
+
+uint16_t WriteWholeFile(std::string_view name, std::string_view content) {
+  return Write(name, content, true, {});
+}
+
+uint16_t ReplaceWholeFile(std::string_view name, std::string_view content,
+                          std::string_view placeholder) {
+  return Write(name, content, false, placeholder);
 }

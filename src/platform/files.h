@@ -75,6 +75,7 @@ uint16_t CreateNewFile(std::string_view name, int16_t& handle);
 // directory's owner and group, with the group's read and write bits where
 // the directory is group-writable.
 struct SharedFileOwner {
+  bool exists = false;    // the name is taken already (the file, or anything else)
   std::string directory;  // the directory's host path
   std::string owner;      // its owner's login name ("uid N" where it has none)
   std::string group;      // its group's name ("gid N" where it has none)

@@ -2,8 +2,9 @@
 // for each kill: each is let through one more of the system calls that
 // change files than the one before (a kill at any other call leaves the
 // same files), from its first look at the working directory beside the
-// bank to its end. The change is a purge of 400 of 500 accounts, and an
-// import of 300 accounts into 20 free slots and the end. After every kill
+// bank to its end. The change is a purge of 400 of 500 accounts, an
+// import of 300 accounts into 20 free slots and the end, and a restore of
+// a backup of 301 accounts over the 500. After every kill
 // VORTAN.DAT is the bank as it was or the whole changed one, whole records
 // only: a door that opens it next moves minutes on it as on any bank, and
 // the next vortan-admin check finds no fault and says what it removed of
@@ -90,6 +91,25 @@ bool WholeImport(const std::vector<e2e::AccountFileRecord>& start,
     }
   }
   return row == kRows;
+}
+
+// The backup that restore takes back: 300 accounts, every one recent.
+std::vector<e2e::AccountFileRecord> RestoredBank() {
+  std::vector<e2e::AccountFileRecord> accounts;
+  for (int i = 0; i < kRows; ++i) accounts.push_back(Dated("RESTORED " + std::to_string(i), 9, 2026));
+  accounts.push_back(Dated(kKeeper, 10, 2026));
+  return accounts;
+}
+
+// The bank the backup holds, whatever it held before.
+bool WholeRestore(const std::vector<e2e::AccountFileRecord>&,
+                  const std::vector<e2e::AccountFileRecord>& now) {
+  const std::vector<e2e::AccountFileRecord> restored = RestoredBank();
+  if (now.size() != restored.size()) return false;
+  for (std::size_t i = 0; i < now.size(); ++i) {
+    if (!Same(now[i], restored[i])) return false;
+  }
+  return true;
 }
 
 class KilledAdmin : public ::testing::Test {
@@ -184,6 +204,7 @@ std::vector<ChangeCase> Cases() {
   return {
       {"a purge", purgeStart, {"purge", "--unused-days", "365"}, WholePurge},
       {"an import", importStart, {"import", "IN.CSV"}, WholeImport},
+      {"a restore", purgeStart, {"restore", "BANK.BAK"}, WholeRestore},
   };
 }
 
@@ -191,9 +212,13 @@ TEST_F(KilledAdmin, TheBankIsTheOldOrTheWholeChangedOneAtEveryCall) {
   std::string csv = "name,balance,last_change\n";
   for (int i = 0; i < kRows; ++i) csv += RowName(i) + ",7,2026-07-03 09:05:30\n";
   ASSERT_TRUE(boardfiles::WriteHostFile(Dir() + "/IN.CSV", csv));
+  std::string backup;
+  for (const e2e::AccountFileRecord& account : RestoredBank()) backup += e2e::AccountFileBytes(account);
+  ASSERT_TRUE(boardfiles::WriteHostFile(board.root + "/BANK.BAK", backup));
   for (ChangeCase c : Cases()) {
     SCOPED_TRACE(c.what);
     if (c.args[0] == "import") c.args[1] = Dir() + "/IN.CSV";
+    if (c.args[0] == "restore") c.args[1] = board.root + "/BANK.BAK";
     int kills = 0;
     int stood = 0;
     bool over = false;

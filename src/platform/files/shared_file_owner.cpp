@@ -65,9 +65,10 @@ struct Wanted {
 
 uint16_t LookAtDirectory(std::string_view name, Wanted& wanted) {
   internal::HostName host;
-  if (uint16_t code = internal::ResolveDosName(name, host, internal::NameLookup::kDirectories)) {
+  if (uint16_t code = internal::ResolveDosName(name, host, internal::NameLookup::kWhole)) {
     return code;
   }
+  wanted.owner.exists = host.exists;
   if (host.device != internal::Device::kNone) return kAccessDenied;
   if (stat(host.directory.c_str(), &wanted.directory) != 0) {
     return internal::DosErrorFromErrno(errno == ENOENT ? ENOTDIR : errno);
