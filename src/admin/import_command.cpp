@@ -114,11 +114,7 @@ int RunImport(const AdminRequest& request) {
   // The plan against the bank as doors may read it meanwhile. A bank that
   // cannot be read so is left to the changing open below to report.
   Bank seen;
-  if (OpenBank(request.bank, BankAccess::kReading, false, seen) == 0) {
-    CloseBank(seen);
-  } else {
-    seen = Bank{};
-  }
+  if (ReadBank(request.bank, seen) != 0) seen = Bank{};
   ImportPlan plan = PlanImport(seen, rows, request.replace, fileName, where);
   if (!plan.refusal.empty()) return Refuse(kAdminRefused, plan.refusal);
 
