@@ -2,7 +2,7 @@
 // record of text, rewritten in place, so that a sysop can read a check
 // that was left behind:
 //
-//   VSHARE1 ID0 ID1 COUNT0 COUNT1 TOTAL HOLD PROBE FAULT DONE0 DONE1
+//   VSHARE2 ID0 ID1 COUNT0 COUNT1 TOTAL HOLD PROBE FAULT DONE0 DONE1
 //
 // ID0 and ID1 name the two sides (0 for a place not taken yet); COUNTn is
 // how many updates side n has made and TOTAL how many there were in all;
@@ -17,24 +17,34 @@
 // new account appends a record to VORTAN.DAT, at the end of the file as
 // its size says under the lock:
 //
-//   VSHARE1E ID SEQ NUMBER
+//   VSHARE2E ID SEQ NUMBER PROCESS PSEQ
 //
-// ID the side, SEQ its own count of updates, NUMBER the entry's place in
-// the file (1 for the first). A host that reads an old size writes its
-// entry over another's, which the head's counts then show.
+// ID the side, SEQ its count of updates, NUMBER the entry's place in the
+// file (1 for the first), PROCESS which of the side's processes made it
+// (1 ..) and PSEQ that process's own count. A host that reads an old size
+// writes its entry over another's, which the head's counts then show.
+//
+// Each side makes its updates in several processes at once, as a board
+// runs several nodes on one host: a host's client keeps one view of a
+// file for all its processes, and a size that one of them looked up just
+// before the other host's append can be the one another of them finds
+// once it holds the lock. One process a side never meets that.
 #include "admin/sharing_check.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <random>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "fileio/dos_handles.h"
 #include "fileio/open_retrying.h"
 #include "platform/clock.h"
 #include "platform/dos_codes.h"
 #include "platform/files.h"
+#include "platform/tool.h"
 #include "util/dos_error_text.h"
 
 namespace {
@@ -45,16 +55,20 @@ constexpr char kProbeNoteName[] = "VSHARE.PRB";  // "refused": the second side's
 // seen across where a cache keeps a file's old contents, so it reaches a
 // side that cannot read the head any more.
 constexpr char kFaultNoteName[] = "VSHARE.FLT";
-constexpr char kRecordTag[] = "VSHARE1";
-constexpr char kEntryTag[] = "VSHARE1E";
+constexpr char kRecordTag[] = "VSHARE2";
+constexpr char kEntryTag[] = "VSHARE2E";
 constexpr uint32_t kRecordSize = 128;  // the head record and each entry
 constexpr int32_t kMostEntries = 2 * 1000;
-constexpr uint32_t kOpenWaitMs = 10'000;  // as long as the door waits for a busy file
 constexpr uint32_t kRetryMs = 100;
-// A busy file is tried again soon, as the door's quick retries do: the two
-// sides then meet at the lock often, which is where a host that reads an
-// old size (one it looked up just before the other let go) shows it.
-constexpr uint32_t kBusyRetryMs = 1;
+// The updates' opens: one try at each tick, the side's processes all at
+// once (ticks of one host's monotonic clock), as doors that have waited
+// half a second for a busy file each try at the same 500 ms steps. Every
+// process looks the file up at the tick and then waits its turn at the
+// lock, so one of them can get the file after the other host's update has
+// let it go while its own look-up came before that update: a host whose
+// client keeps that look-up's size shows it there.
+constexpr uint32_t kTickMs = 20;
+constexpr uint32_t kTickTriesMs = 30'000;  // busy for longer: a fault
 constexpr uint32_t kProbePauseMs = 100;
 constexpr uint32_t kFinishWaitMs = 120'000;
 
@@ -64,6 +78,11 @@ constexpr int32_t kProbeNotYet = 0, kProbeRefused = 1, kProbeNeverRefused = 2,
                   kProbeOpenedWhileHeld = 3;
 constexpr int32_t kHoldNotYet = 0, kHoldNow = 1, kHoldOver = 2;
 constexpr int32_t kDoneUpdates = 1, kDoneChecked = 2;  // 0: not yet
+
+// How a side's process that made updates ended (its exit code): its
+// updates made; stopped (at a fault note, or with what it said); a fault
+// found, with the fault note made by it or found there already.
+constexpr int kProcessDone = 0, kProcessStopped = 1, kProcessFault = 4, kProcessFaultNoted = 5;
 
 struct CheckRecord {
   std::array<uint64_t, 2> id {};
@@ -82,7 +101,9 @@ struct CheckSide {
   std::string faultNote;  // DOS name of VSHARE.FLT
   uint64_t id = 0;
   int slot = -1;     // 0 the first side, 1 the second
-  int32_t made = 0;  // updates this side has made
+  int process = 0;   // which of the side's processes making updates (1 ..); 0 the side itself
+  int32_t made = 0;  // updates this process has made (the side itself: all of the side's)
+  std::string* report = nullptr;  // a process's lines, for the side to say
   bool faultFound = false;   // this side found a fault
   bool otherFault = false;   // the other side did, and said so in the head or its note
   bool faultNoteMine = false;  // this side made VSHARE.FLT
@@ -92,10 +113,16 @@ struct Entry {
   uint64_t id = 0;
   int32_t seq = 0;
   int32_t number = 0;
+  int32_t process = 0;
+  int32_t processSeq = 0;
 };
 
 void Say(const CheckSide& side, const std::string& line) {
-  if (side.options.say != nullptr) side.options.say(line);
+  if (side.report != nullptr) {
+    *side.report += line + "\n";
+  } else if (side.options.say != nullptr) {
+    side.options.say(line);
+  }
 }
 
 std::string FileIn(const std::string& directory, const char* name) {
@@ -137,7 +164,8 @@ std::string RecordText(const CheckRecord& r) {
 
 std::string EntryText(const Entry& e) {
   std::ostringstream out;
-  out << kEntryTag << ' ' << std::hex << e.id << std::dec << ' ' << e.seq << ' ' << e.number;
+  out << kEntryTag << ' ' << std::hex << e.id << std::dec << ' ' << e.seq << ' ' << e.number << ' '
+      << e.process << ' ' << e.processSeq;
   std::string text = out.str();
   text.resize(kRecordSize - 2, ' ');
   return text + "\r\n";
@@ -146,7 +174,7 @@ std::string EntryText(const Entry& e) {
 bool ParseEntry(const std::string& text, Entry& e) {
   std::istringstream in(text);
   std::string tag;
-  in >> tag >> std::hex >> e.id >> std::dec >> e.seq >> e.number;
+  in >> tag >> std::hex >> e.id >> std::dec >> e.seq >> e.number >> e.process >> e.processSeq;
   return tag == kEntryTag && !in.fail();
 }
 
@@ -160,22 +188,38 @@ bool ParseRecord(const std::string& text, CheckRecord& r) {
 }
 
 // Opens VSHARE.CHK as the door opens VORTAN.DAT (read-write, compatibility
-// mode), making it when it is missing and this side has no place in it
-// yet; a busy file is tried again for up to `waitMs`. Gives 0 with
-// `handle`, or the last DOS code.
-uint16_t OpenCheckFile(const CheckSide& side, uint32_t waitMs, int16_t& handle) {
-  const uint64_t until = platform::MonotonicMs() + waitMs;
-  for (;;) {
-    handle = HandleOpen(ToAsciiz(side.file).c_str(), platform::kOpenReadWrite);
+// mode, a busy file tried again as the door tries it, for up to ten
+// seconds), making it when it is missing and this side has no place in it
+// yet. Gives 0 with `handle`, or the last DOS code.
+uint16_t OpenCheckFile(const CheckSide& side, int16_t& handle) {
+  const std::string name = ToAsciiz(side.file);
+  return OpenRetrying(ShareReadWrite, RetryBounded, [&]() -> uint16_t {
+    handle = HandleOpen(name.c_str(), OpenMode);
     uint16_t result = handle >= 0 ? 0 : LastDosError;
     if (result == platform::kFileNotFound && side.slot < 0) {
-      handle = HandleCreateNew(ToAsciiz(side.file).c_str());
+      handle = HandleCreateNew(name.c_str());
       result = handle >= 0 ? 0 : LastDosError;
-      // The other side made it first: open it again, within the wait.
-      if (result == platform::kFileExists && platform::MonotonicMs() < until) continue;
+      if (result == platform::kFileExists) {
+        // The other side made it first.
+        handle = HandleOpen(name.c_str(), OpenMode);
+        result = handle >= 0 ? 0 : LastDosError;
+      }
     }
+    return result;
+  });
+}
+
+// Opens VSHARE.CHK for an update: read-write, compatibility mode, one try
+// a tick until it is not busy (or kTickTriesMs have gone). Gives 0 with
+// `handle`, or the last DOS code.
+uint16_t OpenAtTicks(const CheckSide& side, int16_t& handle) {
+  const std::string name = ToAsciiz(side.file);
+  const uint64_t until = platform::MonotonicMs() + kTickTriesMs;
+  for (;;) {
+    platform::DelayMs(kTickMs - static_cast<uint32_t>(platform::MonotonicMs() % kTickMs));
+    handle = HandleOpen(name.c_str(), platform::kOpenReadWrite);
+    const uint16_t result = handle >= 0 ? 0 : LastDosError;
     if (!IsFileBusy(result) || platform::MonotonicMs() >= until) return result;
-    platform::DelayMs(kBusyRetryMs);
   }
 }
 
@@ -215,13 +259,14 @@ void Fault(CheckSide& side, const std::string& what) {
   }
 }
 
-void SayOpenFailure(CheckSide& side, uint16_t result) {
+// `waitedMs`: how long a busy file was tried.
+void SayOpenFailure(CheckSide& side, uint16_t result, uint32_t waitedMs = kRetrySeconds * 1000) {
   if (result == platform::kNetworkRequestUnsupported) {
     Fault(side, "the file system under " + side.options.directory +
                     " cannot hold the door's locks (DOS error " + DosErrorText(result) +
                     "): the door refuses every move there.");
   } else if (IsFileBusy(result)) {
-    Fault(side, side.file + " stayed busy for ten seconds.");
+    Fault(side, side.file + " stayed busy for " + std::to_string(waitedMs / 1000) + " seconds.");
   } else if (result == platform::kFileNotFound && side.slot >= 0) {
     Fault(side, "this side's own write under the lock is not seen: " + side.file +
                     ", which it wrote, is not found; a write on one side was not seen on the "
@@ -244,22 +289,28 @@ bool HeadHolds(CheckSide& side, CheckRecord& r) {
     return false;
   }
   if (r.fault != 0 && !side.faultFound) {
-    side.otherFault = true;
+    // A fault of this side is one its own process found.
+    if (r.fault != 1 + side.slot) side.otherFault = true;
     return false;
   }
   return r.fault == 0;
 }
 
-// The entries after the head under `handle`, read as the file's size says.
-// False (with the fault said) when they are not what the head counts: as
-// many as TOTAL, each in its place, each side's in order, this side's all
-// there.
-bool EntriesHold(CheckSide& side, int16_t handle, const CheckRecord& r) {
+// VSHARE.CHK while a visit holds it: its handle, and its size as the visit
+// found it first, before it read anything (as the door finds the size of
+// VORTAN.DAT once it holds the file).
+struct HeldCheckFile {
+  int16_t handle = -1;
   uint32_t size = 0;
-  if (HandleSeek(handle, 0, 2, size) != 0) {
-    Fault(side, "the size of " + side.file + " cannot be read.");
-    return false;
-  }
+};
+
+// The entries after the head, read as the file's size says. False (with
+// the fault said) when they are not what the head counts: as many as
+// TOTAL, each in its place, each side's in order, this process's (or this
+// side's) all there.
+bool EntriesHold(CheckSide& side, const HeldCheckFile& held, const CheckRecord& r) {
+  const int16_t handle = held.handle;
+  const uint32_t size = held.size;
   const std::string lost = "; a write under the lock on one side was not seen under the lock on "
                            "the other (an old size or old contents read).";
   if (size < kRecordSize || size % kRecordSize != 0) {
@@ -282,7 +333,9 @@ bool EntriesHold(CheckSide& side, int16_t handle, const CheckRecord& r) {
     Fault(side, "the entries of " + side.file + " cannot be read back" + lost);
     return false;
   }
+  const int me = side.slot;
   std::array<int32_t, 2> seen {};
+  int32_t mine = 0;  // this process's entries
   for (int32_t i = 0; i < count; ++i) {
     Entry e;
     const int who = !ParseEntry(bytes.substr(static_cast<std::size_t>(i) * kRecordSize, kRecordSize), e)
@@ -290,48 +343,59 @@ bool EntriesHold(CheckSide& side, int16_t handle, const CheckRecord& r) {
                     : e.id == r.id[0] ? 0
                     : e.id == r.id[1] ? 1
                                       : -1;
-    if (who < 0 || e.number != i + 1 || e.seq != seen[who] + 1) {
+    const bool ours = who == me && side.process != 0 && e.process == side.process;
+    if (who < 0 || e.number != i + 1 || e.seq != seen[who] + 1 ||
+        (ours && e.processSeq != mine + 1)) {
       Fault(side, "entry " + std::to_string(i + 1) + " of " + side.file +
                       " is not the update made there" + lost);
       return false;
     }
     ++seen[who];
+    if (ours) ++mine;
   }
-  const int me = side.slot;
-  if (seen[0] != r.count[0] || seen[1] != r.count[1] || seen[me] != side.made) {
-    Fault(side, "this side made " + std::to_string(side.made) + " updates and finds " +
-                    std::to_string(seen[me]) + " of them, the other side's " +
+  if (side.process == 0) mine = seen[me];
+  if (seen[0] != r.count[0] || seen[1] != r.count[1] || mine != side.made) {
+    const std::string who = side.process == 0
+                                ? std::string("this side")
+                                : "this side's process " + std::to_string(side.process);
+    Fault(side, who + " made " + std::to_string(side.made) + " updates and finds " +
+                    std::to_string(mine) + " of them, the side's " + std::to_string(seen[me]) +
+                    " of " + std::to_string(r.count[me]) + ", the other side's " +
                     std::to_string(seen[1 - me]) + " of " + std::to_string(r.count[1 - me]) + lost);
     return false;
   }
   return true;
 }
 
-// Appends this side's next entry where the file's size says it ends.
-bool AppendEntry(CheckSide& side, int16_t handle, int32_t number) {
+// Appends this process's next entry where the file's size said it ends.
+bool AppendEntry(CheckSide& side, const HeldCheckFile& held, int32_t seq, int32_t number) {
   uint32_t end = 0;
-  const std::string text = EntryText(Entry{side.id, side.made + 1, number});
-  return HandleSeek(handle, 0, 2, end) == 0 &&
-         HandleWrite(handle, text.data(), static_cast<uint32_t>(text.size())) == 0;
+  const std::string text = EntryText(Entry{side.id, seq, number, side.process, side.made + 1});
+  return HandleSeek(held.handle, static_cast<int32_t>(held.size), 0, end) == 0 &&
+         HandleWrite(held.handle, text.data(), static_cast<uint32_t>(text.size())) == 0;
 }
 
-// One visit under the lock: opens, reads the head, lets `change` look at
-// it (and at the file, through the handle) and change it, writes it back
-// when `change` says so, closes. False (with the finding said) when the
-// file cannot be opened, read or written.
+// One visit under the lock: opens, takes the size, reads the head, lets
+// `change` look at it (and at the file) and change it, writes it back when
+// `change` says so, closes. False (with the finding said) when the file
+// cannot be opened, read or written.
+enum class VisitOpen { kRetrying, kAtTicks };
+
 template <typename Change>
-bool Visit(CheckSide& side, Change change) {
+bool Visit(CheckSide& side, Change change, VisitOpen how = VisitOpen::kRetrying) {
   int16_t handle = -1;
-  const uint16_t result = OpenCheckFile(side, kOpenWaitMs, handle);
+  const uint16_t result =
+      how == VisitOpen::kAtTicks ? OpenAtTicks(side, handle) : OpenCheckFile(side, handle);
   if (result != 0) {
-    SayOpenFailure(side, result);
+    SayOpenFailure(side, result, how == VisitOpen::kAtTicks ? kTickTriesMs : kRetrySeconds * 1000);
     return false;
   }
+  HeldCheckFile held{handle, 0};
   CheckRecord record;
-  bool fine = ReadRecord(handle, record);
+  bool fine = HandleSeek(handle, 0, 2, held.size) == 0 && ReadRecord(handle, record);
   if (!fine) {
     Say(side, side.file + " holds something else than this check's record.");
-  } else if (change(record, handle) && !WriteRecord(handle, record)) {
+  } else if (change(record, held) && !WriteRecord(handle, record)) {
     Say(side, "Cannot write " + side.file + ".");
     fine = false;
   }
@@ -355,7 +419,7 @@ std::string NoteName(const CheckSide& side, char tag, int slot) {
 // Step 1: a place in the record; the first side waits for the second.
 int Meet(CheckSide& side) {
   bool taken = false;
-  if (!Visit(side, [&](CheckRecord& r, int16_t) {
+  if (!Visit(side, [&](CheckRecord& r, const HeldCheckFile&) {
         if (r.id[0] == 0) {
           r = CheckRecord{};
           r.id[0] = side.id;
@@ -363,7 +427,7 @@ int Meet(CheckSide& side) {
           // Notes left by a check that did not finish.
           platform::DeleteFile(side.note);
           platform::DeleteFile(side.faultNote);
-          for (const char tag : {'C', 'V'}) {
+          for (const char tag : {'C', 'V', 'A'}) {
             for (const int slot : {0, 1}) platform::DeleteFile(NoteName(side, tag, slot));
           }
         } else if (r.id[1] == 0) {
@@ -389,7 +453,7 @@ int Meet(CheckSide& side) {
   for (;;) {
     bool met = false;
     bool stop = false;
-    if (!Visit(side, [&](CheckRecord& r, int16_t) {
+    if (!Visit(side, [&](CheckRecord& r, const HeldCheckFile&) {
           stop = !HeadHolds(side, r);
           met = r.id[1] != 0;
           return side.faultFound;
@@ -411,7 +475,7 @@ int Meet(CheckSide& side) {
 // that its open was refused (or for holdMs at most), then lets it go.
 bool HoldForProbe(CheckSide& side) {
   int16_t handle = -1;
-  const uint16_t result = OpenCheckFile(side, kOpenWaitMs, handle);
+  const uint16_t result = OpenCheckFile(side, handle);
   if (result != 0) {
     SayOpenFailure(side, result);
     return false;
@@ -493,7 +557,7 @@ bool Probe(CheckSide& side) {
     Fault(side, "this side's opens were never refused while the other side held " + side.file +
                     ": the locks do not reach across.");
   }
-  return Visit(side, [&](CheckRecord& r, int16_t) {
+  return Visit(side, [&](CheckRecord& r, const HeldCheckFile&) {
     HeadHolds(side, r);
     r.probe = finding;
     if (side.faultFound && r.fault == 0) r.fault = 1 + side.slot;
@@ -501,36 +565,89 @@ bool Probe(CheckSide& side) {
   });
 }
 
-// Step 3: this side's updates, each after reading the head and every
-// entry back: a count in the head, and an entry appended at the end.
-bool MakeUpdates(CheckSide& side) {
+// Step 3, in one of the side's processes: its `share` of the side's
+// updates, each after reading the head and every entry back: a count in
+// the head, and an entry appended at the end.
+bool MakeUpdates(CheckSide& side, int32_t share) {
   const int me = side.slot;
-  for (int32_t i = 0; i < side.options.updates; ++i) {
+  for (int32_t i = 0; i < share; ++i) {
     if (OtherFaultNoted(side)) return false;
     bool stop = false;
-    if (!Visit(side, [&](CheckRecord& r, int16_t handle) {
-          if (!HeadHolds(side, r) || !EntriesHold(side, handle, r)) {
+    if (!Visit(side, [&](CheckRecord& r, const HeldCheckFile& held) {
+          if (!HeadHolds(side, r) || !EntriesHold(side, held, r)) {
             if (side.faultFound && r.fault == 0) r.fault = 1 + me;
             stop = true;
             return side.faultFound;
           }
-          if (!AppendEntry(side, handle, r.total + 1)) {
+          // The head first and the entry last, just before the close, as
+          // the door writes a new account: the other side's next holder
+          // then finds the file grown by a write that came just before
+          // the lock was let go.
+          ++r.count[me];
+          ++r.total;
+          if (r.count[me] == side.options.updates) r.done[me] = kDoneUpdates;
+          if (!WriteRecord(held.handle, r) || !AppendEntry(side, held, r.count[me], r.total)) {
             Say(side, "Cannot write " + side.file + ".");
             stop = true;
             return false;
           }
-          ++r.count[me];
-          ++r.total;
           ++side.made;
-          if (side.made == side.options.updates) r.done[me] = kDoneUpdates;
-          return true;
-        })) {
+          return false;
+        }, VisitOpen::kAtTicks)) {
       return false;
     }
     if (stop) return false;
     if (side.options.updatePauseMs != 0) platform::DelayMs(side.options.updatePauseMs);
   }
   return true;
+}
+
+// How one of the side's processes ends, from what it found.
+int ProcessResult(const CheckSide& process, bool made) {
+  if (process.faultFound) return process.faultNoteMine ? kProcessFault : kProcessFaultNoted;
+  return made ? kProcessDone : kProcessStopped;
+}
+
+// Step 3: the side's updates, made by options.processes processes at once,
+// each its share; what each says is said once all have ended. False when
+// the updates were not all made (a fault is then in side's flags).
+bool MakeSideUpdates(CheckSide& side) {
+  const int32_t processes = std::max<int32_t>(1, side.options.processes);
+  std::vector<platform::ToolCopy> copies;
+  bool started = true;
+  for (int32_t p = 1; p <= processes && started; ++p) {
+    const int32_t share =
+        side.options.updates / processes + (p <= side.options.updates % processes ? 1 : 0);
+    platform::ToolCopy copy;
+    started = platform::StartToolCopy(
+        [&side, p, share](std::string& report) {
+          CheckSide process = side;
+          process.process = p;
+          process.made = 0;
+          process.report = &report;
+          return ProcessResult(process, MakeUpdates(process, share));
+        },
+        copy);
+    if (started) copies.push_back(copy);
+  }
+  bool made = started;
+  for (platform::ToolCopy& copy : copies) {
+    std::string report;
+    const int result = platform::WaitForToolCopy(copy, report);
+    for (std::size_t at = 0; at < report.size();) {
+      const std::size_t end = report.find('\n', at);
+      Say(side, report.substr(at, end - at));
+      at = end == std::string::npos ? report.size() : end + 1;
+    }
+    if (result == kProcessFault) side.faultNoteMine = true;
+    if (result == kProcessFault || result == kProcessFaultNoted) side.faultFound = true;
+    if (result != kProcessDone) made = false;
+  }
+  if (!started) Say(side, "Cannot start the processes that make this side's updates.");
+  // A fault note that none of this side's processes made is the other side's.
+  if (!side.faultNoteMine && FileIsThere(side.faultNote)) side.otherFault = true;
+  if (made) side.made = side.options.updates;
+  return made && !side.faultFound && !side.otherFault;
 }
 
 // Waits for the other side's note `tag`, or for its fault note; false on
@@ -576,8 +693,8 @@ int Finish(CheckSide& side) {
   const int32_t all = side.options.updates;
   CheckRecord last;
   const auto check = [&](bool whole) {
-    return Visit(side, [&](CheckRecord& r, int16_t handle) {
-      if (HeadHolds(side, r) && EntriesHold(side, handle, r)) {
+    return Visit(side, [&](CheckRecord& r, const HeldCheckFile& held) {
+      if (HeadHolds(side, r) && EntriesHold(side, held, r)) {
         if (r.count[me] != all || (!whole && r.done[other] != kDoneChecked)) {
           Fault(side, "the head of " + side.file + " counts " + std::to_string(r.count[me]) +
                           " of this side's " + std::to_string(all) + " updates" +
@@ -620,14 +737,26 @@ int Finish(CheckSide& side) {
   return Stopped(side) == kSharingFails ? kSharingFails : sound ? kSharingHolds : kSharingNotChecked;
 }
 
-// Leaving after a fault: the side that finds the other's fault note is the
-// last to use the file and removes both, with its own notes.
+// Leaving after a fault. A side whose processes have all stopped says so
+// in its note VSHARE.A<n>; the side that made the fault note VSHARE.FLT
+// waits for that note (for kFinishWaitMs at most) and then removes the
+// check's files, so that no process of either side still uses them.
 void LeaveAfterFault(CheckSide& side) {
-  if (side.slot < 0 || side.faultNoteMine || !side.otherFault) return;
-  platform::DeleteFile(side.faultNote);
+  if (side.slot < 0) return;
+  if (!side.faultNoteMine) {
+    const int16_t note = HandleCreateNew(ToAsciiz(NoteName(side, 'A', side.slot)).c_str());
+    if (note >= 0) HandleClose(note);
+    return;
+  }
+  const std::string stopped = NoteName(side, 'A', 1 - side.slot);
+  const uint64_t until = platform::MonotonicMs() + kFinishWaitMs;
+  while (!FileIsThere(stopped) && platform::MonotonicMs() < until) platform::DelayMs(kRetryMs);
   platform::DeleteFile(side.file);
-  platform::DeleteFile(NoteName(side, 'C', side.slot));
-  platform::DeleteFile(NoteName(side, 'V', side.slot));
+  platform::DeleteFile(side.note);
+  for (const char tag : {'C', 'V', 'A'}) {
+    for (const int slot : {0, 1}) platform::DeleteFile(NoteName(side, tag, slot));
+  }
+  platform::DeleteFile(side.faultNote);
 }
 
 }  // namespace
@@ -644,7 +773,7 @@ int RunSharingCheck(const SharingCheckOptions& options) {
     const bool probed = side.slot == 0 ? HoldForProbe(side) : Probe(side);
     const bool faulted = side.faultFound || side.otherFault;
     if (!probed && !faulted) return kSharingNotChecked;
-    if (probed && !MakeUpdates(side) && !side.faultFound && !side.otherFault) {
+    if (probed && !MakeSideUpdates(side) && !side.faultFound && !side.otherFault) {
       return kSharingNotChecked;
     }
     result = Finish(side);

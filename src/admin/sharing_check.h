@@ -10,10 +10,11 @@
 //     open must be refused while the file is held (the locks reach across);
 //     it says so in a second file, VSHARE.PRB, at which the first lets go,
 //     and then its open must succeed.
-//  3. Each side makes a number of updates under the lock, each of which
-//     reads the other's updates back first: a write under the lock on one
-//     side must be seen under the lock on the other (no cache in the way),
-//     or an update is lost, which both sides notice.
+//  3. Each side makes a number of updates under the lock, in several
+//     processes at once as a board's nodes on one host make them, each
+//     update reading every other update back first: a write under the lock
+//     on one side must be seen under the lock on the other (no cache in the
+//     way), or an update is lost, which both sides notice.
 //
 // The last side to finish removes the file. A mount that cannot hold the
 // locks at all answers the first open with DOS error 50.
@@ -33,6 +34,7 @@ struct SharingCheckOptions {
   uint32_t meetSeconds = 120;      // how long the first side waits for the second
   uint32_t holdMs = 30'000;        // the longest the first side holds the file in step 2
   int32_t updates = 100;           // updates each side makes in step 3
+  int32_t processes = 4;           // the side's processes that make them, at once (a host's nodes)
   uint32_t updatePauseMs = 0;      // between a side's updates (none: they meet at the lock)
   void (*say)(std::string_view line) = nullptr;  // where the report's lines go
 };

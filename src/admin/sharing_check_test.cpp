@@ -1,9 +1,11 @@
-// The sharing check: two sides in two processes on one local disk, where
-// the door's sharing holds; updates lost between them (as a host with an
-// old size loses them), which both sides report; a mount without locks; no
-// second side; a check left behind.
+// The sharing check: two sides in two processes on one local disk (each
+// making its updates in processes of its own), where the door's sharing
+// holds; updates lost between them (as a host with an old size loses
+// them), which both sides report; a mount without locks; no second side; a
+// check left behind.
 #include "admin/sharing_check.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -26,6 +28,16 @@ namespace {
 std::vector<std::string> Said;
 
 void Note(std::string_view line) { Said.emplace_back(line); }
+
+// The check's files still in `directory` (VSHARE.*).
+std::vector<std::string> CheckFilesIn(const std::string& directory) {
+  std::vector<std::string> left;
+  for (const auto& entry : std::filesystem::directory_iterator(directory)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind("VSHARE.", 0) == 0) left.push_back(name);
+  }
+  return left;
+}
 
 bool SaidText(const std::string& text) {
   for (const std::string& line : Said) {
@@ -70,8 +82,7 @@ TEST_F(SharingCheck, TwoSidesOnOneDiskFindThatLocksReachAcrossAndWritesAreSeen) 
     if (end.output.find("This is the first side") != std::string::npos) ++firsts;
   }
   EXPECT_EQ(firsts, 1);
-  EXPECT_FALSE(Exists("VSHARE.CHK")) << "the check's file is left behind";
-  EXPECT_FALSE(Exists("VSHARE.PRB")) << "the probe's note is left behind";
+  EXPECT_THAT(CheckFilesIn(Path("")), ::testing::IsEmpty());
 }
 
 // Runs both sides at once while `spoil` changes VSHARE.CHK behind their
@@ -142,8 +153,7 @@ TEST_F(SharingCheck, UpdatesLostBetweenTheSidesAreAFaultOnBothSidesAtOnce) {
     }
     // Neither side waits out the other: the fault is in the file for both.
     EXPECT_LT(seconds, 30);
-    EXPECT_FALSE(Exists("VSHARE.CHK")) << "the check's file is left behind";
-    EXPECT_FALSE(Exists("VSHARE.FLT")) << "the fault's note is left behind";
+    EXPECT_THAT(CheckFilesIn(Path("")), ::testing::IsEmpty());
   }
 }
 
@@ -162,7 +172,7 @@ TEST_F(SharingCheck, WithoutASecondSideNothingIsCheckedAndTheFileGoes) {
 }
 
 TEST_F(SharingCheck, ACheckLeftBehindIsNamedAndKept) {
-  Write("VSHARE.CHK", "VSHARE1 1a 2b 3 3 6 2 1 0 0 0 0");
+  Write("VSHARE.CHK", "VSHARE2 1a 2b 3 3 6 2 1 0 0 0 0");
   EXPECT_EQ(RunSharingCheck(options), kSharingNotChecked);
   EXPECT_TRUE(SaidText("is left from a check that did not finish")) << Said.back();
   EXPECT_TRUE(Exists("VSHARE.CHK"));

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,6 +46,21 @@ ProcessIdentity ThisProcess();
 // when it has none.
 std::string UserNameOf(uint32_t user);
 std::string GroupNameOf(uint32_t group);
+
+// A copy of the tool that runs beside it, as a second node runs beside the
+// first on one host: a forked process that runs `work` and ends with its
+// result as its exit code; the text `work` leaves in its report reaches
+// the tool through a pipe. Start copies while no handle is open: a copy
+// would hold the handle's sharing too. The copy runs no exit steps.
+struct ToolCopy {
+  int process = -1;  // the copy's process id; -1 once it is waited for
+  int report = -1;   // the read end of its report's pipe
+};
+// False (nothing started) when the host cannot start a process.
+bool StartToolCopy(const std::function<int(std::string& report)>& work, ToolCopy& copy);
+// Waits for the copy to end; gives its result and its report. A copy that
+// ended some other way (a signal) gives 1, with what it reported.
+int WaitForToolCopy(ToolCopy& copy, std::string& report);
 
 namespace testing {
 

@@ -30,30 +30,71 @@ done
 
 (( short )) || source "$here/measure.sh"
 
+# vortan-admin check-sharing on hosts 4 and 5 at once, meeting in `dir` (as
+# the hosts see it); each side's report in $MH_WORK/NAME-hN.out. Sets
+# MH_CHECK_EXIT4 and MH_CHECK_EXIT5 and MH_CHECK_SECONDS.
+mh_check_sharing() {
+  local dir=$1 name=$2 n started=$SECONDS pid4 pid5
+  for n in 4 5; do
+    mh_in "$n" "$build/vortan-admin" check-sharing "$dir" --meet-seconds 60 \
+      >"$MH_WORK/$name-h$n.out" 2>&1 &
+    eval "pid$n=\$!"
+  done
+  wait "$pid4"; MH_CHECK_EXIT4=$?
+  wait "$pid5"; MH_CHECK_EXIT5=$?
+  MH_CHECK_SECONDS=$(( SECONDS - started ))
+}
+
+# Requires the check `name` to have found a fault on both sides (exit 4,
+# a line "FAULT: "), and says what each found first.
+mh_require_fault_found() {
+  local name=$1 what=$2 n status
+  for n in 4 5; do
+    status="MH_CHECK_EXIT$n"
+    [ "${!status}" = 4 ] && grep -q '^FAULT: ' "$MH_WORK/$name-h$n.out" ||
+      mh_fail "the sharing check on $what, host $n (exit ${!status}): $(cat "$MH_WORK/$name-h$n.out")"
+  done
+  mh_say "the sharing check on $what, hosts 4 and 5: a fault on both sides, exit 4, in $MH_CHECK_SECONDS s"
+  for n in 4 5; do grep -m1 '^FAULT: ' "$MH_WORK/$name-h$n.out" | cut -c1-160 | sed "s/^/multihost:   host $n: /"; done
+}
+
 # The sharing check, once on host 4 and once on host 5, meeting on the
 # volume: both find that the locks reach across and that writes under the
 # lock are seen.
 mh_in 1 mkdir -p "$MH_MOUNT/CHECK"
+mh_check_sharing "$MH_MOUNT/CHECK" check
 for n in 4 5; do
-  mh_in "$n" "$build/vortan-admin" check-sharing "$MH_MOUNT/CHECK" --meet-seconds 60 \
-    >"$MH_WORK/check-h$n.out" 2>&1 &
-  eval "check$n=\$!"
-done
-wait "$check4"; status4=$?
-wait "$check5"; status5=$?
-for n in 4 5; do
-  status_var="status$n"
+  status_var="MH_CHECK_EXIT$n"
   [ "${!status_var}" = 0 ] && grep -q '^Locks reach across' "$MH_WORK/check-h$n.out" &&
     grep -q '^Writes under the lock are seen across' "$MH_WORK/check-h$n.out" ||
     mh_fail "the sharing check on host $n (exit ${!status_var}): $(cat "$MH_WORK/check-h$n.out")"
 done
-mh_in 1 test ! -e "$MH_MOUNT/CHECK/VSHARE.CHK" || mh_fail "the sharing check left VSHARE.CHK"
-mh_say "the sharing check on hosts 4 and 5: the locks reach across, writes under the lock are seen"
+mh_in 1 sh -c "! ls '$MH_MOUNT/CHECK/' | grep -q ." ||
+  mh_fail "the sharing check left files: $(mh_in 1 ls "$MH_MOUNT/CHECK")"
+mh_say "the sharing check on hosts 4 and 5: the locks reach across, writes under the lock are seen ($MH_CHECK_SECONDS s)"
 
-# The sharing check where the sharing fails: hosts 4 and 5 mount a second
-# volume that keeps GlusterFS's own settings (its client caches on), with
-# the mount options of the first. Each side must find the fault and end
-# with 4, neither waiting out the other.
+# The sharing check where the sharing fails. First the same volume mounted
+# a second time on hosts 4 and 5, with a size kept for a second
+# (attribute-timeout=1), which loses new accounts' records (README.md):
+# each side must find the fault and end with 4, neither waiting out the
+# other.
+if [ "$MH_FS" = glusterfs ]; then
+  stale="$MH_WORK/stale"
+  mkdir -p "$stale"
+  for n in 4 5; do
+    mh_in "$n" mount -t glusterfs -o "$MH_STALE_MOUNT_OPTIONS" "$(mh_addr 1):/$MH_VOLUME" "$stale" ||
+      mh_fail "the stale mount on host $n"
+  done
+  mh_in 4 mkdir -p "$stale/STALECHK"
+  mh_check_sharing "$stale/STALECHK" stale-check
+  for n in 4 5; do mh_in "$n" umount "$stale" || mh_fail "the stale mount stays on host $n"; done
+  mh_require_fault_found stale-check "a mount that keeps a size for a second ($MH_STALE_MOUNT_OPTIONS)"
+  mh_in 1 sh -c "! ls '$MH_MOUNT/STALECHK/' | grep -q ." ||
+    mh_fail "the sharing check on the stale mount left files: $(mh_in 1 ls "$MH_MOUNT/STALECHK")"
+fi
+
+# Then (long form) a second volume that keeps GlusterFS's own settings (its
+# client caches on), mounted with the options of the first.
 if (( ! short )) && [ "$MH_FS" = glusterfs ]; then
   stale="$MH_WORK/stale"
   mkdir -p "$stale"
@@ -63,23 +104,9 @@ if (( ! short )) && [ "$MH_FS" = glusterfs ]; then
       mh_fail "the second volume's mount on host $n"
   done
   mh_in 4 mkdir -p "$stale/CHECK"
-  started=$SECONDS
-  for n in 4 5; do
-    mh_in "$n" "$build/vortan-admin" check-sharing "$stale/CHECK" --meet-seconds 60 \
-      >"$MH_WORK/stale-check-h$n.out" 2>&1 &
-    eval "check$n=\$!"
-  done
-  wait "$check4"; status4=$?
-  wait "$check5"; status5=$?
-  took=$(( SECONDS - started ))
+  mh_check_sharing "$stale/CHECK" default-check
   for n in 4 5; do mh_in "$n" umount "$stale" || mh_fail "the second volume stays mounted on host $n"; done
-  for n in 4 5; do
-    status_var="status$n"
-    [ "${!status_var}" = 4 ] && grep -q '^FAULT: ' "$MH_WORK/stale-check-h$n.out" ||
-      mh_fail "the sharing check on GlusterFS's own settings, host $n (exit ${!status_var}): $(cat "$MH_WORK/stale-check-h$n.out")"
-  done
-  mh_say "the sharing check on a volume with GlusterFS's own settings (caches on), hosts 4 and 5: a fault on both sides, exit 4, in $took s"
-  for n in 4 5; do grep -m1 '^FAULT: ' "$MH_WORK/stale-check-h$n.out" | cut -c1-160 | sed "s/^/multihost:   host $n: /"; done
+  mh_require_fault_found default-check "a volume with GlusterFS's own settings (caches on)"
 fi
 
 # A host killed while its door holds the account file: host 4's door is

@@ -25,6 +25,9 @@ MH_VOLUME_OPTIONS=(
 # MH_GLUSTER_MOUNT_OPTIONS replaces them, to show what a run catches (see
 # README.md).
 MH_MOUNT_OPTIONS=${MH_GLUSTER_MOUNT_OPTIONS:-direct-io-mode=enable,attribute-timeout=0,entry-timeout=0}
+# The mount where the sharing check must find a fault: a size kept for a
+# second.
+MH_STALE_MOUNT_OPTIONS=direct-io-mode=enable,attribute-timeout=1,entry-timeout=0
 
 mh_gluster() { local n=$1; shift; mh_in "$n" gluster --mode=script "$@"; }
 
