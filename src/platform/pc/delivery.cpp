@@ -59,7 +59,7 @@ bool PumpLines(Machine& machine) {
   for (Com& com : machine.coms) {
     if (LineAnswers(com)) more = PumpLine(com) || more;
   }
-  if (internal::TestMode()) {
+  if (machine.shortcuts.checked) {
     for (size_t i = 0; i < machine.coms.size(); ++i) {
       machine.shortcuts.pumpedUarts[i] = WhatThePumpSees(machine.coms[i].uart);
     }
@@ -100,27 +100,56 @@ bool AllLinesIdleUntilTouched(const Machine& machine) {
 }
 
 // Until when the next service points would find nothing to do, as things
-// are now (line_backend.h): kBusyNow, a time, or kQuietUntilTouched.
-uint64_t QuietUntil(Machine& machine) {
-  if (machine.callsUntilDelivery > 0) return kBusyNow;
-  uint64_t until = kQuietUntilTouched;
+// are now (line_backend.h).
+LineQuiet QuietUntil(Machine& machine) {
+  if (machine.callsUntilDelivery > 0) return kLineBusy;
+  LineQuiet quiet;
   for (const Com& com : machine.coms) {
-    if (LineAnswers(com)) until = std::min(until, LineQuietUntil(com));
-    if (until == kBusyNow) return kBusyNow;
+    if (!LineAnswers(com)) continue;
+    const LineQuiet line = LineQuietUntil(com);
+    if (LineBusy(line)) return kLineBusy;
+    quiet.untilUs = std::min(quiet.untilUs, line.untilUs);
+    quiet.untilHostUs = std::min(quiet.untilHostUs, line.untilHostUs);
   }
   UpdateInterruptLines();
-  return (machine.pic.irr & static_cast<uint8_t>(~machine.pic.imr)) == 0 ? until : kBusyNow;
+  return (machine.pic.irr & static_cast<uint8_t>(~machine.pic.imr)) == 0 ? quiet : kLineBusy;
 }
 
-// The rest of a settled machine holds until its time comes, and under
-// test only while the machine, as it is now, still has nothing to do. One
-// that a change should have ended is counted, and not taken.
+// The two clocks of a rest (line_backend.h), each read once, when first
+// asked, so that a rest and its check under test see the same time.
+struct RestClocks {
+  uint64_t platformUs = 0;
+  uint64_t hostUs = 0;
+  bool platformRead = false;
+  bool hostRead = false;
+};
+
+// Whether a time the lines gave has come.
+bool Came(const LineQuiet& quiet, RestClocks& clocks) {
+  if (quiet.untilUs != kQuietUntilTouched) {
+    if (!clocks.platformRead) clocks.platformUs = internal::MonotonicUs();
+    clocks.platformRead = true;
+    if (clocks.platformUs >= quiet.untilUs) return true;
+  }
+  if (quiet.untilHostUs != kQuietUntilTouched) {
+    if (!clocks.hostRead) clocks.hostUs = internal::HostMonotonicUs();
+    clocks.hostRead = true;
+    if (clocks.hostUs >= quiet.untilHostUs) return true;
+  }
+  return false;
+}
+
+// The rest of a settled machine holds until its times come, and under test
+// only while the machine, as it is now, would rest at least as long: one
+// that a change should have ended or shortened is counted, and not taken.
 bool StaysSettled(Machine& machine) {
-  const uint64_t until = machine.shortcuts.quietUntil;
-  if (until == kBusyNow) return false;
-  const uint64_t now = until == kQuietUntilTouched ? 0 : internal::MonotonicUs();
-  if (now >= until) return false;
-  if (!internal::TestMode() || QuietUntil(machine) > now) return true;
+  const LineQuiet quiet = machine.shortcuts.quiet;
+  RestClocks clocks;
+  if (LineBusy(quiet) || Came(quiet, clocks)) return false;
+  if (!machine.shortcuts.checked) return true;
+  const LineQuiet now = QuietUntil(machine);
+  const bool asLong = now.untilUs >= quiet.untilUs && now.untilHostUs >= quiet.untilHostUs;
+  if (!LineBusy(now) && !Came(now, clocks) && asLong) return true;
   ++machine.shortcuts.missed;
   return false;
 }
@@ -131,7 +160,7 @@ bool StaysSettled(Machine& machine) {
 // counted, and pumps.
 bool SkipsThePump(Machine& machine) {
   if (machine.shortcuts.touched || !AllLinesIdleUntilTouched(machine)) return false;
-  if (!internal::TestMode()) return true;
+  if (!machine.shortcuts.checked) return true;
   for (size_t i = 0; i < machine.coms.size(); ++i) {
     if (machine.shortcuts.pumpedUarts[i] != WhatThePumpSees(machine.coms[i].uart)) {
       ++machine.shortcuts.missed;
@@ -180,7 +209,7 @@ void RunService() {
     if (deliver) Deliver(machine);
     if (!more || !stepping) break;
   }
-  if (stepping) machine.shortcuts.quietUntil = QuietUntil(machine);  // the outer run: a handler's runs see its work under way
+  if (stepping) machine.shortcuts.quiet = QuietUntil(machine);  // the outer run: a handler's runs see its work under way
 }
 
 void ServiceAtCall() {

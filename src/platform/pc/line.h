@@ -44,6 +44,10 @@ struct Line {
   uint64_t hostWrites = 0;
   int waitId = 0;            // the idle wait's source for the line, and what it watches now
   LineWatch watching;
+  // Set by the backend as it attaches: a pump from inside a handler moves
+  // nothing unless the handler's call touched the UART (the line's timed
+  // work waits for the service point's own run).
+  bool idleUntilTouched = false;
 };
 
 struct Com {
@@ -90,13 +94,10 @@ void RefreshModemInputs(Com& com);  // before the CPU reads MSR
 // or ends).
 void FlushLine(Com& com);
 // The backend's own answers (line_backend.h), kind-free for the service point.
-inline uint64_t LineQuietUntil(const Com& com) {
+inline LineQuiet LineQuietUntil(const Com& com) {
   const LineBackend* backend = com.line.backend;
-  return backend->quietUntil == nullptr ? kBusyNow : backend->quietUntil(com);
+  return backend->quietUntil == nullptr ? kLineBusy : backend->quietUntil(com);
 }
-inline bool LineIdleUntilTouched(const Com& com) {
-  const LineBackend* backend = com.line.backend;
-  return backend->idleUntilTouched != nullptr && backend->idleUntilTouched(com);
-}
+inline bool LineIdleUntilTouched(const Com& com) { return com.line.idleUntilTouched; }
 
 }  // namespace platform::pc

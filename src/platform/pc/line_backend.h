@@ -11,9 +11,22 @@ namespace platform::pc {
 
 struct Com;
 
-// What LineBackend::quietUntil gives besides a time.
+// Until when a line has nothing to do (LineBackend::quietUntil), in
+// microseconds on two clocks: the platform's monotonic clock (the test
+// clock under test: a byte the receive pace holds back) and the host's
+// (what runs in real time whatever the test clock does: the next read
+// after one that found nothing). The line is quiet until the earlier of
+// the two comes; either kBusyNow means it has work now.
 constexpr uint64_t kBusyNow = 0;                   // there is work now, or the line moves by the clock itself
 constexpr uint64_t kQuietUntilTouched = UINT64_MAX;  // nothing timed waits
+
+struct LineQuiet {
+  uint64_t untilUs = kQuietUntilTouched;      // the platform's monotonic clock
+  uint64_t untilHostUs = kQuietUntilTouched;  // the host's monotonic clock
+};
+
+constexpr LineQuiet kLineBusy{kBusyNow, kBusyNow};
+inline bool LineBusy(const LineQuiet& quiet) { return quiet.untilUs == kBusyNow || quiet.untilHostUs == kBusyNow; }
 
 // What the idle wait is to watch for a line: a host descriptor and its
 // poll(2) events, or no descriptor (-1).
@@ -24,7 +37,9 @@ struct LineWatch {
 };
 
 // Every step takes the COM port whose line it is. Those marked "may be
-// nullptr" are left out by a backend that has nothing to do there.
+// nullptr" are left out by a backend that has nothing to do there. One
+// fact a backend sets in the line itself as it attaches, since every
+// handler's service point asks for it: Line::idleUntilTouched.
 struct LineBackend {
   // One turn of the line: bytes between the line and the UART, the modem
   // inputs, timed work. True when more is due at once (the service point
@@ -49,15 +64,10 @@ struct LineBackend {
   // watch).
   LineWatch (*watch)(const Com& com);
   void (*ready)(Com& com);
-  // Until when (the monotonic clock in microseconds) a service point would
-  // find nothing to do on the line, unless the program touches its UART or
-  // the host reports the line ready: kBusyNow, a time, or
-  // kQuietUntilTouched. May be nullptr (always busy).
-  uint64_t (*quietUntil)(const Com& com);
-  // True when a pump from inside a handler would move nothing unless the
-  // handler's call touched the UART: the line's timed work waits for the
-  // service point's own run. May be nullptr (false).
-  bool (*idleUntilTouched)(const Com& com);
+  // Until when a service point would find nothing to do on the line,
+  // unless the program touches its UART or the host reports the line ready
+  // (LineQuiet). May be nullptr (always busy).
+  LineQuiet (*quietUntil)(const Com& com);
   // Detaches the line: its descriptors closed or given back, its record
   // cleared.
   void (*close)(Com& com);

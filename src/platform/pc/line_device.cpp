@@ -70,8 +70,7 @@ void LookAtModemInputs(Com& com) { ModemLookForRead(com, DeviceOf(com)); }
 bool Flush(Com& com) { return StreamFlush(com, DeviceOf(com).stream); }
 LineWatch Watch(const Com& com) { return StreamWatch(com, DeviceOf(com).stream); }
 void Ready(Com& com) { StreamReady(DeviceOf(com).stream); }
-uint64_t QuietUntil(const Com& com) { return StreamQuietUntil(com, DeviceOf(com).stream); }
-bool IdleUntilTouched(const Com& com) { return !DeviceOf(com).device.modemLines; }
+LineQuiet QuietUntil(const Com& com) { return StreamQuietUntil(com, DeviceOf(com).stream); }
 
 void Close(Com& com) {
   DeviceLine& line = DeviceOf(com);
@@ -89,13 +88,13 @@ constexpr LineBackend kDeviceLine = {
     .watch = &Watch,
     .ready = &Ready,
     .quietUntil = &QuietUntil,
-    .idleUntilTouched = &IdleUntilTouched,
     .close = &Close,
 };
 
 void Attach(Com& com, const DeviceHandle& device, bool telnet) {
   DeviceLine& line = Devices[com.number - 1];
   AttachLine(com, kDeviceLine, &line);  // whatever was there is closed first
+  com.line.idleUntilTouched = !device.modemLines;  // a device with modem lines is looked at by the clock
   line = DeviceLine{};
   line.device = device;
   StreamLine& stream = line.stream;

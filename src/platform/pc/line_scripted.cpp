@@ -112,7 +112,6 @@ constexpr LineBackend kScriptedLine = {
     .watch = nullptr,
     .ready = nullptr,
     .quietUntil = nullptr,  // it moves by the test clock: never quiet
-    .idleUntilTouched = nullptr,
     .close = &Close,
 };
 

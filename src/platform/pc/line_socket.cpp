@@ -41,8 +41,7 @@ void HangUp(Com& com) {
 bool Flush(Com& com) { return StreamFlush(com, StreamOf(com)); }
 LineWatch Watch(const Com& com) { return StreamWatch(com, StreamOf(com)); }
 void Ready(Com& com) { StreamReady(StreamOf(com)); }
-uint64_t QuietUntil(const Com& com) { return StreamQuietUntil(com, StreamOf(com)); }
-bool IdleUntilTouched(const Com&) { return true; }
+LineQuiet QuietUntil(const Com& com) { return StreamQuietUntil(com, StreamOf(com)); }
 
 void Close(Com& com) {
   SocketLine& socket = SocketOf(com);
@@ -60,7 +59,6 @@ constexpr LineBackend kSocketLine = {
     .watch = &Watch,
     .ready = &Ready,
     .quietUntil = &QuietUntil,
-    .idleUntilTouched = &IdleUntilTouched,
     .close = &Close,
 };
 
@@ -70,6 +68,7 @@ bool AttachSocket(Com& com, int fd, bool telnet) {
   if (!SocketUsable(fd)) return false;
   SocketLine& socket = Sockets[com.number - 1];
   AttachLine(com, kSocketLine, &socket);  // whatever was there is closed first
+  com.line.idleUntilTouched = true;  // unpaced: nothing of its own moves inside a handler
   socket = SocketLine{};
   socket.noDelayBefore = SocketTakeNoDelay(fd);
   StreamLine& stream = socket.stream;

@@ -16,18 +16,18 @@ namespace platform::pc {
 // and by Unsettle.
 struct ServiceShortcuts {
   // The last service point left nothing to move: no byte on its way, no
-  // interrupt requested, no read the clock makes due. Until something is
-  // unsettled, or this time comes (the monotonic clock in microseconds;
-  // kQuietUntilTouched for none), a service point has nothing to do;
-  // kBusyNow: it has work.
-  uint64_t quietUntil = kBusyNow;
+  // interrupt requested. Until something is unsettled, or a time the lines
+  // gave comes (line_backend.h), a service point has nothing to do.
+  LineQuiet quiet = kLineBusy;
   // The program or the host has touched what the lines' pump looks at
   // since the last pump (a register write, RBR read, a line seen ready);
   // a handler's service point that follows no touch skips the pump.
   bool touched = true;
-  // Under test every shortcut taken is checked against the machine as it
-  // is: those a change should have ended (an Unsettle forgotten) are
-  // counted here, and the service point does its whole work instead.
+  // Under test (set by the test reset) every shortcut taken is checked
+  // against the machine as it is: those a change should have ended (an
+  // Unsettle forgotten) are counted here, and the service point does its
+  // whole work instead.
+  bool checked = false;
   uint32_t missed = 0;
   std::array<uint64_t, 4> pumpedUarts{};  // what each UART showed the last pump, under test
   uint64_t rests = 0;  // service points that found the machine settled, for the tests
@@ -54,7 +54,7 @@ struct Machine {
 // The backends never call it; their state changes outside a service point
 // only through line.cpp.
 inline void Unsettle(Machine& machine) {
-  machine.shortcuts.quietUntil = kBusyNow;
+  machine.shortcuts.quiet = kLineBusy;
   machine.shortcuts.touched = true;
 }
 

@@ -45,11 +45,8 @@ bool IsPicPort(uint16_t port) { return port == kPicCommandPort || port == kPicMa
 // opens the line). The other reads only lower interrupt sources; an MSR
 // read that finds a device's modem lines moved is on a line that never
 // lets the service point rest.
-bool GivesWork(uint16_t port, bool write) {
-  if (write) return port != kPicCommandPort;
-  const Com* com = ComAtPort(port);
-  return com != nullptr && (port == com->base || !com->line.opened);
-}
+bool WriteGivesWork(uint16_t port) { return port != kPicCommandPort; }
+bool ReadGivesWork(const Com& com, uint16_t port) { return port == com.base || !com.line.opened; }
 
 }  // namespace
 
@@ -76,7 +73,7 @@ uint8_t PortIn(uint16_t port) {
     pc::UpdateInterruptLines();
     value = pc::PicRead(pc::ThePc().pic, port);
   } else if (pc::Com* com = pc::ComAtPort(port)) {
-    if (pc::GivesWork(port, false)) pc::Unsettle(pc::ThePc());
+    if (pc::ReadGivesWork(*com, port)) pc::Unsettle(pc::ThePc());
     pc::OpenLineOnce(*com);
     if (pc::LineAnswers(*com)) {
       const int offset = port - com->base;
@@ -90,7 +87,7 @@ uint8_t PortIn(uint16_t port) {
 
 void PortOut(uint16_t port, uint8_t value) {
   pc::EnsureServiceHook();
-  if (pc::GivesWork(port, true)) pc::Unsettle(pc::ThePc());
+  if (pc::WriteGivesWork(port)) pc::Unsettle(pc::ThePc());
   if (pc::IsPicPort(port)) {
     pc::PicWrite(pc::ThePc().pic, port, value);
   } else if (pc::Com* com = pc::ComAtPort(port)) {
@@ -157,6 +154,7 @@ void ResetPc() {
   pc::Machine& machine = pc::ThePc();
   for (pc::Com& com : machine.coms) pc::CloseLine(com);
   machine = pc::MakeMachine();
+  machine.shortcuts.checked = true;  // the test platform checks every shortcut
 }
 
 }  // namespace internal

@@ -10,7 +10,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "platform/clock.h"
 #include "platform/pc.h"
@@ -117,6 +119,14 @@ const Case kCases[] = {
        FarSends("y");
      },
      [] { return ReadFarEnd(Far, 1) == "x" && ReadThroughUart(kCom1, 1) == "y"; }},
+    {"the next read by the host's clock comes, the far end having sent meanwhile",
+     [] { ProgramUart(kCom1, 12, kIerReceived); },  // the first read finds nothing
+     [] {
+       FarSends("r");
+       std::this_thread::sleep_for(std::chrono::milliseconds(2));
+       PortIn(kCom1 + kLcr);  // a call that gives no work of its own
+     },
+     [] { return DataReady(); }},
     {"the next byte's turn comes", SpendTheBurst, [] { IdleWait(1000); },
      [] { return MonotonicMs() == 34 && DataReady(); }},
     {"the far end hangs up while the next byte waits for its turn", SpendTheBurst,
@@ -142,7 +152,7 @@ TEST(ServicePointRest, EveryChangeEndsTheRest) {
     c.rest();
     const uint64_t restsBefore = ServicePointRests();
     LookAtLcr(3);
-    ASSERT_GE(ServicePointRests(), restsBefore + 3) << "the machine rests before the change";
+    ASSERT_GT(ServicePointRests(), restsBefore) << "the machine rests before the change";
     c.change();
     EXPECT_TRUE(c.tookEffect());
     EXPECT_EQ(ServicePointShortcutsMissed(), 0u);

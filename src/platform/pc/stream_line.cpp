@@ -45,24 +45,27 @@ void StreamHungUp(Com& com, StreamLine& stream) {
   UartSetModemInputs(com.uart, 0);
 }
 
-uint64_t StreamQuietUntil(const Com& com, const StreamLine& stream) {
+LineQuiet StreamQuietUntil(const Com& com, const StreamLine& stream) {
+  constexpr LineQuiet kForGood{};
   const StreamIn& in = stream.in;
-  if (!stream.out.batching) return kBusyNow;  // paced by the clock
-  if (UartTransmitWaiting(com.uart) || com.uart.shifting) return kBusyNow;
-  if (!stream.open || !StreamReceiving(com, stream)) return kQuietUntilTouched;
-  if (in.reported) return kBusyNow;  // the host has news of the descriptor for the next turn
-  if (stream.telnet && stream.telnetFilter.answerLength > 0) return kBusyNow;
+  if (!stream.out.batching) return kLineBusy;  // paced by the clock
+  if (UartTransmitWaiting(com.uart) || com.uart.shifting) return kLineBusy;
+  if (!stream.open || !StreamReceiving(com, stream)) return kForGood;
+  if (in.reported) return kLineBusy;  // the host has news of the descriptor for the next turn
+  if (stream.telnet && stream.telnetFilter.answerLength > 0) return kLineBusy;
   const bool wants = StreamWantsByte(com, stream);
-  const bool heldBack = wants && in.heldBackUntilUs != 0;  // by the pace, until then
-  if (!in.aheadControl.empty()) return heldBack ? in.heldBackUntilUs : kBusyNow;
-  if (UartReceiverFull(com.uart)) return kQuietUntilTouched;  // until the program reads RBR
-  if (!wants) return kBusyNow;  // held for flow control: read ahead by the clock
-  if (heldBack) return in.heldBackUntilUs;
-  if (!in.ahead.empty()) return kBusyNow;
+  const LineQuiet heldBack{wants && in.heldBackUntilUs != 0 ? in.heldBackUntilUs : kBusyNow};  // by the pace
+  if (!in.aheadControl.empty()) return heldBack;
+  if (UartReceiverFull(com.uart)) return kForGood;  // until the program reads RBR
+  if (!wants) return kLineBusy;  // held for flow control: read ahead by the clock
+  if (heldBack.untilUs != kBusyNow) return heldBack;
+  if (!in.ahead.empty()) return kLineBusy;
+  if (in.readyHint || in.lookedBeforeBatch) return kLineBusy;
   // While a batch gathers the far end is read only when the idle wait
-  // sees it ready (or before the batch goes out, which needs a byte sent).
-  if (stream.out.length > 0 && !in.readyHint && !in.lookedBeforeBatch) return kQuietUntilTouched;
-  return kBusyNow;
+  // sees it ready (or before the batch goes out, which needs a byte sent);
+  // otherwise the next read is due by the host's clock.
+  if (stream.out.length > 0) return kForGood;
+  return LineQuiet{kQuietUntilTouched, in.quietUntilUs == 0 ? kBusyNow : in.quietUntilUs};
 }
 
 }  // namespace platform::pc

@@ -121,7 +121,7 @@ bool StreamFlush(Com& com, StreamLine& stream);
 // After the backend has closed the descriptor of a hang-up: the line is
 // down, its modem inputs low.
 void StreamHungUp(Com& com, StreamLine& stream);
-uint64_t StreamQuietUntil(const Com& com, const StreamLine& stream);
+LineQuiet StreamQuietUntil(const Com& com, const StreamLine& stream);
 uint8_t StreamModemInputs(const StreamLine& stream);  // CTS, DSR and DCD of a line without modem lines
 
 // stream_send.cpp: the send half.
