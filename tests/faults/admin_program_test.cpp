@@ -5,16 +5,13 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -45,23 +42,6 @@ AdminProcess StartOnBoard(const e2e::TestBoard& board, std::vector<std::string> 
                              board::DoorLogFile(board.root)});
   admin.pid = e2e::StartAdmin(args, admin.out, admin.err, fileLimit);
   return admin;
-}
-
-// True once the process sleeps in a wait (poll, ppoll or a nanosleep), as
-// the retrying open does between its tries; false after `ms` without one.
-bool SleepsInAWait(pid_t pid, int ms) {
-  const auto start = std::chrono::steady_clock::now();
-  while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(ms)) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/syscall");
-    long number = -1;
-    if (in >> number &&
-        (number == SYS_poll || number == SYS_ppoll || number == SYS_nanosleep ||
-         number == SYS_clock_nanosleep)) {
-      return true;
-    }
-    SleepMs(5);
-  }
-  return false;
 }
 
 class AdminProgram : public ::testing::Test {

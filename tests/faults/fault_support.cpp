@@ -6,10 +6,12 @@
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <fstream>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -119,6 +121,21 @@ bool DoorEnded(const e2e::DoorSession& door) {
 }
 
 void SleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+bool SleepsInAWait(pid_t pid, int ms) {
+  const auto start = std::chrono::steady_clock::now();
+  while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(ms)) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/syscall");
+    long number = -1;
+    if (in >> number &&
+        (number == SYS_poll || number == SYS_ppoll || number == SYS_nanosleep ||
+         number == SYS_clock_nanosleep)) {
+      return true;
+    }
+    SleepMs(5);
+  }
+  return false;
+}
 
 bool WaitForFile(const std::string& path, int ms) {
   for (int waited = 0; waited < ms; waited += 20) {

@@ -3,6 +3,8 @@
 // the door may not write, and a door started under a file size limit.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -70,6 +72,11 @@ bool LogHas(const e2e::TestBoard& board, const std::string& text);
 
 // True once the door's process has ended (it is not reaped).
 bool DoorEnded(const e2e::DoorSession& door);
+
+// True once the process sleeps in a wait (poll, ppoll or a nanosleep), as
+// the retrying open does between its tries; false after `ms` of real time
+// without one.
+bool SleepsInAWait(pid_t pid, int ms);
 
 // Sleeps `ms` of real time (for a hold that lasts while the door retries).
 void SleepMs(int ms);

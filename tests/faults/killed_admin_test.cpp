@@ -11,12 +11,10 @@
 // the change cut short, after which nothing of it is left. And a real
 // SIGKILL inside the one large write of a big purge and a big import.
 #include <gtest/gtest.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -128,19 +126,10 @@ class KilledAdmin : public ::testing::Test {
     std::vector<std::string> all = {"--bank", Dir(), "--log", board::DoorLogFile(board.root)};
     all.insert(all.end(), args.begin(), args.end());
     const pid_t pid = e2e::StartAdmin(all, board.root + "/admin.out", board.root + "/admin.err");
-    for (int waited = 0; waited < kLostAfterMs && !AdminWaits(pid); waited += 5) SleepMs(5);
+    EXPECT_TRUE(SleepsInAWait(pid, kLostAfterMs)) << "the admin program never waited";
     if (!StopForTracing(pid, error)) return pid;
     held.Release();
     return pid;
-  }
-
-  // True while the process sleeps in a wait, as the retrying open does
-  // between its tries.
-  static bool AdminWaits(pid_t pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/syscall");
-    long number = -1;
-    return in >> number && (number == SYS_poll || number == SYS_ppoll ||
-                            number == SYS_nanosleep || number == SYS_clock_nanosleep);
   }
 
   // A door's deposit of 5 minutes for kKeeper.

@@ -120,6 +120,52 @@ bool Reached(pid_t pid, const __ptrace_syscall_info& info, const StepStart& star
   return ++reached == start.waypoints.size();
 }
 
+// Where a step of the traced door came to.
+enum class Came { kEntry, kEnded, kLost, kNotLetGo };
+
+// Lets the door run on to the entry of its next system call, passing on a
+// signal it was stopped for (`deliver`, kept for the next call when the
+// stop was one). kEntry with `info` read; kEnded once it has ended;
+// kLost when it cannot be waited for, kNotLetGo when it cannot be let go
+// on (`error` says which).
+Came NextEntry(pid_t pid, int& deliver, __ptrace_syscall_info& info, std::string& error) {
+  for (;;) {
+    if (ptrace(PTRACE_SYSCALL, pid, nullptr, deliver) != 0) {
+      error = std::string("cannot let the door go on: ") + std::strerror(errno);
+      return Came::kNotLetGo;
+    }
+    deliver = 0;
+    int status = 0;
+    if (!WaitStop(pid, status)) {
+      error = "lost the door";
+      return Came::kLost;
+    }
+    if (WIFEXITED(status) || WIFSIGNALED(status)) return Came::kEnded;
+    const int signal = WSTOPSIG(status);
+    if (signal != kSyscallStop) {
+      if ((status >> 16) == 0) deliver = signal;  // a signal for the door, not a tracing stop
+      continue;
+    }
+    info = {};
+    if (ptrace(PTRACE_GET_SYSCALL_INFO, pid, sizeof info, &info) > 0 &&
+        info.op == PTRACE_SYSCALL_INFO_ENTRY) {
+      return Came::kEntry;
+    }
+  }
+}
+
+// Kills the door with SIGKILL and reaps it: true when that is what ended it.
+bool KillAndReap(pid_t pid) {
+  kill(pid, SIGKILL);
+  int status = 0;
+  while (waitpid(pid, &status, __WALL) == pid) {
+    if (WIFSIGNALED(status) || WIFEXITED(status)) {
+      return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 bool StopForTracing(pid_t pid, std::string& error) {
@@ -143,30 +189,11 @@ TracedKill KillAtSystemCall(pid_t pid, const StepStart& start, int pass,
   int entries = 0;
   int deliver = 0;  // a signal the door was stopped for, passed on
   for (;;) {
-    if (ptrace(PTRACE_SYSCALL, pid, nullptr, deliver) != 0) {
-      result.error = std::string("cannot let the door go on: ") + std::strerror(errno);
-      break;
-    }
-    deliver = 0;
-    int status = 0;
-    if (!WaitStop(pid, status)) {
-      result.error = "lost the door";
-      return result;
-    }
-    if (WIFEXITED(status) || WIFSIGNALED(status)) {
-      result.error = "the door ended before its kill";
-      return result;
-    }
-    const int signal = WSTOPSIG(status);
-    if (signal != kSyscallStop) {
-      if ((status >> 16) == 0) deliver = signal;  // a signal for the door, not a tracing stop
-      continue;
-    }
-    __ptrace_syscall_info info = {};
-    if (ptrace(PTRACE_GET_SYSCALL_INFO, pid, sizeof info, &info) <= 0 ||
-        info.op != PTRACE_SYSCALL_INFO_ENTRY) {
-      continue;
-    }
+    __ptrace_syscall_info info;
+    const Came came = NextEntry(pid, deliver, info, result.error);
+    if (came == Came::kNotLetGo) break;
+    if (came == Came::kEnded) result.error = "the door ended before its kill";
+    if (came != Came::kEntry) return result;
     ++entries;
     if ((IsWait(info.entry.nr) || entries % kAskDoneEvery == 0) && done()) break;
     if (!result.started && !Reached(pid, info, start, reached)) continue;
@@ -174,14 +201,7 @@ TracedKill KillAtSystemCall(pid_t pid, const StepStart& start, int pass,
     if (result.passed == pass) break;
     if (ChangesFiles(pid, info, start)) ++result.passed;
   }
-  kill(pid, SIGKILL);
-  int status = 0;
-  while (waitpid(pid, &status, __WALL) == pid) {
-    if (WIFSIGNALED(status) || WIFEXITED(status)) {
-      result.killed = result.error.empty() && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
-      break;
-    }
-  }
+  result.killed = KillAndReap(pid) && result.error.empty();
   return result;
 }
 
@@ -190,30 +210,11 @@ KillInWrite KillDuringLargeWrite(pid_t pid, uint64_t bytes, int delayUs) {
   const StepStart anywhere;
   int deliver = 0;
   for (;;) {
-    if (ptrace(PTRACE_SYSCALL, pid, nullptr, deliver) != 0) {
-      result.error = std::string("cannot let the door go on: ") + std::strerror(errno);
-      break;
-    }
-    deliver = 0;
-    int status = 0;
-    if (!WaitStop(pid, status)) {
-      result.error = "lost the door";
-      return result;
-    }
-    if (WIFEXITED(status) || WIFSIGNALED(status)) {
-      result.error = "the door ended before its large write";
-      return result;
-    }
-    const int signal = WSTOPSIG(status);
-    if (signal != kSyscallStop) {
-      if ((status >> 16) == 0) deliver = signal;
-      continue;
-    }
-    __ptrace_syscall_info info = {};
-    if (ptrace(PTRACE_GET_SYSCALL_INFO, pid, sizeof info, &info) <= 0 ||
-        info.op != PTRACE_SYSCALL_INFO_ENTRY) {
-      continue;
-    }
+    __ptrace_syscall_info info;
+    const Came came = NextEntry(pid, deliver, info, result.error);
+    if (came == Came::kNotLetGo) break;
+    if (came == Came::kEnded) result.error = "the door ended before its large write";
+    if (came != Came::kEntry) return result;
     const uint64_t call = info.entry.nr;
     if ((call == SYS_write || call == SYS_pwrite64) && info.entry.args[2] >= bytes &&
         WatchedFile(pid, info.entry.args[0], anywhere)) {
@@ -223,14 +224,7 @@ KillInWrite KillDuringLargeWrite(pid_t pid, uint64_t bytes, int delayUs) {
     }
   }
   if (result.reached && delayUs > 0) usleep(static_cast<useconds_t>(delayUs));
-  kill(pid, SIGKILL);
-  int status = 0;
-  while (waitpid(pid, &status, __WALL) == pid) {
-    if (WIFSIGNALED(status) || WIFEXITED(status)) {
-      result.killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
-      break;
-    }
-  }
+  result.killed = KillAndReap(pid);
   return result;
 }
 
@@ -241,30 +235,11 @@ TracedSignal SignalAtSystemCall(pid_t pid, const StepStart& start, int pass, int
   int entries = 0;
   int deliver = 0;
   for (;;) {
-    if (ptrace(PTRACE_SYSCALL, pid, nullptr, deliver) != 0) {
-      result.error = std::string("cannot let the door go on: ") + std::strerror(errno);
-      break;
-    }
-    deliver = 0;
-    int status = 0;
-    if (!WaitStop(pid, status)) {
-      result.error = "lost the door";
-      return result;
-    }
-    if (WIFEXITED(status) || WIFSIGNALED(status)) {
-      result.error = "the door ended before its signal";
-      return result;
-    }
-    const int stopped = WSTOPSIG(status);
-    if (stopped != kSyscallStop) {
-      if ((status >> 16) == 0) deliver = stopped;
-      continue;
-    }
-    __ptrace_syscall_info info = {};
-    if (ptrace(PTRACE_GET_SYSCALL_INFO, pid, sizeof info, &info) <= 0 ||
-        info.op != PTRACE_SYSCALL_INFO_ENTRY) {
-      continue;
-    }
+    __ptrace_syscall_info info;
+    const Came came = NextEntry(pid, deliver, info, result.error);
+    if (came == Came::kNotLetGo) break;
+    if (came == Came::kEnded) result.error = "the door ended before its signal";
+    if (came != Came::kEntry) return result;
     ++entries;
     if ((IsWait(info.entry.nr) || entries % kAskDoneEvery == 0) && done()) break;
     if (!result.started && !Reached(pid, info, start, reached)) continue;
@@ -322,30 +297,11 @@ std::vector<TracedCall> TraceSystemCalls(pid_t pid, const StepStart& start,
   int entries = 0;
   int deliver = 0;
   for (;;) {
-    if (ptrace(PTRACE_SYSCALL, pid, nullptr, deliver) != 0) {
-      error = std::string("cannot let the door go on: ") + std::strerror(errno);
-      break;
-    }
-    deliver = 0;
-    int status = 0;
-    if (!WaitStop(pid, status)) {
-      error = "lost the door";
-      return calls;
-    }
-    if (WIFEXITED(status) || WIFSIGNALED(status)) {
-      error = "the door ended while it was traced";
-      return calls;
-    }
-    const int stopped = WSTOPSIG(status);
-    if (stopped != kSyscallStop) {
-      if ((status >> 16) == 0) deliver = stopped;
-      continue;
-    }
-    __ptrace_syscall_info info = {};
-    if (ptrace(PTRACE_GET_SYSCALL_INFO, pid, sizeof info, &info) <= 0 ||
-        info.op != PTRACE_SYSCALL_INFO_ENTRY) {
-      continue;
-    }
+    __ptrace_syscall_info info;
+    const Came came = NextEntry(pid, deliver, info, error);
+    if (came == Came::kNotLetGo) break;
+    if (came == Came::kEnded) error = "the door ended while it was traced";
+    if (came != Came::kEntry) return calls;
     ++entries;
     if ((IsWait(info.entry.nr) || entries % kAskDoneEvery == 0) && done()) break;
     if (!started && !Reached(pid, info, start, reached)) continue;

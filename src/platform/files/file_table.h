@@ -60,6 +60,11 @@ uint16_t LastExtendedError();
 void NoteOpenRefusal(OpenRefusal refusal);
 OpenRefusal NotedOpenRefusal();
 
+// The host path the kernel keeps for the descriptor `fd`: its file's own
+// directory and name, whatever link it was opened through ("" when it
+// cannot be read). files/held_name.cpp.
+std::string PathOfDescriptor(int fd);
+
 // The console device's pending input (device_files.cpp).
 uint32_t ReadConsoleBytes(void* buffer, uint32_t count);
 void ForgetConsoleInput();

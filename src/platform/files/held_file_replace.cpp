@@ -13,13 +13,11 @@
 // run, so that while a new file waits in it a run that died can be told
 // from one that renamed it; ClearWorkDirectories removes it at the end.
 #include <fcntl.h>
-#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -79,21 +77,12 @@ void CloseIfOpen(int& fd) {
   fd = -1;
 }
 
-std::string PathOfDescriptor(int fd) {
-  char link[32];
-  std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
-  char target[PATH_MAX];
-  const ssize_t length = readlink(link, target, sizeof target);
-  if (length <= 0 || length >= static_cast<ssize_t>(sizeof target) || target[0] != '/') return {};
-  return std::string(target, static_cast<std::size_t>(length));
-}
-
 // Finds where the regular file open on `fd` lies, from the descriptor
 // itself (a symbolic link it was opened through is already resolved), and
 // checks that the directory holds that very file under the name.
 bool FindPlace(int fd, Place& place) {
   if (fstat(fd, &place.held) != 0 || !S_ISREG(place.held.st_mode)) return false;
-  const std::string path = PathOfDescriptor(fd);
+  const std::string path = internal::PathOfDescriptor(fd);
   if (path.empty()) return false;
   const std::size_t slash = path.rfind('/');
   place.leaf = path.substr(slash + 1);
@@ -196,7 +185,7 @@ int UseWorkDirectory(const Place& place, const std::string& work, uint16_t& fail
   used.leaf = work;
   used.fd = fd;
   used.made = opened;
-  used.path = PathOfDescriptor(fd);
+  used.path = internal::PathOfDescriptor(fd);
   if (used.parent < 0 || used.path.empty()) {
     CloseIfOpen(used.parent);
     close(fd);

@@ -32,9 +32,11 @@ int OpenToLook(const std::string& path) {
   return fd;
 }
 
-// The path the kernel keeps for the descriptor: the file's own directory
-// and name, whatever link the open went through.
-std::string KernelPath(int fd) {
+}  // namespace
+
+namespace internal {
+
+std::string PathOfDescriptor(int fd) {
   char link[32];
   std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
   char target[PATH_MAX];
@@ -43,7 +45,7 @@ std::string KernelPath(int fd) {
   return std::string(target, static_cast<std::size_t>(length));
 }
 
-}  // namespace
+}  // namespace internal
 
 bool HeldUnderItsName(int16_t handle) {
   ServicePoint();
@@ -55,7 +57,7 @@ bool HeldUnderItsName(int16_t handle) {
   std::string path = entry->path;
   int fd = OpenToLook(path);
   if (fd < 0 && errno == ELOOP) {
-    path = KernelPath(entry->fd);
+    path = internal::PathOfDescriptor(entry->fd);
     fd = path.empty() ? -1 : OpenToLook(path);
   }
   struct stat named;
