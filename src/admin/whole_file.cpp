@@ -11,8 +11,10 @@
 
 namespace {
 
-// The working file's extension beside the file.
-constexpr std::string_view kWorkingExtension = "$$$";
+// The working name's extension beside the file: not "$$$", which the
+// door file's and the bank's working directories use, so that a bulletin
+// named VORTAN.ANS never shares the bank's VORTAN.$$$ with a change of it.
+constexpr std::string_view kWorkingExtension = "BU$";
 
 // The file held for writing, made with create-new when it is missing
 // (`made` then true). Another node's hold is waited for, as the door waits.
