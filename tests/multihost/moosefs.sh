@@ -85,6 +85,16 @@ mh_fs_report() { echo "master on host 1 (session sustain $MH_MFS_SUSTAIN s), chu
 
 # True once host n's client answers again after its cable was put back.
 mh_fs_client_back() { mh_in "$1" stat "$MH_BBS/DOOR/." >/dev/null 2>&1; }
+# A host cut off long enough for the master to give its locks to another
+# host writes, once it is back, through a descriptor whose locks are gone:
+# MooseFS lets that write through. The doors ask their claim again before
+# each write and refuse it (README.md, "Nodes on several hosts").
+export VORTAN_CHECK_LOCKS=1
+# A new file read under the lock just after another host's first write is
+# now and then found empty there (README.md): the run counts it and says so.
+MH_STALE_FIRST_READS_KNOWN=1
+# A cut-off client takes a minute or more to be back once its cable is.
+MH_FS_BACK_TENTHS=3000
 # The master keeps a dead client's locks with its session: the phases
 # wait up to 30 more tries of ten seconds and say how long it took.
 MH_DEAD_LOCK_RETRIES=30

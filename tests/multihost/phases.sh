@@ -13,6 +13,30 @@ mh_in 1 test ! -e "$MH_BBS/DOOR/VORTAN.DAT" || mh_fail "the board starts with a 
 source "$here/new_accounts.sh"
 if (( short )); then mh_new_accounts 4; else mh_new_accounts 20; fi
 
+# The stale read after a first write, looked for on purpose: host 2 makes
+# new files one after another as the door makes VORTAN.DAT, host 4 reads
+# each under the door's hold as soon as it can; every read must find the
+# record written.
+if (( short )); then first_writes=50; else first_writes=300; fi
+mh_in 1 mkdir -p "$MH_MOUNT/FIRSTW"
+mh_in 2 "$build/multihost_first_write" write "$MH_MOUNT/FIRSTW" "$first_writes" \
+  >"$MH_WORK/first-write.out" 2>&1 &
+writer=$!
+mh_in 4 "$build/multihost_first_write" read "$MH_MOUNT/FIRSTW" "$first_writes" \
+  >"$MH_WORK/first-read.out" 2>&1
+reader_status=$?
+wait "$writer"; writer_status=$?
+(( reader_status == 0 && writer_status == 0 )) ||
+  mh_fail "the first writes: $(cat "$MH_WORK/first-write.out" "$MH_WORK/first-read.out")"
+if grep -q "^read $first_writes of $first_writes whole, 0 short$" "$MH_WORK/first-read.out"; then
+  mh_say "first writes: $first_writes new files made on host 2, each read whole under the lock on host 4 just after"
+elif (( MH_STALE_FIRST_READS_KNOWN )); then
+  # A file system whose stale first reads the guide names: told, not failed.
+  mh_say "first writes on $MH_FS_NAME: a stale read under the lock just after another host's first write: $(cat "$MH_WORK/first-read.out") (a door there would take VORTAN.DAT for empty)"
+else
+  mh_fail "a stale read after a first write: $(cat "$MH_WORK/first-read.out")"
+fi
+
 # Doors on every host at once, one node each, one account.
 if (( short )); then rounds=1; count=6; else rounds=3; count=20; fi
 for (( round = 1; round <= rounds; round++ )); do
@@ -163,7 +187,7 @@ mh_check_door "$MH_WORK/other-h3.out" 3 0
 [ "$(mh_accepted_count "$MH_WORK/other-h3.out")" = 2 ] ||
   mh_fail "host 3's moves did not go through while host 5 was cut off: $(cat "$MH_WORK/other-h3.out")"
 mh_heal 5
-mh_wait_for 600 mh_fs_client_back 5 || mh_fail "host 5's mount did not come back"
+mh_wait_for "$MH_FS_BACK_TENTHS" mh_fs_client_back 5 || mh_fail "host 5's mount did not come back"
 mh_wait_for 100 mh_in 5 stat "$MH_BBS/DOOR/." || mh_fail "host 5's mount does not answer"
 mh_release "$pipe"
 wait "$cut"

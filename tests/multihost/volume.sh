@@ -105,6 +105,8 @@ mh_fs_report() { echo "volume $MH_VOLUME: replica 3 on hosts 1-3, mounted on hos
 mh_fs_ready() { true; }
 mh_fs_client_back() { mh_client_on_every_brick "$1" 1; }
 MH_DEAD_LOCK_RETRIES=0  # a dead host's locks go within the door's ten seconds
+MH_FS_BACK_TENTHS=600   # how long a cut-off host's client may take to be back
+MH_STALE_FIRST_READS_KNOWN=0  # a stale read after a first write fails the run
 
 # True when host n's mount is connected to every brick again, as the
 # servers see it.

@@ -15,6 +15,7 @@
 
 #include "platform/console.h"
 #include "platform/dos_codes.h"
+#include "platform/files/claim_in_force.h"
 #include "platform/files/dos_error_from_errno.h"
 #include "platform/files/dos_names.h"
 #include "platform/files/file_faults.h"
@@ -203,6 +204,7 @@ uint16_t WriteFile(int16_t handle, const void* buffer, uint32_t count, uint32_t&
     return 0;
   }
   internal::HoldBeforeWrite(entry->name);
+  if (uint16_t code = internal::ClaimStillInForce(*entry)) return code;
   if (uint16_t code = WriteAllOrNothing(entry->fd, entry->position,
                                         static_cast<const uint8_t*>(buffer), count)) {
     return code;

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/files/claim_in_force.h"
 #include "platform/files/directory_entries.h"
 #include "platform/files/dos_names.h"
 #include "platform/files/file_faults.h"
@@ -57,6 +58,7 @@ void ClearFileFaults() {
   Faults = FileFaults{};
   Triggers.clear();
   ResetHeldWrite();
+  ResetClaimCheck();
 }
 
 }  // namespace internal

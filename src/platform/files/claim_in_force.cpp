@@ -1,0 +1,58 @@
+#include "platform/files/claim_in_force.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <optional>
+#include <string>
+
+#include "platform/dos_codes.h"
+#include "platform/environment.h"
+#include "platform/files/share_locks.h"
+
+namespace platform::internal {
+namespace {
+
+std::optional<bool> Asked;  // VORTAN_CHECK_LOCKS, read at the first check
+
+constexpr uint8_t kAllMarkers = kMarkRead | kMarkWrite | kMarkDenyRead | kMarkDenyWrite;
+
+bool CheckAsked() {
+  if (!Asked) Asked = GetEnv("VORTAN_CHECK_LOCKS") == "1";
+  return *Asked;
+}
+
+// True when another description holds markers that the handle's sharing
+// refuses. Another node's claim places its markers for a moment before it
+// looks and takes them away again when it is refused; such a claim is made
+// under the guard, so a conflict seen is asked once more under the guard
+// before it counts.
+bool AnotherHoldsItToo(const OpenHandle& entry, uint8_t markers) {
+  uint8_t others = 0;
+  ShareResult look = HeldMarkers(entry.fd, kAllMarkers, others);
+  if (look.outcome == ShareOutcome::kGranted && !ShareConflict(others, markers)) return false;
+  if (!entry.fdWritable || TakeGuard(entry.fd).outcome != ShareOutcome::kGranted) return true;
+  look = HeldMarkers(entry.fd, kAllMarkers, others);
+  DropGuard(entry.fd);
+  return look.outcome != ShareOutcome::kGranted || ShareConflict(others, markers);
+}
+
+}  // namespace
+
+uint16_t ClaimStillInForce(const OpenHandle& entry) {
+  const uint8_t markers = entry.markers & kAllMarkers;
+  if (markers == 0 || entry.fd < 0 || !CheckAsked()) return 0;
+  const std::string self = "/proc/self/fd/" + std::to_string(entry.fd);
+  const int second = open(self.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (second < 0) return Failed(kWriteFault);
+  uint8_t seen = 0;
+  const ShareResult ours = HeldMarkers(second, markers, seen);
+  close(second);
+  if (ours.outcome != ShareOutcome::kGranted || seen != markers) return Failed(kWriteFault);
+  if (!AnotherHoldsItToo(entry, markers)) return 0;
+  return Failed(kWriteFault);
+}
+
+void ResetClaimCheck() { Asked.reset(); }
+
+}  // namespace platform::internal
