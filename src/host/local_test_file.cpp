@@ -3,17 +3,36 @@
 
 #include <string>
 
+#include "cmdlog/activity_log.h"
 #include "cmdlog/command_line.h"
 #include "fileio/shared_text.h"
 #include "host/host_directory.h"
 #include "util/clock_text.h"
 #include "util/dos_error_text.h"
+#include "util/host_path_text.h"
+#include "util/io_result.h"
 #include "util/local_screen.h"
 #include "util/strings.h"
 
 namespace {
 
 std::string FlagText(bool value) { return value ? "TRUE" : "FALSE"; }
+
+// The create's result, reported as any unexpected I/O failure is; under
+// /DEBUG with the host path the name led to, on the screen and in the log.
+void ReportCreateResult(const std::string& fileName) {
+  const std::string context = "Unable to create the file " + fileName;
+  if (!SwitchPresent("/DEBUG")) {
+    ReportIOError(context);
+    return;
+  }
+  const uint16_t rc = TakeIOResult();
+  if (rc != 0) {
+    LogLine(".   " + context + " (host path " + HostPathText(fileName) + "): " + DosErrorText(rc));
+  }
+  SetIOResult(rc);
+  ReportIOError(context, HostPathLine(fileName));
+}
 
 }  // namespace
 
@@ -22,7 +41,7 @@ void LocalTestMode(const std::string& fileName) {
   SharedText f;
   AssignSharedText(f, fileName);
   RewriteText(f);
-  ReportIOError("Unable to create the file " + fileName);
+  ReportCreateResult(fileName);
 
   std::string position = SwitchText("/POS");
   const std::string lines[] = {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "boardfiles/door_file.h"
+#include "cmdlog/activity_log.h"
 #include "host/board_dir_test_fixture.h"
 #include "host/door_info.h"
 #include "platform/testing.h"
@@ -121,6 +122,28 @@ TEST_F(LocalTestFileTest, AFileThatCannotBeCreatedEndsTheProgramThroughTheIoRepo
                         "An unexpected I/O error has occurred\r\n"),
             0u)
       << screen;
+}
+
+// Under /DEBUG the line after the name gives the host path it led to, and
+// the log gets the name, the host path and the error; the exit code stays.
+TEST_F(LocalTestFileTest, UnderDebugAFileThatCannotBeCreatedAlsoGivesItsHostPath) {
+  platform::testing::SetEnv("RK", "YES");
+  CommandLine = " /L /DEBUG /LOG=C:\\V.LOG";
+  SetUpLog();
+  MakeDirectory("SFDOORS.DAT");
+  platform::testing::TakeConsoleOutput();
+  EXPECT_EQ(ExitCodeOf([] { LoadDoorInfo(); }), 1);
+  const std::string screen = platform::testing::TakeConsoleOutput();
+  EXPECT_EQ(screen.find(std::string(kBanner) + "\r\nUnable to create the file SFDOORS.DAT\r\n"
+                        "Host path: " + Root() + "/SFDOORS.DAT\r\n"
+                        "An unexpected I/O error has occurred\r\n"),
+            0u)
+      << screen;
+  const std::string log = Read("V.LOG");
+  EXPECT_NE(log.find(".   Unable to create the file SFDOORS.DAT (host path " + Root() +
+                     "/SFDOORS.DAT): "),
+            std::string::npos)
+      << log;
 }
 
 }  // namespace

@@ -172,13 +172,14 @@ bool IOFailed() {
   return LastFailure;
 }
 
-void ReportIOError(std::string_view context) {
+void ReportIOError(std::string_view context, std::string_view detail) {
   int16_t code = 0;
   std::string text;
   LastIOError(code, text);
   if (!LastFailure) return;
   ShowLocalLine("");
   ShowLocalLine(context);
+  if (!detail.empty()) ShowLocalLine(detail);
   ShowLocalLine("An unexpected I/O error has occurred");
   ShowLocalLine(text);
   ShowLocalLine("IO code of " + NumberText(code) + " was returned");

@@ -32,8 +32,9 @@ bool IOFailed();
 // Takes the pending result and returns when there was none. Otherwise it
 // shows on the local screen an empty line, `context`, "An unexpected I/O
 // error has occurred", the DosErrorText line and "IO code of N was
-// returned", sounds ErrorTone and ends the program with exit code 1.
-void ReportIOError(std::string_view context);
+// returned", sounds ErrorTone and ends the program with exit code 1. A
+// non-empty `detail` is shown on the line after `context`.
+void ReportIOError(std::string_view context, std::string_view detail = {});
 
 // 800 Hz for 150 ms, then 600 Hz for 100 ms, then silence; returns after
 // the 250 ms.
