@@ -154,6 +154,33 @@ Came NextEntry(pid_t pid, int& deliver, __ptrace_syscall_info& info, std::string
   }
 }
 
+// Lets the traced door run from one system call's entry to the next and,
+// from the first call that reaches `start` on, hands each entry to `visit`
+// until it returns true; the door is then stopped at that entry. Asks `done`
+// at each wait and every kAskDoneEvery calls whether the step is over. True
+// when the walk stopped with the door still there (visit, done, or a door
+// that cannot be let go); false when it ended, with `error` set.
+bool WalkFromStart(pid_t pid, const StepStart& start, const std::function<bool()>& done,
+                   const char* endedText, std::string& error,
+                   const std::function<bool(const __ptrace_syscall_info&)>& visit) {
+  std::size_t reached = 0;  // waypoints named so far
+  bool started = false;
+  int entries = 0;
+  int deliver = 0;  // a signal the door was stopped for, passed on
+  for (;;) {
+    __ptrace_syscall_info info;
+    const Came came = NextEntry(pid, deliver, info, error);
+    if (came == Came::kNotLetGo) return true;
+    if (came == Came::kEnded) error = endedText;
+    if (came != Came::kEntry) return false;
+    ++entries;
+    if ((IsWait(info.entry.nr) || entries % kAskDoneEvery == 0) && done()) return true;
+    if (!started && !Reached(pid, info, start, reached)) continue;
+    started = true;
+    if (visit(info)) return true;
+  }
+}
+
 // Kills the door with SIGKILL and reaps it: true when that is what ended it.
 bool KillAndReap(pid_t pid) {
   kill(pid, SIGKILL);
@@ -185,22 +212,15 @@ bool StopForTracing(pid_t pid, std::string& error) {
 TracedKill KillAtSystemCall(pid_t pid, const StepStart& start, int pass,
                             const std::function<bool()>& done) {
   TracedKill result;
-  std::size_t reached = 0;  // waypoints named so far
-  int entries = 0;
-  int deliver = 0;  // a signal the door was stopped for, passed on
-  for (;;) {
-    __ptrace_syscall_info info;
-    const Came came = NextEntry(pid, deliver, info, result.error);
-    if (came == Came::kNotLetGo) break;
-    if (came == Came::kEnded) result.error = "the door ended before its kill";
-    if (came != Came::kEntry) return result;
-    ++entries;
-    if ((IsWait(info.entry.nr) || entries % kAskDoneEvery == 0) && done()) break;
-    if (!result.started && !Reached(pid, info, start, reached)) continue;
-    result.started = true;
-    if (result.passed == pass) break;
-    if (ChangesFiles(pid, info, start)) ++result.passed;
-  }
+  const bool stopped =
+      WalkFromStart(pid, start, done, "the door ended before its kill", result.error,
+                    [&](const __ptrace_syscall_info& info) {
+                      result.started = true;
+                      if (result.passed == pass) return true;
+                      if (ChangesFiles(pid, info, start)) ++result.passed;
+                      return false;
+                    });
+  if (!stopped) return result;
   result.killed = KillAndReap(pid) && result.error.empty();
   return result;
 }
@@ -231,25 +251,18 @@ KillInWrite KillDuringLargeWrite(pid_t pid, uint64_t bytes, int delayUs) {
 TracedSignal SignalAtSystemCall(pid_t pid, const StepStart& start, int pass, int signal,
                                 const std::function<bool()>& done) {
   TracedSignal result;
-  std::size_t reached = 0;
-  int entries = 0;
-  int deliver = 0;
-  for (;;) {
-    __ptrace_syscall_info info;
-    const Came came = NextEntry(pid, deliver, info, result.error);
-    if (came == Came::kNotLetGo) break;
-    if (came == Came::kEnded) result.error = "the door ended before its signal";
-    if (came != Came::kEntry) return result;
-    ++entries;
-    if ((IsWait(info.entry.nr) || entries % kAskDoneEvery == 0) && done()) break;
-    if (!result.started && !Reached(pid, info, start, reached)) continue;
-    result.started = true;
-    if (result.passed == pass) {
-      result.sent = kill(pid, signal) == 0;
-      break;
-    }
-    ++result.passed;
-  }
+  const bool stopped =
+      WalkFromStart(pid, start, done, "the door ended before its signal", result.error,
+                    [&](const __ptrace_syscall_info&) {
+                      result.started = true;
+                      if (result.passed == pass) {
+                        result.sent = kill(pid, signal) == 0;
+                        return true;
+                      }
+                      ++result.passed;
+                      return false;
+                    });
+  if (!stopped) return result;
   // The signal waits in the door: untraced, it acts once the call returns.
   ptrace(PTRACE_DETACH, pid, nullptr, nullptr);
   return result;
@@ -292,29 +305,20 @@ bool TakesDescriptorFirst(uint64_t call) {
 std::vector<TracedCall> TraceSystemCalls(pid_t pid, const StepStart& start,
                                          const std::function<bool()>& done, std::string& error) {
   std::vector<TracedCall> calls;
-  std::size_t reached = 0;
-  bool started = false;
-  int entries = 0;
-  int deliver = 0;
-  for (;;) {
-    __ptrace_syscall_info info;
-    const Came came = NextEntry(pid, deliver, info, error);
-    if (came == Came::kNotLetGo) break;
-    if (came == Came::kEnded) error = "the door ended while it was traced";
-    if (came != Came::kEntry) return calls;
-    ++entries;
-    if ((IsWait(info.entry.nr) || entries % kAskDoneEvery == 0) && done()) break;
-    if (!started && !Reached(pid, info, start, reached)) continue;
-    started = true;
-    TracedCall call;
-    call.number = static_cast<long>(info.entry.nr);
-    if (TakesDescriptorFirst(info.entry.nr)) call.file = DescriptorPath(pid, info.entry.args[0]);
-    call.leaf = NamedLeaf(pid, info);
-    if (info.entry.nr == SYS_renameat || info.entry.nr == SYS_renameat2) {
-      call.to = LeafAt(pid, info, 3);
-    }
-    calls.push_back(call);
-  }
+  const bool stopped = WalkFromStart(
+      pid, start, done, "the door ended while it was traced", error,
+      [&](const __ptrace_syscall_info& info) {
+        TracedCall call;
+        call.number = static_cast<long>(info.entry.nr);
+        if (TakesDescriptorFirst(info.entry.nr)) call.file = DescriptorPath(pid, info.entry.args[0]);
+        call.leaf = NamedLeaf(pid, info);
+        if (info.entry.nr == SYS_renameat || info.entry.nr == SYS_renameat2) {
+          call.to = LeafAt(pid, info, 3);
+        }
+        calls.push_back(call);
+        return false;
+      });
+  if (!stopped) return calls;
   ptrace(PTRACE_DETACH, pid, nullptr, nullptr);
   return calls;
 }
