@@ -33,22 +33,23 @@ constexpr uint32_t kScanRecords = 65536 / kAccountRecordSize;
 struct AccountScan {
   int64_t match = -1;     // the first record whose name matches; -1 for none
   int64_t freeSlot = -1;  // the first free slot before it; -1 for none
+  uint32_t count = 0;     // the whole records in the file, where no match stopped the scan
   AccountBytes bytes{};   // the matching record's bytes
 };
 
-// Reads the `count` whole records from the first in pieces of kScanRecords
-// and compares each stored name in place with `name`, up to the first
-// match. A free slot is never a match: " ?X" is a caller's name, and its
-// minutes must not go into the free slot "?X", which the next new caller
-// takes over. A fragment after the last whole record is never read.
-AccountScan ScanAccounts(SharedRecordFile& f, uint32_t count, std::string_view name) {
+// Reads the whole records from the first to the end of the file in pieces
+// of kScanRecords and compares each stored name in place with `name`, up
+// to the first match. A free slot is never a match: " ?X" is a caller's
+// name, and its minutes must not go into the free slot "?X", which the
+// next new caller takes over. A fragment after the last whole record is
+// never read as one.
+AccountScan ScanAccounts(SharedRecordFile& f, std::string_view name) {
   AccountScan scan;
   const std::string key = NameKey(name);
   std::vector<uint8_t> block(std::size_t{kScanRecords} * kAccountRecordSize);
   SeekRecord(f, 0);
-  for (uint32_t first = 0; first < count;) {
-    const uint32_t n = std::min(kScanRecords, count - first);
-    ReadRecords(f, block.data(), n);
+  for (uint32_t first = 0;;) {
+    const uint32_t n = ReadRecordsUpTo(f, block.data(), kScanRecords);
     for (uint32_t i = 0; i < n; ++i) {
       const uint8_t* record = block.data() + std::size_t{i} * kAccountRecordSize;
       if (StoredFreeSlot(record)) {
@@ -60,8 +61,11 @@ AccountScan ScanAccounts(SharedRecordFile& f, uint32_t count, std::string_view n
       }
     }
     first += n;
+    if (n < kScanRecords) {
+      scan.count = first;
+      return scan;
+    }
   }
-  return scan;
 }
 
 // The file did not exist at the open: made with create-new, so that a file
@@ -114,7 +118,7 @@ AccountRecord LookupAccount(std::string_view name) {
   const uint16_t rc = OpenAccountFile(f, ShareReadDenyWrite);
   AccountScan scan;
   if (rc == 0) {
-    scan = ScanAccounts(f, RecordCount(f), name);
+    scan = ScanAccounts(f, name);
     CloseRecordFile(f);
   }
   SendText("\r\n\r\n");
@@ -132,8 +136,7 @@ uint16_t OpenAccountChange(AccountChange& c, bool createMissing) {
 
 uint16_t PlanAccountChange(AccountChange& c, int16_t change, std::string_view name, bool checked,
                            int32_t ceiling) {
-  const uint32_t count = RecordCount(c.file);
-  const AccountScan scan = ScanAccounts(c.file, count, name);
+  const AccountScan scan = ScanAccounts(c.file, name);
   const bool found = scan.match >= 0;
   AccountRecord r = found ? DecodeAccountRecord(scan.bytes) : NewAccountRecord();
   c.storedBalance = r.Balance;
@@ -152,7 +155,7 @@ uint16_t PlanAccountChange(AccountChange& c, int16_t change, std::string_view na
     StampAccountRecord(r);
   } else {
     r.Name = CutText(name, kAccountNameMax);
-    c.index = scan.freeSlot >= 0 ? static_cast<uint32_t>(scan.freeSlot) : count;
+    c.index = scan.freeSlot >= 0 ? static_cast<uint32_t>(scan.freeSlot) : scan.count;
     c.appended = scan.freeSlot < 0;
     if (!c.appended) ReadAccountAt(c.file, c.index, c.before);
   }

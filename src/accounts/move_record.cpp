@@ -18,6 +18,7 @@ constexpr char kMagic[4] = {'V', 'M', 'O', 'V'};
 constexpr uint8_t kFormat = 1;
 constexpr std::size_t kCrcAt = kMoveSlotSize - 4;
 constexpr std::size_t kBalanceAt = 47;  // in an account record
+constexpr uint32_t kSlotsARead = 64;    // slots a read of the record takes
 
 void Put16(uint8_t* at, uint16_t value) {
   at[0] = static_cast<uint8_t>(value);
@@ -107,6 +108,8 @@ bool DecodeMoveSlot(const uint8_t* slot, MoveRecord& record) {
 uint16_t OpenMoveRecord(std::string_view name, bool create, MoveRecordFile& f) {
   f = MoveRecordFile{};
   AssignRecordFile(f.file, name, kMoveSlotSize);
+  // No program puts a new file under a node's record: each writes it in place.
+  f.file.replaceable = false;
   SetShareMode(ShareReadWrite);
   uint16_t rc = OpenRecordFile(f.file);
   if (rc == platform::kFileNotFound && create) {
@@ -120,10 +123,17 @@ uint16_t OpenMoveRecord(std::string_view name, bool create, MoveRecordFile& f) {
     if (rc == platform::kFileExists) rc = OpenRecordFile(f.file);
   }
   if (rc != 0) return rc;
-  f.slots = RecordCount(f.file);
-  std::vector<uint8_t> bytes(std::size_t{f.slots} * kMoveSlotSize);
+  // Every slot, read to the end of the file: a live one and some left for
+  // the sysop come in one read.
+  std::vector<uint8_t> bytes;
   SeekRecord(f.file, 0);
-  if (f.slots > 0) ReadRecords(f.file, bytes.data(), f.slots);
+  for (;;) {
+    bytes.resize((std::size_t{f.slots} + kSlotsARead) * kMoveSlotSize);
+    const uint32_t got =
+        ReadRecordsUpTo(f.file, bytes.data() + std::size_t{f.slots} * kMoveSlotSize, kSlotsARead);
+    f.slots += got;
+    if (got < kSlotsARead) break;
+  }
   for (uint32_t i = 0; i < f.slots; ++i) {
     MoveRecord record;
     if (!DecodeMoveSlot(bytes.data() + std::size_t{i} * kMoveSlotSize, record)) continue;

@@ -20,6 +20,7 @@
 #include "door/move_minutes.h"
 #include "host/board_checks.h"
 #include "host/door_info.h"
+#include "host/return_time.h"
 #include "platform/program_exit.h"
 #include "recbuf/library_report.h"
 #include "serial/serial_port.h"
@@ -104,6 +105,7 @@ void RunCall() {
   CheckHostFiles(DoorInfo.HostPath);
   SendText("\r\n");
   if (SwitchPresent("/L")) DoorInfo.HostPath.clear();
+  HoldBoardDirectory(DoorInfo.HostPath);
   SettleNodeMove();
   FindAccount();
   MenuLoop();

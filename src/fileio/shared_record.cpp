@@ -41,6 +41,7 @@ void AssignRecordFile(SharedRecordFile& f, std::string_view name, uint32_t recor
   f.handle = -1;
   f.recordSize = recordSize;
   f.name.assign(name);
+  f.replaceable = true;
 }
 
 uint16_t OpenRecordFile(SharedRecordFile& f) {
@@ -49,7 +50,7 @@ uint16_t OpenRecordFile(SharedRecordFile& f) {
   const std::string name = ToAsciiz(f.name);
   for (int tries = 0; tries < kMostReopens; ++tries) {
     const uint16_t rc = OpenResult(f, HandleOpen(name.c_str(), OpenMode));
-    if (rc != 0 || platform::HeldUnderItsName(f.handle)) return rc;
+    if (rc != 0 || !f.replaceable || platform::HeldUnderItsName(f.handle)) return rc;
     // Another process renamed a new file onto the name while this open
     // claimed the old one: the new one is the file.
     HandleClose(f.handle);
@@ -96,6 +97,19 @@ void ReadRecords(SharedRecordFile& f, void* records, uint32_t count) {
   uint32_t got = 0;
   const uint16_t rc = HandleRead(f.handle, records, static_cast<uint32_t>(bytes), got);
   if (rc != 0 || got != bytes) RecordStepFailed(platform::kDiskReadError, "ReadRecord", f);
+}
+
+uint32_t ReadRecordsUpTo(SharedRecordFile& f, void* records, uint32_t count) {
+  const uint64_t bytes = uint64_t{count} * f.recordSize;
+  if (f.recordSize == 0) return 0;
+  if (bytes > UINT32_MAX) RecordStepFailed(platform::kDiskReadError, "ReadRecord", f);
+  uint32_t got = 0;
+  const uint16_t rc = HandleRead(f.handle, records, static_cast<uint32_t>(bytes), got);
+  if (rc != 0) RecordStepFailed(platform::kDiskReadError, "ReadRecord", f);
+  if (const uint32_t fragment = got % f.recordSize; fragment != 0) {
+    Seek(f, -static_cast<int32_t>(fragment), 1, "ReadRecord");
+  }
+  return got / f.recordSize;
 }
 
 void WriteRecord(SharedRecordFile& f, const void* record) {

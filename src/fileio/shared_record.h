@@ -25,8 +25,14 @@ struct SharedRecordFile {
   int16_t handle = -1;      // -1 when not open
   uint32_t recordSize = 0;  // bytes per record
   std::string name;
+  // Another program may put a new file under the name by a rename
+  // (vortan-admin does so with VORTAN.DAT), so each open asks after its
+  // claim whether the name still holds the file it claimed. False for a
+  // file every program writes in place only.
+  bool replaceable = true;
 };
 
+// Makes `f` a closed record file for `name`, one that may be replaced.
 void AssignRecordFile(SharedRecordFile& f, std::string_view name, uint32_t recordSize);
 
 // Opens the existing file with OpenMode: 0, or the DOS code (file closed).
@@ -56,6 +62,13 @@ void ReadRecord(SharedRecordFile& f, void* record);
 // Getting fewer ends the program with platform::kDiskReadError, as
 // ReadRecord does.
 void ReadRecords(SharedRecordFile& f, void* records, uint32_t count);
+// Reads whole records at the position, up to `count` of them into
+// `records` (room for count * recordSize bytes), in one read, and moves
+// past those it got: gives how many, fewer than `count` only at the end of
+// the file (a fragment shorter than a record after the last is not one,
+// and the position stays before it). No look at the file's length: for a
+// scan that reads to the end.
+uint32_t ReadRecordsUpTo(SharedRecordFile& f, void* records, uint32_t count);
 // Writes the record at the position and moves past it.
 void WriteRecord(SharedRecordFile& f, const void* record);
 // Writes `count` whole records from `records` at the position in one write

@@ -21,7 +21,7 @@ bool ByteWaiting(DoorText& f) {
   if (rc != 0) platform::RuntimeErrorExit(platform::kDiskReadError, "ReadFile " + f.name);
   f.position = 0;
   f.end = static_cast<uint16_t>(got);
-  if (got == 0) f.physicalEnd = true;
+  if (got < sizeof f.block) f.physicalEnd = true;
   return got != 0;
 }
 

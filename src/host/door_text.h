@@ -4,8 +4,10 @@
 // 26 or the physical end ends the text. Reading past the end gives empty
 // lines and is no error.
 //
-// The file is read in 128-byte blocks through the DOS handles. A read or
-// close that the host fails ends the program with the run-time error exit
+// The file is read in blocks of 4 KiB through the DOS handles, so that a
+// door file comes in one read; a block that comes back short is the end of
+// the file, as a handle only ever reads a regular file. A read or close
+// that the host fails ends the program with the run-time error exit
 // (platform::kDiskReadError for a read, the DOS code for a close).
 #pragma once
 
@@ -18,10 +20,10 @@ struct DoorText {
   int16_t handle = -1;     // DOS handle; -1 when not open
   bool attached = false;   // the handle is the caller's (AttachDoorText)
   std::string name;        // as opened, for the run-time error's location
-  uint8_t block[128] = {};
+  uint8_t block[4096] = {};
   uint16_t position = 0;   // next byte of `block` to take
   uint16_t end = 0;        // valid bytes in `block`
-  bool physicalEnd = false;  // a block read gave 0 bytes
+  bool physicalEnd = false;  // a block read came back short: nothing follows it
 };
 
 // Opens `name` for reading with the DOS open mode `mode` (the current

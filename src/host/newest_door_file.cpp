@@ -15,12 +15,46 @@ int32_t LastWritten(const platform::FoundFile& found, uint16_t code) {
   return static_cast<int32_t>((uint32_t{found.date} << 16) | found.time);
 }
 
+std::vector<std::string> CandidatePatterns(std::string_view dir) {
+  std::vector<std::string> patterns;
+  for (std::string_view name : kDoorFileNames) patterns.push_back(std::string(dir) + std::string(name));
+  return patterns;
+}
+
+// The candidates as NewestCandidate weighs them, from one listing of `dir`
+// and a look at the date of each file it shows, where a date can decide:
+// with nothing but directories under the other names, the first wins
+// whether it is there or not, and no date is looked at. False where `dir`
+// cannot be listed as spelled.
+bool CandidatesFromListing(std::string_view dir, std::vector<DoorFileCandidate>& candidates) {
+  std::vector<platform::ListedKind> kinds;
+  std::vector<std::string> onDisk;
+  if (platform::ListNamesIn(CandidatePatterns(dir), kinds, onDisk) != 0) return false;
+  candidates.clear();
+  for (std::string_view name : kDoorFileNames) {
+    candidates.push_back({std::string(name), platform::kFileNotFound, 0});
+  }
+  bool datesDecide = kinds[0] == platform::ListedKind::kOther;
+  for (std::size_t i = 1; i < kinds.size(); ++i) {
+    datesDecide = datesDecide || kinds[i] == platform::ListedKind::kFile ||
+                  kinds[i] == platform::ListedKind::kOther;
+  }
+  if (!datesDecide) return true;
+  for (std::size_t i = 0; i < kinds.size(); ++i) {
+    if (kinds[i] != platform::ListedKind::kFile && kinds[i] != platform::ListedKind::kOther) continue;
+    platform::FoundFile found;
+    const uint16_t code = platform::FindFirst(std::string(dir) + onDisk[i], found);
+    candidates[i].code = code;
+    candidates[i].stamp = LastWritten(found, code);
+  }
+  return true;
+}
+
 }  // namespace
 
 std::vector<DoorFileCandidate> DoorFileCandidates(std::string_view dir) {
   // One find for all the candidates: the directory is listed once at most.
-  std::vector<std::string> patterns;
-  for (std::string_view name : kDoorFileNames) patterns.push_back(std::string(dir) + std::string(name));
+  const std::vector<std::string> patterns = CandidatePatterns(dir);
   std::vector<platform::FoundFile> found;
   std::vector<uint16_t> codes;
   platform::FindFirstOfEach(patterns, found, codes);
@@ -40,6 +74,7 @@ std::size_t NewestCandidate(const std::vector<DoorFileCandidate>& candidates) {
 }
 
 std::string NewestDoorFile(std::string_view dir) {
-  const std::vector<DoorFileCandidate> candidates = DoorFileCandidates(dir);
+  std::vector<DoorFileCandidate> candidates;
+  if (!CandidatesFromListing(dir, candidates)) candidates = DoorFileCandidates(dir);
   return candidates[NewestCandidate(candidates)].name;
 }

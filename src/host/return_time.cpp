@@ -16,6 +16,7 @@
 #include "host/host_contract.h"
 #include "host/newest_door_file.h"
 #include "platform/dos_codes.h"
+#include "platform/files.h"
 #include "util/strings.h"
 
 namespace {
@@ -147,6 +148,11 @@ uint16_t DoorFileRewritable(const std::string& path, BusyTest isBusy) {
   rc = OpenHandleRetrying(path, ShareReadWrite, RetryBounded, claim, isBusy);
   if (rc != 0) return rc;
   return HandleClose(claim);
+}
+
+void HoldBoardDirectory(std::string_view hostDir) {
+  const std::string directory = DoorDirectory(hostDir);
+  if (!directory.empty()) platform::HoldDirectory(directory);
 }
 
 std::string DoorFileToRewrite(std::string_view hostDir) {

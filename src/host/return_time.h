@@ -39,6 +39,13 @@ uint16_t ClaimDoorFile(int32_t minutes, std::string_view hostDir, DoorFileClaim&
 // written (the board's file as it was).
 uint16_t ReturnTimeToHost(int32_t minutes, std::string_view hostDir);
 
+// Holds the board's directory `hostDir` (as a move reaches it, the trailing
+// "\" added) for the rest of the call (platform::HoldDirectory), so that
+// each move's look at the door information files, their claim and their
+// rewrite reach it from there. Nothing for "", the current directory,
+// which is held by itself, nor for a directory that is not there.
+void HoldBoardDirectory(std::string_view hostDir);
+
 // The door information file a move would rewrite for `hostDir`: the
 // newest candidate in it, after the trailing "\" it adds.
 std::string DoorFileToRewrite(std::string_view hostDir);

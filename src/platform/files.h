@@ -362,6 +362,22 @@ uint16_t FindFirst(std::string_view pattern, FoundFile& found);
 void FindFirstOfEach(std::span<const std::string> patterns, std::vector<FoundFile>& found,
                      std::vector<uint16_t>& codes);
 
+// What a directory's listing shows under a name.
+enum class ListedKind : uint8_t { kMissing, kFile, kDirectory, kOther };
+
+// For each of `names` (names without wildcards, all in one directory,
+// which the first gives as spelled), what one listing of that directory
+// shows under it in any case, `kinds[i]` for names[i]: kFile for a regular
+// file, kDirectory, kOther for anything else and for an entry the listing
+// cannot tell (a symbolic link, which only a look at it follows),
+// kMissing for none; `onDisk[i]` the name as the directory holds it ("" for
+// none). Nothing but the listing is read, no date, time or size: for a
+// caller that asks only which names are there. 0; the DOS code of a
+// directory that cannot be listed as spelled (kPathNotFound when it is not
+// there so, or when the names are not all in it), `kinds` then empty.
+uint16_t ListNamesIn(std::span<const std::string> names, std::vector<ListedKind>& kinds,
+                     std::vector<std::string>& onDisk);
+
 // The host path a DOS name resolves to, each existing component in the case
 // it has on disk. Gives kPathNotFound when a directory on the way is
 // missing or the drive is not mapped, and for a name the host cannot store
@@ -396,6 +412,17 @@ struct HostAccess {
 // last component is missing; ResolveName's code when a directory on the
 // way is missing or cannot be searched.
 uint16_t QueryHostAccess(std::string_view name, HostAccess& access);
+
+// Holds the directory `name` (a DOS name) for the rest of the run, as the
+// current directory is held: names in it and below it are opened, looked
+// at and listed from the held directory, without a look at the
+// directories on the way to it (on a network file system a round trip or
+// more each). Renamed meanwhile, it stays the directory its names reach,
+// as a current directory does; removed, its names find no file and
+// nothing can be made in it. The current directory is held so by itself,
+// from the first name relative to it. 0, or kPathNotFound for a name that
+// is no directory, or the DOS code of a directory that cannot be opened.
+uint16_t HoldDirectory(std::string_view name);
 
 // The current directory as DOS shows it ("C:\DOORS"): the host's current
 // directory under the mapped drive with the longest matching directory

@@ -12,8 +12,9 @@
 # groups:
 #   door file   the node's door file (its claim, reads, rewrite) and the
 #               temporary directory of the rewrite
-#   scan        the newest-door-file scan: the names stat'ed by path and
-#               the listing of the node's directory
+#   scan        the newest-door-file scan: the listing of the node's
+#               directory and the look at each candidate it shows (the
+#               door files' looks before the door file is opened)
 #   VORTAN.DAT  the account file, and the door directory's listing
 #   VORTAN.LOG  the log
 #   move record the node's record of a move in flight (VORTAN.nnn)
@@ -50,8 +51,10 @@ function group(call, path, args) {
   if (path ~ /VORTAN\.LOG/) return "VORTAN.LOG"
   if (path ~ /VORTAN\.[0-9][0-9][0-9]$/) return "move record"
   if (path ~ /VORTAN\.DAT/ || path ~ /(^|\/)DOOR$/) return "VORTAN.DAT"
-  if (path ~ /NODE[0-9]+\/SF[A-Z]+\.DAT$/ && args ~ /^AT_FDCWD/ && call ~ /stat/) return "scan"
-  if (path ~ /NODE[0-9]+$/ && call ~ /^(openat|getdents64|close)$/ && args !~ /O_PATH/) return "scan"
+  if (path ~ /NODE[0-9]+\/SF[A-Z]+\.DAT$/ && call ~ /^open/) opened = 1
+  if (path ~ /NODE[0-9]+\/SF[A-Z]+\.DAT$/ && call ~ /stat/ && !opened) return "scan"
+  if (path ~ /NODE[0-9]+$/ && call ~ /^(openat|getdents64|lseek|close)$/ && args !~ /O_PATH/ &&
+      !opened) return "scan"
   if (path ~ /NODE[0-9]+/) return "door file"
   return "other"
 }
@@ -69,7 +72,7 @@ function group(call, path, args) {
   if (match(line, /<[0-9.]+>$/)) seconds = substr(line, RSTART + 1, RLENGTH - 2)
   if (call == "recvfrom" && args ~ /^3<socket:[^>]*>, "\\r", 1,/) {
     # The Enter: a window starts; an earlier one is dropped.
-    inside = 1; start = stamp; n = 0
+    inside = 1; start = stamp; n = 0; opened = 0
     delete c; delete ms; delete order; delete gms
     next
   }

@@ -1,5 +1,7 @@
 // One open, a read per batch of entries, one close: no look at the
-// directory beyond that, as the names are all a lookup needs.
+// directory beyond that, as the names are all a lookup needs. A held
+// directory is read through its own descriptor from the first entry, with
+// no open or close.
 #include "platform/files/directory_entries.h"
 
 #include <dirent.h>
@@ -9,6 +11,8 @@
 #include <cerrno>
 #include <cstddef>
 #include <vector>
+
+#include "platform/files/held_directories.h"
 
 namespace platform::internal {
 namespace {
@@ -24,10 +28,14 @@ uint64_t DirectoryListingCount() { return Listings; }
 
 int ForEachEntry(const std::string& directory,
                  const std::function<bool(std::string_view)>& each) {
-  int fd = -1;
-  do {
-    fd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
+  return ForEachEntryWithType(directory,
+                              [&](std::string_view name, unsigned char) { return each(name); });
+}
+
+int ForEachEntryWithType(const std::string& directory,
+                         const std::function<bool(std::string_view, unsigned char)>& each) {
+  bool opened = false;
+  const int fd = ListingDescriptor(directory, opened);
   if (fd < 0) return errno;
   ++Listings;
   std::vector<char> batch(kBatchBytes);
@@ -42,10 +50,10 @@ int ForEachEntry(const std::string& directory,
       const auto* entry = reinterpret_cast<const struct dirent64*>(batch.data() + at);
       at += entry->d_reclen;
       const std::string_view name = entry->d_name;
-      if (name != "." && name != "..") more = each(name);
+      if (name != "." && name != "..") more = each(name, entry->d_type);
     }
   }
-  close(fd);
+  if (opened) close(fd);
   return error;
 }
 

@@ -19,6 +19,7 @@
 #include "platform/dos_codes.h"
 #include "platform/files/directory_entries.h"
 #include "platform/files/dos_error_from_errno.h"
+#include "platform/files/held_directories.h"
 #include "platform/environment.h"
 #include "platform/internal.h"
 
@@ -50,8 +51,9 @@ void SplitInto(std::string_view text, std::vector<std::string>& parts) {
 }
 
 bool IsDirectory(const std::string& path) {
+  if (IsHeldDirectory(path)) return true;
   struct stat st;
-  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  return StatPlace(path, st, true) == 0 && S_ISDIR(st.st_mode);
 }
 
 // Finds `component` in `directory`. Gives 0 with the name as the directory
@@ -59,7 +61,7 @@ bool IsDirectory(const std::string& path) {
 // error; the look at an entry spelled exactly so is kept in `out`.
 uint16_t FindEntry(const std::string& directory, const std::string& component,
                    std::string& onDisk, HostName& out) {
-  if (lstat(JoinPath(directory, component).c_str(), &out.entry) == 0) {
+  if (StatPlace(JoinPath(directory, component), out.entry, false) == 0) {
     onDisk = component;
     out.looked = true;
     return 0;
@@ -76,7 +78,8 @@ uint16_t FindDirectory(const std::string& directory, const std::string& componen
                        std::string& path) {
   struct stat st;
   path = JoinPath(directory, component);
-  if (stat(path.c_str(), &st) == 0) return S_ISDIR(st.st_mode) ? 0 : kPathNotFound;
+  if (IsHeldDirectory(path)) return 0;
+  if (StatPlace(path, st, true) == 0) return S_ISDIR(st.st_mode) ? 0 : kPathNotFound;
   if (errno == ENOTDIR || errno == ELOOP) return kPathNotFound;  // no directory by that name
   if (errno != ENOENT) return DosErrorFromErrno(errno);
   std::string onDisk;
@@ -117,6 +120,7 @@ uint16_t StartingPoint(std::string_view& rest, std::string& root,
   const char current = cwd.empty() ? 0 : DriveHolding(cwd, below);
   if (drive == 0 && !fromRoot) {
     if (cwd.empty()) return kPathNotFound;
+    HoldCurrentDirectory(cwd);
     if (current == 0) {
       root = "/";
       SplitInto(cwd, parts);

@@ -8,9 +8,12 @@
 #include <optional>
 
 #include "platform/dos_codes.h"
+#include "platform/files/commit.h"
 #include "platform/files/dos_names.h"
 #include "platform/files/file_faults.h"
+#include "platform/files/held_directories.h"
 #include "platform/files/open_turns.h"
+#include "platform/files/share_locks.h"
 #include "platform/internal.h"
 
 namespace platform::internal {
@@ -63,6 +66,10 @@ void RemoveHandle(int16_t handle) {
   if (handle >= kFirstFileHandle && handle < kHandleLimit) Table[handle].reset();
 }
 
+bool SoleWriter(const OpenHandle& entry) {
+  return entry.kind == HandleKind::kFile && (entry.markers & kMarkDenyWrite) != 0;
+}
+
 std::vector<OpenHandle*> HandlesOnFile(uint64_t device, uint64_t inode) {
   std::vector<OpenHandle*> found;
   for (auto& slot : Table) {
@@ -100,6 +107,8 @@ void ResetFiles() {
   ClearFileFaults();
   ForgetHeldReplacements();
   ForgetOpenTurns();
+  ForgetHeldDirectories();
+  ForgetFileSystems();
   CaptureStartDirectory();
   ForgetDriveDirectories();
 }

@@ -31,7 +31,18 @@ struct OpenHandle {
   std::string name;         // the file's last component, for the test triggers
   std::string path;         // the host path it was opened by (HeldUnderItsName)
   std::vector<LockedRegion> regions;  // its region locks, none overlapping
+  // While the handle's claim denies writing to every other handle (its
+  // markers hold kMarkDenyWrite), the file's length changes only through
+  // it, so once a look after the claim has found the length (a seek from
+  // the end, a write, a read that met the end) the handle follows it
+  // through its own writes and cuts until it is closed. Nothing of the
+  // file's bytes is kept.
+  int64_t knownLength = -1;  // -1 while not known
 };
+
+// True when nothing but `entry` can write its file (its claim denies
+// writing), so that the length it has found within its open stays so.
+bool SoleWriter(const OpenHandle& entry);
 
 // Handles 0 to 4 are DOS's standard handles (0 reads the console, 1 and 2
 // write it, 3 and 4 are the null device); the table hands out 5 and up.

@@ -88,21 +88,39 @@ ssize_t HostWrite(int fd, const uint8_t* bytes, size_t count, off_t at) {
   return done;
 }
 
+// The file's length: as the handle knows it within its open, or from the
+// host (then known for the rest of the open where the handle is the file's
+// sole writer). -1 with errno set when the host cannot tell.
+int64_t FileLength(OpenHandle& entry) {
+  if (entry.knownLength >= 0) return entry.knownLength;
+  struct stat st;
+  if (fstat(entry.fd, &st) != 0) return -1;
+  if (internal::SoleWriter(entry)) entry.knownLength = st.st_size;
+  return st.st_size;
+}
+
+// The bytes from `at` on that a write of `count` goes over in a file of
+// `length` bytes, read just before the write.
+void BytesWrittenOver(const OpenHandle& entry, int64_t at, uint32_t count, int64_t length,
+                      std::vector<uint8_t>& over) {
+  over.clear();
+  if (at >= length) return;
+  over.resize(static_cast<size_t>(std::min<int64_t>(count, length - at)));
+  const ssize_t got = pread(entry.fd, over.data(), over.size(), at);
+  over.resize(got > 0 ? static_cast<size_t>(got) : 0);
+}
+
 // Writes all of `count` bytes at `position`, or puts the file back as it
 // was: its old bytes where the write went over them, its old length.
-uint16_t WriteAllOrNothing(int fd, off_t position, const uint8_t* bytes, uint32_t count) {
-  struct stat st;
-  if (fstat(fd, &st) != 0) return Failed(kWriteFault);
-  const off_t oldLength = st.st_size;
+uint16_t WriteAllOrNothing(OpenHandle& entry, off_t position, const uint8_t* bytes,
+                           uint32_t count) {
+  const int64_t oldLength = FileLength(entry);
+  if (oldLength < 0) return Failed(kWriteFault);
   std::vector<uint8_t> overwritten;
-  if (position < oldLength) {
-    overwritten.resize(static_cast<size_t>(std::min<off_t>(count, oldLength - position)));
-    ssize_t got = pread(fd, overwritten.data(), overwritten.size(), position);
-    overwritten.resize(got > 0 ? static_cast<size_t>(got) : 0);
-  }
+  BytesWrittenOver(entry, position, count, oldLength, overwritten);
   uint32_t done = 0;
   while (done < count) {
-    ssize_t n = HostWrite(fd, bytes + done, count - done, position + done);
+    ssize_t n = HostWrite(entry.fd, bytes + done, count - done, position + done);
     if (n > 0) {
       done += static_cast<uint32_t>(n);
     } else if (n < 0 && errno == EINTR) {
@@ -111,10 +129,19 @@ uint16_t WriteAllOrNothing(int fd, off_t position, const uint8_t* bytes, uint32_
       break;
     }
   }
-  if (done == count) return 0;
-  // Best effort: where putting back fails as well, nothing more can be done.
-  if (!overwritten.empty()) (void)!pwrite(fd, overwritten.data(), overwritten.size(), position);
-  (void)!ftruncate(fd, oldLength);
+  if (done == count) {
+    if (internal::SoleWriter(entry)) entry.knownLength = std::max<int64_t>(oldLength, position + count);
+    return 0;
+  }
+  // Best effort: where putting back fails as well, nothing more can be done,
+  // and nothing of the file is known any longer.
+  bool putBack = ftruncate(entry.fd, oldLength) == 0;
+  if (!overwritten.empty()) {
+    putBack = pwrite(entry.fd, overwritten.data(), overwritten.size(), position) ==
+                  static_cast<ssize_t>(overwritten.size()) &&
+              putBack;
+  }
+  if (!putBack) entry.knownLength = -1;
   return Failed(kWriteFault);
 }
 
@@ -163,6 +190,7 @@ uint16_t ReadFile(int16_t handle, void* buffer, uint32_t count, uint32_t& got) {
   }
   uint8_t* bytes = static_cast<uint8_t*>(buffer);
   uint32_t done = 0;
+  bool atEnd = false;
   while (done < count) {
     const uint32_t wanted = count - done;
     ssize_t n = pread(entry->fd, bytes + done, wanted, entry->position + done);
@@ -171,13 +199,18 @@ uint16_t ReadFile(int16_t handle, void* buffer, uint32_t count, uint32_t& got) {
       // A regular file (the only kind a handle opens) reads short only at
       // its end, or past the most one host read moves: no second read to
       // be told so.
-      if (static_cast<uint32_t>(n) < std::min(wanted, kMostOneHostRead)) break;
+      if (static_cast<uint32_t>(n) < std::min(wanted, kMostOneHostRead)) {
+        atEnd = static_cast<uint32_t>(n) < wanted;
+        break;
+      }
     } else if (n == 0) {
+      atEnd = true;
       break;
     } else if (errno != EINTR) {
       return Failed(internal::DosErrorFromErrno(errno, HostStep::kRead));
     }
   }
+  if (atEnd && internal::SoleWriter(*entry)) entry->knownLength = entry->position + done;
   got = done;
   entry->position += done;
   return 0;
@@ -199,13 +232,17 @@ uint16_t WriteFile(int16_t handle, const void* buffer, uint32_t count, uint32_t&
     return 0;
   }
   if (count == 0) {
-    if (ftruncate(entry->fd, entry->position) != 0) return Failed(kWriteFault);
+    if (ftruncate(entry->fd, entry->position) != 0) {
+      entry->knownLength = -1;
+      return Failed(kWriteFault);
+    }
+    if (internal::SoleWriter(*entry)) entry->knownLength = entry->position;
     internal::FileStepDone(internal::FileStep::kWrite, entry->name);
     return 0;
   }
   internal::HoldBeforeWrite(entry->name);
   if (uint16_t code = internal::ClaimStillInForce(*entry)) return code;
-  if (uint16_t code = WriteAllOrNothing(entry->fd, entry->position,
+  if (uint16_t code = WriteAllOrNothing(*entry, entry->position,
                                         static_cast<const uint8_t*>(buffer), count)) {
     return code;
   }
@@ -226,9 +263,8 @@ uint16_t SeekFile(int16_t handle, int32_t offset, uint8_t method, uint32_t& posi
   if (method == 1) {
     base = entry->position;
   } else if (method == 2) {
-    struct stat st;
-    if (fstat(entry->fd, &st) != 0) return Failed(internal::DosErrorFromErrno(errno));
-    base = st.st_size;
+    base = FileLength(*entry);
+    if (base < 0) return Failed(internal::DosErrorFromErrno(errno));
   }
   const int64_t target = base + offset;
   if (target < 0 || target > kLargestPosition) return Failed(kSeekError);

@@ -342,6 +342,64 @@ TEST_F(Files, AWriteTheDiskTakesOnlyInPartIsUndone) {
   EXPECT_EQ(Read("data.txt"), "AABBAAAA");
 }
 
+// A handle whose claim denies writing to all others knows, within its
+// open, the length it has found: it follows its own writes and cuts, and a
+// write that fails is undone to the bytes and the length the file holds.
+TEST_F(Files, ASoleWriterMeasuresByWhatItsOwnOpenDid) {
+  Write("data.txt", "AAAAAAAA");
+  const int16_t handle = Open("DATA.TXT", kOpenReadWrite);  // compatibility: deny-all
+  char bytes[16];
+  uint32_t got = 0;
+  ASSERT_EQ(ReadFile(handle, bytes, sizeof bytes, got), 0);
+  ASSERT_EQ(got, 8u);
+  uint32_t position = 0;
+  ASSERT_EQ(SeekFile(handle, 2, 0, position), 0);
+  ASSERT_EQ(WriteBytes(handle, "BB"), 0);
+  ASSERT_EQ(SeekFile(handle, 0, 0, position), 0);
+  testing::DiskFullAfter(3);
+  EXPECT_EQ(WriteBytes(handle, "CCCCCCCCCC"), kWriteFault);
+  testing::DiskHasRoom();
+  EXPECT_EQ(Read("data.txt"), "AABBAAAA");
+
+  ASSERT_EQ(SeekFile(handle, 0, 2, position), 0);
+  EXPECT_EQ(position, 8u);
+  ASSERT_EQ(WriteBytes(handle, "DD"), 0);
+  ASSERT_EQ(SeekFile(handle, 0, 2, position), 0);
+  EXPECT_EQ(position, 10u);
+  ASSERT_EQ(SeekFile(handle, 5, 0, position), 0);
+  ASSERT_EQ(WriteBytes(handle, ""), 0);
+  ASSERT_EQ(SeekFile(handle, 0, 2, position), 0);
+  EXPECT_EQ(position, 5u);
+  ASSERT_EQ(SeekFile(handle, 7, 0, position), 0);
+  ASSERT_EQ(WriteBytes(handle, "E"), 0);
+  ASSERT_EQ(SeekFile(handle, 0, 2, position), 0);
+  EXPECT_EQ(position, 8u);
+  // A write over the cut-off bytes undoes to what the file holds now.
+  ASSERT_EQ(SeekFile(handle, 3, 0, position), 0);
+  testing::DiskFullAfter(2);
+  EXPECT_EQ(WriteBytes(handle, "FFFFFFFF"), kWriteFault);
+  testing::DiskHasRoom();
+  EXPECT_EQ(CloseFile(handle), 0);
+  EXPECT_EQ(Read("data.txt"), std::string("AABBA\0\0E", 8));
+}
+
+// Handles that share writing learn nothing: each length is the file's now.
+TEST_F(Files, HandlesThatShareWritingSeeEachOthersWrites) {
+  Write("data.txt", "AAAA");
+  const int16_t first = Open("DATA.TXT", 0x42);  // read-write, deny-none
+  const int16_t second = Open("DATA.TXT", 0x42);
+  EXPECT_EQ(ReadAll(first), "AAAA");
+  uint32_t position = 0;
+  ASSERT_EQ(SeekFile(second, 0, 2, position), 0);
+  ASSERT_EQ(WriteBytes(second, "BB"), 0);
+  ASSERT_EQ(SeekFile(first, 0, 2, position), 0);
+  EXPECT_EQ(position, 6u);
+  ASSERT_EQ(SeekFile(first, 0, 0, position), 0);
+  EXPECT_EQ(ReadAll(first), "AAAABB");
+  EXPECT_EQ(CloseFile(first), 0);
+  EXPECT_EQ(CloseFile(second), 0);
+}
+
 TEST_F(Files, AWritePastTheFileSizeLimitIsUndone) {
   Write("data.txt", std::string(100, 'r'));
   // The limit is the whole process's: the write runs in a child.

@@ -1,5 +1,7 @@
 // Find-first (4Eh): the first entry of a directory that a name or a
-// wildcard pattern matches, with its last-written date and time.
+// wildcard pattern matches, with its last-written date and time; and which
+// of several names a directory holds, from its listing alone.
+#include <dirent.h>
 #include <sys/stat.h>
 #include <time.h>
 
@@ -14,6 +16,7 @@
 #include "platform/files/dos_error_from_errno.h"
 #include "platform/files/dos_names.h"
 #include "platform/files/file_table.h"
+#include "platform/files/held_directories.h"
 #include "platform/files.h"
 #include "platform/wait.h"
 
@@ -84,7 +87,7 @@ uint16_t Describe(const std::string& directory, const std::string& name, FoundFi
   struct stat st;
   if (seen != nullptr && !S_ISLNK(seen->st_mode)) {
     st = *seen;
-  } else if (stat(path.c_str(), &st) != 0 && lstat(path.c_str(), &st) != 0) {
+  } else if (internal::StatPlace(path, st, true) != 0 && internal::StatPlace(path, st, false) != 0) {
     return Failed(internal::DosErrorFromErrno(errno));
   }
   found.name = name;
@@ -143,7 +146,7 @@ uint16_t FindNamed(std::string_view pattern, internal::HostName& host, FoundFile
     const bool listed = listing != nullptr && listing->taken && listing->error == 0 &&
                         listing->directory == host.directory;
     struct stat st;
-    if (!listed && lstat(host.path.c_str(), &st) == 0) {
+    if (!listed && internal::StatPlace(host.path, st, false) == 0) {
       return Describe(host.directory, host.leaf, found, &st);
     }
     // A directory that lists as spelled is the one the name is in: its scan
@@ -216,6 +219,53 @@ void FindFirstOfEach(std::span<const std::string> patterns, std::vector<FoundFil
     ServicePoint();
     codes[i] = FindOne(patterns[i], found[i], &listing);
   }
+}
+
+}  // namespace platform
+
+namespace platform {
+
+uint16_t ListNamesIn(std::span<const std::string> names, std::vector<ListedKind>& kinds,
+                     std::vector<std::string>& onDisk) {
+  ServicePoint();
+  kinds.clear();
+  onDisk.clear();
+  std::vector<internal::HostName> hosts(names.size());
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (uint16_t code = internal::ResolveDosName(names[i], hosts[i], internal::NameLookup::kNone)) {
+      return Failed(code);
+    }
+    if (hosts[i].spelled.empty() || hosts[i].spelled.find_first_of("*?") != std::string::npos ||
+        hosts[i].directory != hosts[0].directory) {
+      return Failed(kPathNotFound);
+    }
+  }
+  if (names.empty()) return 0;
+  // As a lookup takes a name: the exact spelling, else the first in byte
+  // order that differs only in case.
+  std::vector<ListedKind> listed(names.size(), ListedKind::kMissing);
+  std::vector<std::string> held(names.size());
+  const int error = internal::ForEachEntryWithType(
+      hosts[0].directory, [&](std::string_view name, unsigned char type) {
+        for (std::size_t i = 0; i < names.size(); ++i) {
+          const std::string& spelled = hosts[i].spelled;
+          if (!internal::SameNameIgnoringCase(name, spelled)) continue;
+          const bool first = listed[i] == ListedKind::kMissing;
+          if (!first && (held[i] == spelled || (name != spelled && name > held[i]))) continue;
+          held[i] = name;
+          listed[i] = type == DT_REG   ? ListedKind::kFile
+                      : type == DT_DIR ? ListedKind::kDirectory
+                                       : ListedKind::kOther;
+        }
+        return true;
+      });
+  if (error != 0) {
+    return Failed(error == ENOENT || error == ENOTDIR ? kPathNotFound
+                                                      : internal::DosErrorFromErrno(error));
+  }
+  kinds = std::move(listed);
+  onDisk = std::move(held);
+  return 0;
 }
 
 }  // namespace platform

@@ -27,6 +27,8 @@
 #include "platform/files/dos_error_from_errno.h"
 #include "platform/files/file_faults.h"
 #include "platform/files/file_table.h"
+#include "platform/files/held_directories.h"
+#include "platform/files/open_entry.h"
 #include "platform/wait.h"
 
 namespace platform {
@@ -35,7 +37,6 @@ namespace {
 using internal::FileStep;
 
 constexpr mode_t kPrivateDirectoryMode = 0700;
-constexpr mode_t kPrivateFileMode = 0600;
 
 // The held file's entry: the directory that holds it, opened once for
 // reading (so that it can be committed), and its name there as the
@@ -46,13 +47,16 @@ struct Place {
   struct stat held = {};
 };
 
-// A working directory this run used: the directory that holds it, its
-// name there, the directory itself, and its host path.
+// A working directory this run used: the directory that holds it (and
+// that directory as it was then), its name there, the directory itself,
+// and its host path.
 struct WorkDirectory {
   int parent = -1;
+  struct stat parentSeen = {};
   std::string leaf;
   int fd = -1;
   struct stat made = {};
+  bool madeHere = false;  // made by this run, so nothing of earlier runs is in it
   std::string path;
 };
 
@@ -81,17 +85,17 @@ void CloseIfOpen(int& fd) {
 // itself (a symbolic link it was opened through is already resolved), and
 // checks that the directory holds that very file under the name.
 bool FindPlace(int fd, Place& place) {
-  if (fstat(fd, &place.held) != 0 || !S_ISREG(place.held.st_mode)) return false;
+  if (internal::LookAtOpened(fd, place.held) != 0 || !S_ISREG(place.held.st_mode)) return false;
   const std::string path = internal::PathOfDescriptor(fd);
   if (path.empty()) return false;
   const std::size_t slash = path.rfind('/');
   place.leaf = path.substr(slash + 1);
   const std::string directory = slash == 0 ? "/" : path.substr(0, slash);
-  place.directory = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  place.directory = internal::OpenDirectoryPlace(directory, O_RDONLY);
   if (place.directory < 0) return false;
   struct stat named;
   if (place.leaf.empty() ||
-      fstatat(place.directory, place.leaf.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+      internal::LookAtName(place.directory, place.leaf.c_str(), named) != 0 ||
       !SameFile(named, place.held)) {
     CloseIfOpen(place.directory);
     return false;
@@ -135,6 +139,25 @@ int OpenOwnDirectoryAt(int directory, const char* work, struct stat& opened) {
   return fd;
 }
 
+// A working directory this run made or took up under `work` in the held
+// file's directory, still where it was: the one it keeps for the run, as a
+// program keeps its current directory, with no look at the name again.
+// The kernel's path of its descriptor tells whether it was renamed or
+// removed here meanwhile; such a one is not used again. -1 for none.
+int WorkDirectoryInUse(const Place& place, const std::string& work) {
+  if (WorkDirectories.empty()) return -1;
+  struct stat parent;
+  if (internal::LookAtOpened(place.directory, parent) != 0) return -1;
+  for (std::size_t i = 0; i < WorkDirectories.size(); ++i) {
+    const WorkDirectory& used = WorkDirectories[i];
+    if (used.leaf == work && SameFile(used.parentSeen, parent) &&
+        internal::PathOfDescriptor(used.fd) == used.path) {
+      return static_cast<int>(i);
+    }
+  }
+  return -1;
+}
+
 // The working directory `work` beside the held file, made when missing
 // (its entry committed) or taken as it is when it is this user's own; a
 // regular file of this user's under the name, what earlier versions left
@@ -143,26 +166,35 @@ int OpenOwnDirectoryAt(int directory, const char* work, struct stat& opened) {
 // the DOS code of a commit of the new directory's entry that failed (the
 // directory removed again).
 int UseWorkDirectory(const Place& place, const std::string& work, uint16_t& failure) {
+  if (const int used = WorkDirectoryInUse(place, work); used >= 0) return used;
+  // Mostly there is nothing under the name: the directory is made first,
+  // and only a name taken already is looked at.
   struct stat st;
-  bool missing = fstatat(place.directory, work.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0;
-  if (missing && errno != ENOENT) return -1;
-  if (!missing && IsOwnRegularFile(st)) {
-    if (unlinkat(place.directory, work.c_str(), 0) != 0) return -1;
-    missing = true;
-  }
-  if (missing) {
-    if (mkdirat(place.directory, work.c_str(), kPrivateDirectoryMode) != 0) return -1;
-  } else if (!IsOwnPrivateDirectory(st)) {
-    return -1;
+  bool missing = mkdirat(place.directory, work.c_str(), kPrivateDirectoryMode) == 0;
+  if (!missing) {
+    if (errno != EEXIST ||
+        fstatat(place.directory, work.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+      return -1;
+    }
+    if (IsOwnRegularFile(st)) {
+      if (unlinkat(place.directory, work.c_str(), 0) != 0 ||
+          mkdirat(place.directory, work.c_str(), kPrivateDirectoryMode) != 0) {
+        return -1;
+      }
+      missing = true;
+    } else if (!IsOwnPrivateDirectory(st)) {
+      return -1;
+    }
   }
   struct stat opened;
   int fd = openat(place.directory, work.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return -1;
   // Made just now: the umask may have taken bits, and nothing but the
   // directory made may stand under the name by the time it is opened.
-  if (fstat(fd, &opened) != 0 || !S_ISDIR(opened.st_mode) || opened.st_uid != geteuid() ||
-      (opened.st_mode & 077) != 0 || (!missing && !SameFile(opened, st)) ||
-      fchmod(fd, kPrivateDirectoryMode) != 0) {
+  if (internal::LookAtOpened(fd, opened) != 0 || !S_ISDIR(opened.st_mode) ||
+      opened.st_uid != geteuid() || (opened.st_mode & 077) != 0 ||
+      (!missing && !SameFile(opened, st)) ||
+      ((opened.st_mode & 07777) != kPrivateDirectoryMode && fchmod(fd, kPrivateDirectoryMode) != 0)) {
     close(fd);
     return -1;
   }
@@ -182,9 +214,11 @@ int UseWorkDirectory(const Place& place, const std::string& work, uint16_t& fail
   }
   WorkDirectory used;
   used.parent = dup(place.directory);
+  internal::LookAtOpened(place.directory, used.parentSeen);
   used.leaf = work;
   used.fd = fd;
   used.made = opened;
+  used.madeHere = missing;
   used.path = internal::PathOfDescriptor(fd);
   if (used.parent < 0 || used.path.empty()) {
     CloseIfOpen(used.parent);
@@ -232,26 +266,32 @@ uint16_t WriteWhole(int fd, std::string_view content) {
 
 // Gives the new file the held file's owner, group and permission bits
 // (the owner and group first: a change of them may clear the set-ID bits
-// that the mode then puts back). False when the owner or the group cannot
-// be given and differs, or the mode cannot be set.
+// that the mode then puts back), each only where the new file does not
+// have them already, as it mostly does: made by the held file's owner,
+// with its mode. False when the owner or the group cannot be given and
+// differs, or the mode cannot be set.
 bool GiveOwnerAndMode(int fd, const struct stat& held) {
-  if (fchown(fd, held.st_uid, held.st_gid) != 0) {
-    struct stat own;
-    if (fstat(fd, &own) != 0 || own.st_uid != held.st_uid) return false;
+  struct stat own;
+  if (internal::LookAtOpened(fd, own) != 0) return false;
+  const bool ownerRight = own.st_uid == held.st_uid && own.st_gid == held.st_gid;
+  if (!ownerRight && fchown(fd, held.st_uid, held.st_gid) != 0) {
+    if (own.st_uid != held.st_uid) return false;
     if (own.st_gid != held.st_gid && fchown(fd, static_cast<uid_t>(-1), held.st_gid) != 0) {
       return false;
     }
   }
+  if (ownerRight && (own.st_mode & 07777) == (held.st_mode & 07777)) return true;
   return fchmod(fd, held.st_mode & 07777) == 0;
 }
 
 // Makes the new file `name` in the working directory `dir` (a stale one of
-// this user's under the name replaced); -1 when it cannot be made.
-int CreateNewFile(int dir, const std::string& name) {
+// this user's under the name replaced) with the permission bits `mode`, as
+// the umask leaves them: nobody but this user can reach it in there. -1
+// when it cannot be made.
+int CreateNewFile(int dir, const std::string& name, mode_t mode) {
   for (int attempt = 0; attempt < 2; ++attempt) {
     const int fd = openat(dir, name.c_str(),
-                          O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY,
-                          kPrivateFileMode);
+                          O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, mode);
     if (fd >= 0 || errno != EEXIST) return fd;
     struct stat st;
     if (fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !IsOwnRegularFile(st) ||
@@ -329,11 +369,11 @@ uint16_t PrepareHeldReplacement(int16_t held, std::string_view extension, std::s
   }
   const WorkDirectory& used = WorkDirectories[static_cast<std::size_t>(index)];
   struct stat old;
-  if (work != file && fstatat(used.fd, work.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0 &&
-      IsOwnRegularFile(old)) {
+  if (static_cast<std::size_t>(index) >= known && !used.madeHere && work != file &&
+      fstatat(used.fd, work.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0 && IsOwnRegularFile(old)) {
     unlinkat(used.fd, work.c_str(), 0);  // an earlier version's working file
   }
-  const int fd = CreateNewFile(used.fd, file);
+  const int fd = CreateNewFile(used.fd, file, place.held.st_mode & 0777);
   if (fd < 0) {
     CloseIfOpen(place.directory);
     if (made) RemoveIfEmpty(static_cast<std::size_t>(index));
@@ -370,9 +410,8 @@ uint16_t CompleteHeldReplacement(int16_t held, HeldReplacement& replacement) {
       entry->kind != internal::HandleKind::kFile) {
     return internal::Failed(kAccessDenied);
   }
-  struct stat now;
   const Place& place = Pending.place;
-  if (fstat(entry->fd, &now) != 0 || !SameFile(now, place.held)) {
+  if (entry->device != place.held.st_dev || entry->inode != place.held.st_ino) {
     return internal::Failed(kAccessDenied);
   }
   // Whatever stands under the name now is replaced, never followed.
@@ -422,7 +461,8 @@ WorkFileState FindWorkFile(std::string_view directory, std::string_view name) {
   const std::string file(name);
   if (file.empty() || file.find('/') != std::string::npos) return WorkFileState::kUnknown;
   struct stat opened;
-  const int fd = OpenOwnDirectoryAt(AT_FDCWD, path.c_str(), opened);
+  const internal::HostPlace place = internal::PlaceOf(path);
+  const int fd = OpenOwnDirectoryAt(place.at, place.name(), opened);
   if (fd < 0) return WorkFileState::kUnknown;
   struct stat st;
   WorkFileState state = WorkFileState::kUnknown;
@@ -441,7 +481,8 @@ void RemoveWorkFile(std::string_view directory, std::string_view name) {
   const std::string file(name);
   if (file.empty() || file.find('/') != std::string::npos) return;
   struct stat opened;
-  const int fd = OpenOwnDirectoryAt(AT_FDCWD, path.c_str(), opened);
+  const internal::HostPlace place = internal::PlaceOf(path);
+  const int fd = OpenOwnDirectoryAt(place.at, place.name(), opened);
   if (fd < 0) return;
   struct stat st;
   if (fstatat(fd, file.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
@@ -458,7 +499,7 @@ void RemoveEmptyWorkDirectory(std::string_view directory) {
   if (slash == std::string::npos || slash + 1 == path.size()) return;
   const std::string parentPath = slash == 0 ? "/" : path.substr(0, slash);
   const std::string leaf = path.substr(slash + 1);
-  const int parent = open(parentPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int parent = internal::OpenDirectoryPlace(parentPath, O_RDONLY);
   if (parent < 0) return;
   struct stat opened;
   const int fd = OpenOwnDirectoryAt(parent, leaf.c_str(), opened);

@@ -162,6 +162,59 @@ TEST_F(HeldFileReplace, AnAbandonedFileGoesALeftOneStays) {
   EXPECT_FALSE(Exists("door.$$$"));
 }
 
+// The working directory is kept for the run, one for every move, as long
+// as it stays where it was: one renamed or removed meanwhile is not used
+// again, and the next new file goes into a working directory made anew
+// under the name, where a later run looks for it.
+TEST_F(HeldFileReplace, TheWorkingDirectoryIsKeptWhileItStaysWhereItWas) {
+  Write("door.dat", "old");
+  const int16_t held = Hold("DOOR.DAT");
+  for (const char* moved : {"", "away.$$$", "removed"}) {
+    SCOPED_TRACE(moved);
+    HeldReplacement first;
+    ASSERT_EQ(PrepareHeldReplacement(held, "$$$", "00000001.001", "one", SIZE_MAX, first), 0);
+    AbandonHeldReplacement(first);
+    const uint64_t used = InodeOf("door.$$$");
+    if (std::string(moved) == "removed") {
+      ASSERT_EQ(rmdir(Path("door.$$$").c_str()), 0);
+    } else if (*moved != '\0') {
+      ASSERT_EQ(rename(Path("door.$$$").c_str(), Path(moved).c_str()), 0);
+    }
+    HeldReplacement second;
+    ASSERT_EQ(PrepareHeldReplacement(held, "$$$", "00000002.001", "two", SIZE_MAX, second), 0);
+    ASSERT_TRUE(second.ready);
+    EXPECT_EQ(second.directory, Path("door.$$$"));
+    EXPECT_EQ(Read("door.$$$/00000002.001"), "two");
+    EXPECT_EQ(InodeOf("door.$$$") == used, *moved == '\0');
+    EXPECT_EQ(FindWorkFile(second.directory, "00000002.001"), WorkFileState::kThere);
+    AbandonHeldReplacement(second);
+  }
+  EXPECT_EQ(CloseFile(held), 0);
+  ClearWorkDirectories();
+  EXPECT_FALSE(Exists("door.$$$"));
+  EXPECT_TRUE(Exists("away.$$$"));
+}
+
+// The new file has the held file's mode whatever the umask took from it
+// at its create, and takes the name with it.
+TEST_F(HeldFileReplace, TheNewFileHasTheHeldFilesModeWhateverTheUmask) {
+  const mode_t modes[] = {0644, 0660, 0600, 0666, 0640};
+  for (const mode_t umaskNow : {mode_t{022}, mode_t{077}, mode_t{0}}) {
+    for (const mode_t mode : modes) {
+      SCOPED_TRACE(std::to_string(umaskNow) + " " + std::to_string(mode));
+      Write("door.dat", "old");
+      ASSERT_EQ(chmod(Path("door.dat").c_str(), mode), 0);
+      umask(umaskNow);
+      const int16_t held = Hold("DOOR.DAT");
+      bool replaced = false;
+      EXPECT_EQ(ReplaceHeldFile(held, "$$$", "new", replaced), 0);
+      EXPECT_TRUE(replaced);
+      EXPECT_EQ(CloseFile(held), 0);
+      EXPECT_EQ(StatOf("door.dat").st_mode & 07777, mode);
+    }
+  }
+}
+
 // A file of this user's under the new file's name, which nothing refers
 // to, is replaced; a working directory whose path is too long to be
 // written down is no place for the new file.

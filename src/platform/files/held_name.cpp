@@ -18,16 +18,20 @@
 
 #include "platform/files.h"
 #include "platform/files/file_table.h"
+#include "platform/files/held_directories.h"
+#include "platform/files/open_entry.h"
 #include "platform/wait.h"
 
 namespace platform {
 
 namespace {
 
+// The name opened from the held directory that holds it, where there is one.
 int OpenToLook(const std::string& path) {
+  const internal::HostPlace place = internal::PlaceOf(path);
   int fd = -1;
   do {
-    fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    fd = openat(place.at, place.name(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   } while (fd < 0 && errno == EINTR);
   return fd;
 }
@@ -63,10 +67,10 @@ bool HeldUnderItsName(int16_t handle) {
   struct stat named;
   bool looked = false;
   if (fd >= 0) {
-    looked = fstat(fd, &named) == 0;
+    looked = internal::LookAtOpened(fd, named) == 0;
     close(fd);
   } else if (errno == EACCES) {  // a file this user may not read: its entry, then
-    looked = fstatat(AT_FDCWD, path.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0;
+    looked = internal::StatPlace(path, named, false) == 0;
   }
   return looked && named.st_dev == entry->device && named.st_ino == entry->inode;
 }

@@ -22,6 +22,7 @@
 #include "platform/files/dos_error_from_errno.h"
 #include "platform/files/file_faults.h"
 #include "platform/files/file_table.h"
+#include "platform/files/held_directories.h"
 #include "platform/files/open_entry.h"
 #include "platform/files/open_mode.h"
 #include "platform/files/open_turns.h"
@@ -40,7 +41,7 @@ struct HostOpen {
 // Removes the file a create-new has just made (`made` is its fstat) when
 // the directory's entry `leaf` still is that file.
 void RemoveMadeFile(const HostName& host, const struct stat& made) {
-  const int dir = open(host.directory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  const int dir = OpenDirectoryPlace(host.directory, O_PATH);
   if (dir < 0) return;
   struct stat now;
   if (fstatat(dir, host.leaf.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&

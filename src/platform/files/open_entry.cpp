@@ -1,20 +1,23 @@
-// The entry is opened without following a link. Where it is a link (or
-// anything but a plain entry or none), every further step acts on the
-// descriptor of the directory that holds it, never on a path another user
-// could change meanwhile: the link is read and followed by hand once its
-// owner is known, so that a link swapped in after the look is never
+// The entry is opened without following a link, from the held directory
+// that holds it where there is one (held_directories.h). Where it is a
+// link (or anything but a plain entry or none), every further step acts on
+// the descriptor of the directory that holds it, never on a path another
+// user could change meanwhile: the link is read and followed by hand once
+// its owner is known, so that a link swapped in after the look is never
 // followed.
 #include "platform/files/open_entry.h"
 
 #include <fcntl.h>
 #include <limits.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <vector>
 
 #include "platform/files/dos_names.h"
+#include "platform/files/held_directories.h"
 
 namespace platform::internal {
 namespace {
@@ -144,7 +147,36 @@ EntryOpen OpenFollowingTrustedLinks(int directory, std::string name, int flags) 
   return result;
 }
 
+// statx of `name` in `directory` (`flags` its AT_ flags) as a struct stat,
+// without a second trip for attributes; a host without statx, or one that
+// cannot give these without it, gets fstatat.
+int CachedStat(int directory, const char* name, int flags, struct stat& st) {
+  struct statx sx {};
+  constexpr unsigned kWanted = STATX_TYPE | STATX_MODE | STATX_INO | STATX_UID | STATX_GID;
+  if (statx(directory, name, flags | AT_STATX_DONT_SYNC, kWanted, &sx) != 0) {
+    return errno == ENOSYS ? fstatat(directory, name, &st, flags) : -1;
+  }
+  if ((sx.stx_mask & kWanted) != kWanted) return fstatat(directory, name, &st, flags);
+  st = {};
+  st.st_dev = makedev(sx.stx_dev_major, sx.stx_dev_minor);
+  st.st_ino = sx.stx_ino;
+  st.st_mode = sx.stx_mode;
+  st.st_nlink = sx.stx_nlink;
+  st.st_uid = sx.stx_uid;
+  st.st_gid = sx.stx_gid;
+  st.st_size = static_cast<off_t>(sx.stx_size);
+  st.st_mtim.tv_sec = sx.stx_mtime.tv_sec;
+  st.st_mtim.tv_nsec = sx.stx_mtime.tv_nsec;
+  return 0;
+}
+
 }  // namespace
+
+int LookAtOpened(int fd, struct stat& st) { return CachedStat(fd, "", AT_EMPTY_PATH, st); }
+
+int LookAtName(int directory, const char* name, struct stat& st) {
+  return CachedStat(directory, name, AT_SYMLINK_NOFOLLOW, st);
+}
 
 EntryOpen OpenEntry(const std::string& directory, const std::string& leaf, int flags) {
   EntryOpen result;
@@ -156,13 +188,17 @@ EntryOpen OpenEntry(const std::string& directory, const std::string& leaf, int f
   // A plain entry, or none, needs no look at its directory: the open
   // itself, not following a link, settles it. Anything else is looked at
   // through the directory's descriptor.
-  result.fd = OpenAt(AT_FDCWD, JoinPath(directory, leaf), EntryFlags(flags));
+  const HostPlace place = PlaceOf(directory);
+  const std::string entry = !place.held()          ? JoinPath(directory, leaf)
+                            : place.below.empty() ? leaf
+                                                  : place.below + "/" + leaf;
+  result.fd = OpenAt(place.at, entry, EntryFlags(flags));
   if (result.fd < 0 && errno == ENOENT) {
     result.error = errno;
     return result;
   }
   if (result.fd < 0) {
-    const int dir = OpenAt(AT_FDCWD, directory, O_PATH | O_DIRECTORY | O_CLOEXEC);
+    const int dir = OpenDirectoryPlace(directory, O_PATH);
     if (dir < 0) {
       result.error = errno;
       return result;
@@ -173,7 +209,7 @@ EntryOpen OpenEntry(const std::string& directory, const std::string& leaf, int f
       return result;
     }
   }
-  if (fstat(result.fd, &result.st) != 0) {
+  if (LookAtOpened(result.fd, result.st) != 0) {
     result.error = errno;
   } else if (!S_ISREG(result.st.st_mode)) {
     result.error = EACCES;

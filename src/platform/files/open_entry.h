@@ -30,4 +30,17 @@ struct EntryOpen {
 // for.
 EntryOpen OpenEntry(const std::string& directory, const std::string& leaf, int flags);
 
+// What an open has just seen of the file open on `fd`: its kind, identity
+// (st_dev, st_ino), owner, group and mode as the host keeps them from the
+// open's own look at the name, without asking a network file system's
+// server again. These never change for a file (its kind and identity) or
+// change only by a chmod or chown; its length, which another process may
+// change at any time, is not to be taken from here. 0, or -1 with errno.
+int LookAtOpened(int fd, struct stat& st);
+
+// What the entry `name` of `directory` is now (no link followed): its kind
+// and identity, from a look at the name as a stat makes it, without asking
+// again for attributes that do not change. 0, or -1 with errno.
+int LookAtName(int directory, const char* name, struct stat& st);
+
 }  // namespace platform::internal
