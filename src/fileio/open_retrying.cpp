@@ -46,6 +46,51 @@ static_assert(EndOfShortPausesUs() == kRetryPauseUs);
 constexpr uint64_t kJustBegunMs = 50;
 static_assert(kJustBegunMs < kQuickPhaseMs);
 
+// A writer that waits keeps a turn among the writers that wait for the
+// file (platform::SetTurnWait) and is served in turn: while a writer before
+// its own waits, this one does not open, it only looks, so that it never
+// races the writers before it for the guard. The quick pauses count from
+// the last time the writers before it moved on, so a writer behind a queue
+// that moves keeps trying quickly however long it has waited, and one
+// behind a hold that stays (a listing at "More?") thins out its tries as
+// before. A writer before it that does not take the file for 50 ms while
+// it could (stopped, or in a long pause of its own) is passed over.
+constexpr uint64_t kPassOverMs = 50;
+
+// What a writer's wait has seen of the turns before its own.
+struct TurnWatch {
+  int64_t first = -1;       // the first turn before its own, -1 for none
+  uint64_t opensFromMs = 0;  // since when the file could have been opened
+  bool opens = false;       // it could, at every look since opensFromMs
+};
+
+// Looks at the turn after a busy try at `nowMs`: restarts the quick pauses
+// when the writers before this one have moved on, passes over one that
+// leaves the file unopened too long. True when the next try is an open,
+// false when a writer before this one is still to be served.
+bool WatchTurn(TurnWatch& watch, uint64_t nowMs, uint64_t& quickFromMs, uint32_t& longPauses) {
+  const platform::TurnLook look = platform::LookAtTurn();
+  if (!look.kept) return true;
+  if (look.first != watch.first) {
+    watch = TurnWatch{look.first};
+    quickFromMs = nowMs;
+    longPauses = 0;
+  }
+  if (look.first < 0) return true;
+  if (!look.opens) {
+    watch.opens = false;
+    return false;
+  }
+  if (!watch.opens) {
+    watch.opens = true;
+    watch.opensFromMs = nowMs;
+  } else if (nowMs - watch.opensFromMs >= kPassOverMs) {
+    platform::PassOverTurns(look.first);
+    return true;
+  }
+  return false;
+}
+
 // The retry state, shared by every user of the retrying open.
 uint64_t RetryStart = 0;
 uint16_t RetryResult = 0;
@@ -65,22 +110,29 @@ uint16_t OpenRetrying(uint8_t selector, RetryLimit limit, const OpenStep& open,
   SetShareMode(selector);
   RetryStart = RetryStamp();
   const uint64_t firstTryMs = platform::MonotonicMs();
+  uint64_t quickFromMs = firstTryMs;
   uint32_t longPauses = 0;
   uint64_t busyForMs = 0;
+  TurnWatch watch;
+  bool tryOpen = true;
   for (;;) {
     platform::SetTurnWait(busyForMs < kJustBegunMs ? platform::TurnWait::kJustBegun
                                                    : platform::TurnWait::kLong);
-    LastOpenRefusedForGood = false;
-    RetryResult = open();
-    if (!isBusy(RetryResult) || LastOpenRefusedForGood) break;
+    if (tryOpen) {
+      LastOpenRefusedForGood = false;
+      RetryResult = open();
+      if (!isBusy(RetryResult) || LastOpenRefusedForGood) break;
+    }
     if (CutShort != nullptr && CutShort()) break;
-    const uint32_t pause = RetryPauseUs(platform::MonotonicMs() - firstTryMs, longPauses);
+    const uint64_t nowMs = platform::MonotonicMs();
+    tryOpen = WatchTurn(watch, nowMs, quickFromMs, longPauses);
+    const uint32_t pause = RetryPauseUs(nowMs - quickFromMs, longPauses);
     if (pause > kQuickPauseUs) ++longPauses;
     platform::DelayUs(pause);
     if (limit == RetryBounded && ElapsedAtLeast(RetryStart, kRetrySeconds)) break;
     busyForMs = platform::MonotonicMs() - firstTryMs;
   }
-  platform::SetTurnWait(platform::TurnWait::kNone);  // a turn marked by this wait goes
+  platform::SetTurnWait(platform::TurnWait::kNone);  // a turn taken by this wait goes
   SetShareMode(ShareReadWrite);
   return RetryResult;
 }

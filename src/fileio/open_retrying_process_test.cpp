@@ -84,6 +84,46 @@ TEST_F(HeldFile, OpensOnTheAttemptAfterTheOtherProcessLetsGo) {
   EXPECT_EQ(HandleClose(handle), 0);
 }
 
+// A stream of newcomers: every 100 ms from 150 ms on the node that holds
+// the file lets go and another node makes its first try at the account
+// update, holding the file where it gets it.
+struct Newcomers {
+  std::string path;
+  FileHolder* holder = nullptr;
+  std::vector<FileHolder> refused;
+  std::string results;
+};
+void NextNewcomer(void* context) {
+  auto* stream = static_cast<Newcomers*>(context);
+  ReleaseFile(*stream->holder);
+  FileHolder next = HoldFileAtFirstTry(stream->path, 2);
+  stream->results += std::to_string(next.openResult) + " ";
+  if (next.openResult == 0) {
+    *stream->holder = std::move(next);
+    pt::AtMs(platform::MonotonicMs() + 100, NextNewcomer, context);
+  } else {
+    stream->refused.push_back(std::move(next));
+  }
+}
+
+// A writer that has waited past its quick tries is not overtaken by nodes
+// that come later: the first newcomer gives way to its turn, and it opens
+// at its next try. Without turns among writers every newcomer got the file
+// and the writer gave up after its ten seconds.
+TEST_F(HeldFile, AWriterPastItsQuickTriesIsNotOvertakenByNewcomers) {
+  Hold(2);
+  const uint64_t start = platform::MonotonicMs();
+  Newcomers stream{path_, &holder_, {}, ""};
+  pt::AtMs(start + 150, NextNewcomer, &stream);
+  int16_t handle = -1;
+  const uint16_t rc = OpenHandleRetrying(path_, ShareReadWrite, RetryBounded, handle);
+  EXPECT_EQ(rc, 0);
+  EXPECT_EQ(platform::MonotonicMs() - start, 175u);
+  EXPECT_EQ(stream.results, "163 ");
+  EXPECT_EQ(HandleClose(handle), 0);
+  for (FileHolder& newcomer : stream.refused) ReleaseFile(newcomer);
+}
+
 // Another node's hold, met by a sharing-mode open (5) or a compatibility
 // open (163), is worth a retry; a plain denial, also 5, is not.
 TEST_F(HeldFile, OnlyAnotherNodesHoldCountsAsHeldByAnotherNode) {

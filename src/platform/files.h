@@ -134,26 +134,49 @@ uint16_t SeekFile(int16_t handle, int32_t offset, uint8_t method, uint32_t& posi
 // device, does nothing.
 uint16_t LockFileRegion(int16_t handle, bool unlock, uint32_t offset, uint32_t length);
 
-// The turn of a writer that waits, so that readers, each sharing the file
-// with the one before, never keep a writer out. A writing open that the
-// sharing rules refuse marks the writer's turn on the file, kept across
-// the writer's tries until an open of the file is granted to it; a reader
-// that has just begun to wait gives way to another's turn as to a hold
+// The turns of writers that wait, so that neither readers that share the
+// file one after another nor writers that came later keep out a writer
+// that waits. A writing open that the sharing rules refuse, made by a
+// writer that waits, gives it a turn after every turn held, kept across
+// its tries until an open of the file is granted to it or its wait ends.
+// A later try of that writer gives way to the turns before its own; a
+// writer that keeps no turn gives way to every turn while it has just
+// begun, and so does a reader that has just begun; one that has waited
+// long meets only the holds. Giving way is refused as by a hold
 // (kAccessDenied, or kCriticalSharingViolation for a compatibility open,
 // with ExtendedError kSharingViolation). Whoever holds the file keeps it,
 // and the sharing rules between holders stay as above. The retrying open
 // of the layer above says, try by try, how long its opener has waited.
 enum class TurnWait : uint8_t {
   kNone,       // no turns: opens meet only the holds, as DOS has it (the default)
-  kJustBegun,  // the opener has just begun to wait: a writer marks its turn, a
-               // reader gives way to one
-  kLong,       // the opener has waited long: a writer marks its turn, a
-               // reader meets only the holds
+  kJustBegun,  // the opener has just begun to wait: it gives way to the turns
+               // before its own, every turn where it keeps none; a refused
+               // writer takes a turn
+  kLong,       // the opener has waited long: a writer gives way to the turns
+               // before its own and takes one when refused; a reader meets
+               // only the holds
 };
 // Sets how long the opener of the opens that follow has waited (no host
-// call); kNone drops a turn marked. The turn costs no lock call of an open
-// that meets no hold: the one look an open makes at the holds takes it in.
+// call); kNone drops a turn kept. Turns cost no lock call of an open that
+// meets no hold: the one look an open makes at the holds takes them in.
 void SetTurnWait(TurnWait wait);
+
+// What the writer that keeps a turn finds there, looked at on the
+// descriptor that holds it, without an open: one lock call when nothing
+// else is held, a few otherwise.
+struct TurnLook {
+  bool kept = false;   // it keeps a turn; the rest tells nothing otherwise
+  int64_t first = -1;  // the first turn before its own that it gives way
+                       // to; -1 when there is none
+  bool opens = false;  // no hold and no claim under way would refuse the
+                       // open it waits to make (turns aside)
+};
+TurnLook LookAtTurn();
+
+// The kept turn gives way no longer to the turns up to `turn`: a writer
+// that does not take the file when it may (stopped, or too slow to try)
+// holds back the ones after it no longer.
+void PassOverTurns(int64_t turn);
 
 // Why the last open, create or create-new gave kAccessDenied for good,
 // where no wait for another node can help: kNotRegularFile for a FIFO, a

@@ -47,7 +47,9 @@ FileHolder& FileHolder::operator=(FileHolder&& other) noexcept {
 
 FileHolder::~FileHolder() { ReleaseFile(*this); }
 
-FileHolder HoldFile(std::string_view dosName, uint8_t mode, bool create) {
+namespace {
+
+FileHolder Hold(std::string_view dosName, uint8_t mode, bool create, platform::TurnWait wait) {
   FileHolder holder;
   int toParent[2];
   int toChild[2];
@@ -66,6 +68,7 @@ FileHolder HoldFile(std::string_view dosName, uint8_t mode, bool create) {
   if (child == 0) {
     close(toParent[0]);
     close(toChild[1]);
+    platform::SetTurnWait(wait);
     int16_t handle = platform::kNoHandle;
     const uint16_t result =
         create ? platform::CreateFile(name, handle) : platform::OpenFile(name, mode, handle);
@@ -92,6 +95,16 @@ FileHolder HoldFile(std::string_view dosName, uint8_t mode, bool create) {
   }
   close(toParent[0]);
   return holder;
+}
+
+}  // namespace
+
+FileHolder HoldFile(std::string_view dosName, uint8_t mode, bool create) {
+  return Hold(dosName, mode, create, platform::TurnWait::kNone);
+}
+
+FileHolder HoldFileAtFirstTry(std::string_view dosName, uint8_t mode) {
+  return Hold(dosName, mode, false, platform::TurnWait::kJustBegun);
 }
 
 FileHolder StopInClaim(std::string_view dosName, uint8_t mode) {

@@ -22,6 +22,12 @@ struct FileHolder {
 // that cannot be started is a test failure, with openResult 0xFFFF.
 FileHolder HoldFile(std::string_view dosName, uint8_t mode, bool create = false);
 
+// As HoldFile, but the open is the first try of another node's retrying
+// open (platform::SetTurnWait kJustBegun), which gives way to the turns of
+// writers that wait; refused, the child keeps what the refusal left it (a
+// writer's turn) until ReleaseFile.
+FileHolder HoldFileAtFirstTry(std::string_view dosName, uint8_t mode);
+
 // Forks a child whose open of `dosName` with `mode` stops (SIGSTOP) while
 // its claim holds the file's sharing guard, as a node stopped in a
 // debugger or a frozen group would; returns once the child has stopped

@@ -1,9 +1,9 @@
 // The open of a handle's host file, step by step: the entry looked up in
 // any case (OpenLookedUp), opened read-write or, for an open that only
 // reads a file this process may not write, read-only (OpenForMode), its
-// markers claimed (ClaimShare, with a create-new's race settled, and a
-// writer's turn marked or ended: open_turns.h), a create's file emptied,
-// the handle's entry made.
+// markers claimed (ClaimShare, with a create-new's race settled, and the
+// turns of writers that wait given way to, taken or ended: open_turns.h),
+// a create's file emptied, the handle's entry made.
 //
 // The descriptor is opened read-write where the host allows it whatever
 // the DOS access mode, so that its sharing markers can always be placed;
@@ -185,16 +185,16 @@ uint16_t OpenHostFile(std::string_view name, HostName& host, uint8_t mode, Creat
   if (uint16_t code = OpenForMode(name, host, mode, creation, opened)) return code;
   if (creation == Creation::kCreateNew) FileStepDone(FileStep::kExclusiveCreate, host.leaf);
   const uint8_t markers = MarkersForMode(mode);
-  const TurnClaim turn = creation == Creation::kNone ? TurnClaimFor(mode) : TurnClaim{};
+  const TurnClaim turn = creation == Creation::kNone ? TurnClaimFor(mode, opened.st) : TurnClaim{};
   const ShareResult claim =
-      ClaimShare(opened.fd, opened.writable, markers, host.leaf, turn.givesWay);
+      ClaimShare(opened.fd, opened.writable, markers, host.leaf, turn.giveWayTo);
   if (creation == Creation::kCreateNew && AnotherNodeOpenedItFirst(opened, claim)) {
     close(opened.fd);
     return Failed(kFileExists);
   }
   if (claim.outcome != ShareOutcome::kGranted) {
-    const bool turnKept =
-        claim.outcome == ShareOutcome::kRefused && turn.marks && KeepTurn(opened.fd, opened.st);
+    const bool turnKept = claim.outcome == ShareOutcome::kRefused && turn.takes &&
+                          KeepTurn(opened.fd, opened.st, markers);
     if (!turnKept) close(opened.fd);
     return ClaimRefusal(claim, host, opened, mode, creation);
   }

@@ -22,7 +22,7 @@ namespace {
 static_assert(sizeof(off_t) == 8, "the markers lie beyond 2^32 and need a 64-bit off_t");
 
 constexpr off_t kGuardByte = off_t{1} << 62;
-constexpr int kMarkerCount = 5;  // the four sharing markers and the turn
+constexpr int kMarkerCount = 4;
 
 // How long another process's guard is waited for: kGuardPauses pauses of
 // kGuardPauseNs, a hundred times what a claim takes on a busy host.
@@ -30,6 +30,9 @@ constexpr int kGuardPauses = 100;
 constexpr long kGuardPauseNs = 1'000'000;
 
 off_t MarkerByte(int index) { return kGuardByte + 1 + index; }
+off_t TurnByte(int64_t turn) { return kGuardByte + 1 + kMarkerCount + turn; }
+constexpr off_t kLastTurnByte = kGuardByte + 1 + kMarkerCount + kTurnCount - 1;
+static_assert(kTurnCount < (off_t{1} << 61), "the turns lie far below the largest offset");
 
 // One lock call; 0 or the errno. The fault switch stands in for a mount
 // without lock support.
@@ -127,6 +130,45 @@ ShareResult ProbeMarkers(int fd, uint8_t which, uint8_t& held, uint8_t enough = 
   return ProbeRange(fd, first, last, held, enough);
 }
 
+// The bytes of another description's lock met by a test over `first` to
+// `last`, cut to that range; false when none is met.
+struct LockMet {
+  off_t first = 0;
+  off_t last = 0;
+};
+ShareResult MeetLock(int fd, off_t first, off_t last, bool& met, LockMet& lock) {
+  met = false;
+  struct flock probe = Range(F_WRLCK, first, last - first + 1);
+  if (int error = LockCall(fd, F_OFD_GETLK, probe)) return ProbeError(error);
+  if (probe.l_type == F_UNLCK) return {};
+  // A length of 0 reaches the end of any file.
+  const off_t end = probe.l_len == 0 ? last : probe.l_start + probe.l_len - 1;
+  lock.first = std::max(first, probe.l_start);
+  lock.last = std::min(last, end);
+  // A lock outside the range after all counts as one at its first byte.
+  if (lock.first > lock.last) lock.first = lock.last = first;
+  met = true;
+  return {};
+}
+
+// The first of the turns `range` other descriptions hold, -1 for none.
+// Each test meets some lock in what is left, and the part below it is
+// asked again; the host usually answers with the oldest lock, which is the
+// first turn, so that two calls find it.
+ShareResult FirstTurnIn(int fd, TurnRange range, int64_t& firstTurn) {
+  firstTurn = -1;
+  off_t last = TurnByte(range.last);
+  for (const off_t first = TurnByte(range.first); first <= last;) {
+    bool met = false;
+    LockMet lock;
+    const ShareResult result = MeetLock(fd, first, last, met, lock);
+    if (result.outcome != ShareOutcome::kGranted || !met) return result;
+    firstTurn = lock.first - TurnByte(0);
+    last = lock.first - 1;
+  }
+  return {};
+}
+
 }  // namespace
 
 uint8_t MarkersForMode(uint8_t mode) {
@@ -206,8 +248,36 @@ void RemoveMarkers(int fd, uint8_t markers) {
   }
 }
 
+// Whether other descriptions hold markers that refuse `wanted` or one of
+// the turns `giveWayTo`. Where the turns begin at the first, they follow
+// the markers, and one test over both answers when nothing is held.
+ShareResult MeetsHoldsOrTurns(int fd, uint8_t wanted, TurnRange giveWayTo, bool& refused) {
+  refused = false;
+  const bool turns = giveWayTo.first <= giveWayTo.last;
+  if (turns && giveWayTo.first == 0) {
+    bool met = false;
+    LockMet lock;
+    ShareResult result = MeetLock(fd, MarkerByte(0), TurnByte(giveWayTo.last), met, lock);
+    if (result.outcome != ShareOutcome::kGranted || !met) return result;
+    if (lock.last >= TurnByte(0)) {
+      refused = true;  // a turn before this opener's own
+      return {};
+    }
+  }
+  uint8_t held = 0;
+  ShareResult result = ProbeMarkers(fd, kEveryMarker, held);
+  if (result.outcome != ShareOutcome::kGranted) return result;
+  refused = ShareConflict(held, wanted);
+  if (refused || !turns) return {};
+  bool met = false;
+  LockMet lock;
+  result = MeetLock(fd, TurnByte(giveWayTo.first), TurnByte(giveWayTo.last), met, lock);
+  refused = met;
+  return result;
+}
+
 ShareResult ClaimShare(int fd, bool writable, uint8_t wanted, std::string_view name,
-                       bool giveWay) {
+                       TurnRange giveWayTo) {
   if (writable) {
     ShareResult guard = TakeGuard(fd);
     if (guard.outcome != ShareOutcome::kGranted) return guard;
@@ -216,18 +286,73 @@ ShareResult ClaimShare(int fd, bool writable, uint8_t wanted, std::string_view n
   // Claim first, then look: see ClaimShare in the header.
   ShareResult result = PlaceMarkers(fd, wanted);
   if (result.outcome == ShareOutcome::kGranted) {
-    const uint8_t turn = giveWay ? kMarkTurn : 0;
-    uint8_t held = 0;
-    result = ProbeMarkers(fd, kMarkRead | kMarkWrite | kMarkDenyRead | kMarkDenyWrite | turn, held,
-                          turn);
-    if (result.outcome == ShareOutcome::kGranted &&
-        ((held & turn) || ShareConflict(held, wanted))) {
-      result = {ShareOutcome::kRefused, 0};
-    }
+    bool refused = false;
+    result = MeetsHoldsOrTurns(fd, wanted, giveWayTo, refused);
+    if (result.outcome == ShareOutcome::kGranted && refused) result = {ShareOutcome::kRefused, 0};
   }
   if (result.outcome != ShareOutcome::kGranted) RemoveMarkers(fd, wanted);
   if (writable) DropGuard(fd);
   return result;
+}
+
+ShareResult PlaceTurn(int fd, int64_t turn) {
+  struct flock lock = Range(F_RDLCK, TurnByte(turn), 1);
+  return FromError(LockCall(fd, F_OFD_SETLK, lock));
+}
+
+// The highest turn is looked for from the lowest one met: ever longer steps
+// up while a turn is met at or above the step, then halving the span left.
+ShareResult HighestTurn(int fd, int64_t& highest) {
+  highest = -1;
+  bool met = false;
+  LockMet lock;
+  ShareResult result = MeetLock(fd, TurnByte(0), kLastTurnByte, met, lock);
+  if (result.outcome != ShareOutcome::kGranted || !met) return result;
+  off_t low = lock.last;  // held
+  off_t high = kLastTurnByte;  // nothing held above it
+  for (off_t step = 1; low < high; step *= 2) {
+    if (step > high - low) break;
+    result = MeetLock(fd, low + step, high, met, lock);
+    if (result.outcome != ShareOutcome::kGranted) return result;
+    if (!met) {
+      high = low + step - 1;
+      break;
+    }
+    low = lock.last;
+  }
+  while (low < high) {
+    const off_t middle = low + (high - low + 1) / 2;
+    result = MeetLock(fd, middle, high, met, lock);
+    if (result.outcome != ShareOutcome::kGranted) return result;
+    if (met) {
+      low = lock.last;
+    } else {
+      high = middle - 1;
+    }
+  }
+  highest = low - TurnByte(0);
+  return {};
+}
+
+ShareResult LookAtHolds(int fd, uint8_t wanted, TurnRange ahead, Holds& holds) {
+  holds = Holds{};
+  const bool turns = ahead.first <= ahead.last;
+  const off_t last = turns && ahead.first == 0 ? TurnByte(ahead.last) : MarkerByte(kMarkerCount - 1);
+  bool met = false;
+  LockMet lock;
+  ShareResult result = MeetLock(fd, kGuardByte, last, met, lock);
+  if (result.outcome != ShareOutcome::kGranted || !met) return result;
+  result = MeetLock(fd, kGuardByte, kGuardByte, met, lock);
+  if (result.outcome != ShareOutcome::kGranted) return result;
+  holds.refuse = met;
+  if (!holds.refuse) {
+    uint8_t held = 0;
+    result = ProbeMarkers(fd, kEveryMarker, held);
+    if (result.outcome != ShareOutcome::kGranted) return result;
+    holds.refuse = ShareConflict(held, wanted);
+  }
+  if (!turns) return {};
+  return FirstTurnIn(fd, ahead, holds.firstTurn);
 }
 
 ShareResult LockBytes(int fd, bool writable, uint32_t offset, uint32_t length) {

@@ -4,13 +4,14 @@
 // Far beyond any DOS offset, at 2^62, byte 0 is the guard and bytes 1 to 4
 // are markers: each handle's own open file description holds a read lock on
 // the markers of what it does (reads, writes) and what it denies (reading,
-// writing). Byte 5, beside them, is the turn of a writer that waits, held
-// by a description the waiting writer keeps (open_turns.h). Another
-// description holds a marker when a test
-// write lock on that byte meets a lock; one test over neighbouring markers
-// asks for all of them at once, and neighbouring markers are placed and
-// taken away with one call. Locks of a description go when its last
-// descriptor closes or its process dies, so nothing is left behind.
+// writing). The bytes after them are the turns of openers that wait, in
+// the order they came: turn n is byte 5 + n, held by a description the
+// waiting opener keeps (open_turns.h). Another description holds a marker
+// or a turn when a test write lock on that byte meets a lock; one test over
+// neighbouring bytes asks for all of them at once, and neighbouring markers
+// are placed and taken away with one call. Locks of a description go when
+// its last descriptor closes or its process dies, so nothing is left
+// behind.
 #pragma once
 
 #include <cstdint>
@@ -24,7 +25,19 @@ constexpr uint8_t kMarkWrite = 2;      // open for writing
 constexpr uint8_t kMarkDenyRead = 4;   // denies reading to others
 constexpr uint8_t kMarkDenyWrite = 8;  // denies writing to others
 constexpr uint8_t kMarkOpen = kMarkRead | kMarkWrite;  // held by every open
-constexpr uint8_t kMarkTurn = 16;      // a writer waits for its turn
+constexpr uint8_t kEveryMarker = kMarkRead | kMarkWrite | kMarkDenyRead | kMarkDenyWrite;
+
+// The turns, numbered from 0: far more than openers will ever wait at once,
+// as each comes after the highest turn held.
+constexpr int64_t kTurnCount = int64_t{1} << 40;
+
+// The turns first to last; none when first > last.
+struct TurnRange {
+  int64_t first = 1;
+  int64_t last = 0;
+};
+constexpr TurnRange kNoTurns{1, 0};
+constexpr TurnRange kEveryTurn{0, kTurnCount - 1};
 
 // The markers of a valid DOS open mode (open_mode.h). A compatibility open
 // counts as deny-write when it only reads and as deny-all when it writes.
@@ -53,12 +66,12 @@ struct ShareResult {
 // may then be refused, and retry). A writable `fd` also makes its claim
 // under the guard, so that claims of writable descriptors follow one
 // another and never refuse each other both; a read-only descriptor cannot
-// take the guard. With `giveWay`, another description's turn marker refuses
-// it too: the one look over the markers takes in the turn beside them, at
-// no further lock call when none is held.
+// take the guard. Another description's turn among `giveWayTo` refuses it
+// too: where those turns begin at the first, the one look over the markers
+// takes them in, at no further lock call when nothing is held.
 // `name` is the file's last component, for the test triggers.
 ShareResult ClaimShare(int fd, bool writable, uint8_t wanted, std::string_view name = {},
-                       bool giveWay = false);
+                       TurnRange giveWayTo = kNoTurns);
 
 // The guard, which makes check-and-claim one step across processes. Needs a
 // writable descriptor. Another process holds it for a few calls only, so
@@ -74,6 +87,25 @@ ShareResult HeldMarkers(int fd, uint8_t which, uint8_t& held);
 // Places or takes away markers of `fd`'s own description.
 ShareResult PlaceMarkers(int fd, uint8_t markers);
 void RemoveMarkers(int fd, uint8_t markers);
+
+// Places turn `turn` on `fd`'s own description; it goes with the
+// description (or the process).
+ShareResult PlaceTurn(int fd, int64_t turn);
+
+// The highest turn other descriptions hold, -1 for none: one lock call when
+// none is held, about twice the logarithm of the turns held otherwise.
+ShareResult HighestTurn(int fd, int64_t& highest);
+
+// What an open that would hold `wanted` meets besides its own description's
+// locks, looked at without claiming anything: whether another description
+// holds the guard (a claim under way) or markers that refuse it, and the
+// first of the turns `ahead` held, -1 for none. One lock call when nothing
+// is held and the turns begin at the first; a few more otherwise.
+struct Holds {
+  bool refuse = false;
+  int64_t firstTurn = -1;
+};
+ShareResult LookAtHolds(int fd, uint8_t wanted, TurnRange ahead, Holds& holds);
 
 // A DOS region lock (5Ch) of `fd`'s description: exclusive where the
 // descriptor is writable, shared otherwise. kRefused when another

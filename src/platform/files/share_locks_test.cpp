@@ -127,26 +127,115 @@ TEST_F(ShareLocks, ForeignLocksCountAsTheMarkersTheyCover) {
   }
 }
 
-// A claim that gives way is refused by another description's turn, and
-// only then; one that does not, and every look at the four sharing
-// markers, takes no notice of the turn beside them.
-TEST_F(ShareLocks, OnlyAClaimThatGivesWayMeetsTheTurn) {
+// A claim is refused by another description's turn among those it gives
+// way to, and only then; its own turn never counts, and every look at the
+// four sharing markers takes no notice of the turns after them.
+TEST_F(ShareLocks, AClaimMeetsOnlyTheTurnsItGivesWayTo) {
+  using internal::TurnRange;
   const int writer = Describe();
-  const int reader = Describe();
+  const int asker = Describe();
   constexpr uint8_t kLookup = kMarkRead | kMarkDenyWrite;
-  ASSERT_EQ(internal::ClaimShare(reader, true, kLookup, "", true).outcome, ShareOutcome::kGranted);
-  internal::RemoveMarkers(reader, kLookup);
-  ASSERT_EQ(internal::PlaceMarkers(writer, internal::kMarkTurn).outcome, ShareOutcome::kGranted);
+  ASSERT_EQ(internal::PlaceTurn(writer, 3).outcome, ShareOutcome::kGranted);
+  ASSERT_EQ(internal::PlaceTurn(asker, 9).outcome, ShareOutcome::kGranted);
   uint8_t found = 0xFF;
-  ASSERT_EQ(internal::HeldMarkers(reader, kAllMarkers, found).outcome, ShareOutcome::kGranted);
+  ASSERT_EQ(internal::HeldMarkers(asker, kAllMarkers, found).outcome, ShareOutcome::kGranted);
   EXPECT_EQ(found, 0);
-  EXPECT_EQ(internal::ClaimShare(reader, true, kLookup, "", true).outcome, ShareOutcome::kRefused);
+  struct Case {
+    const char* what;
+    TurnRange giveWayTo;
+    ShareOutcome outcome;
+  };
+  const Case kCases[] = {
+      {"every turn", internal::kEveryTurn, ShareOutcome::kRefused},
+      {"no turn", internal::kNoTurns, ShareOutcome::kGranted},
+      {"the turns before the one held", {0, 2}, ShareOutcome::kGranted},
+      {"the turns up to the one held", {0, 3}, ShareOutcome::kRefused},
+      {"that turn alone", {3, 3}, ShareOutcome::kRefused},
+      {"the turns after it, its own among them", {4, 20}, ShareOutcome::kGranted},
+      {"the turns from it on", {2, internal::kTurnCount - 1}, ShareOutcome::kRefused},
+  };
+  for (const Case& c : kCases) {
+    EXPECT_EQ(internal::ClaimShare(asker, true, kLookup, "", c.giveWayTo).outcome, c.outcome)
+        << c.what;
+    internal::RemoveMarkers(asker, kLookup);
+  }
+  EXPECT_EQ(internal::ClaimShare(asker, true, kLookup, "", internal::kEveryTurn).outcome,
+            ShareOutcome::kRefused);
   ASSERT_EQ(internal::HeldMarkers(writer, kAllMarkers, found).outcome, ShareOutcome::kGranted);
   EXPECT_EQ(found, 0) << "a refused claim leaves no marker of its own";
-  EXPECT_EQ(internal::ClaimShare(reader, true, kLookup, "", false).outcome, ShareOutcome::kGranted);
-  internal::RemoveMarkers(writer, internal::kMarkTurn);
-  EXPECT_EQ(internal::ClaimShare(Describe(), true, kLookup, "", true).outcome,
+  close(writer);
+  fds_.erase(fds_.begin());
+  EXPECT_EQ(internal::ClaimShare(asker, true, kLookup, "", internal::kEveryTurn).outcome,
+            ShareOutcome::kGranted)
+      << "a turn goes with its description";
+}
+
+// The highest turn other descriptions hold, however the turns held lie, and
+// the first of those a writer gives way to, with what would refuse it.
+TEST_F(ShareLocks, TheHighestAndTheFirstTurnHeldAreFound) {
+  struct Case {
+    const char* what;
+    std::vector<int64_t> turns;  // one description each
+    int64_t highest;
+    int64_t firstOfTheFirstTen;
+  };
+  const int64_t kLast = internal::kTurnCount - 1;
+  const Case kCases[] = {
+      {"none", {}, -1, -1},
+      {"the first", {0}, 0, 0},
+      {"one further on", {5}, 5, 5},
+      {"a row", {0, 1, 2, 3}, 3, 0},
+      {"a row, taken from its end", {3, 2, 1, 0}, 3, 0},
+      {"gaps", {7, 1000, 3, 999}, 1000, 3},
+      {"far apart", {2, 1'000'000'007}, 1'000'000'007, 2},
+      {"the last", {kLast}, kLast, -1},
+      {"the first and the last", {kLast, 0}, kLast, 0},
+  };
+  const int asker = Describe();
+  for (const Case& c : kCases) {
+    std::vector<int> holders;
+    for (const int64_t turn : c.turns) {
+      holders.push_back(Describe());
+      ASSERT_EQ(internal::PlaceTurn(holders.back(), turn).outcome, ShareOutcome::kGranted);
+    }
+    int64_t highest = -2;
+    ASSERT_EQ(internal::HighestTurn(asker, highest).outcome, ShareOutcome::kGranted);
+    EXPECT_EQ(highest, c.highest) << c.what;
+    internal::Holds holds;
+    ASSERT_EQ(internal::LookAtHolds(asker, kMarkWrite, {0, 9}, holds).outcome,
+              ShareOutcome::kGranted);
+    EXPECT_EQ(holds.firstTurn, c.firstOfTheFirstTen) << c.what;
+    EXPECT_FALSE(holds.refuse) << c.what;
+    for (const int fd : holders) close(fd);
+    fds_.resize(fds_.size() - holders.size());
+  }
+}
+
+// What refuses the open a writer waits to make, as its look tells it: the
+// markers of another hold that conflict, a claim under way (the guard),
+// never its own locks nor a hold it shares.
+TEST_F(ShareLocks, TheLookAtHoldsTellsWhatWouldRefuseTheOpen) {
+  const int waiter = Describe();
+  ASSERT_EQ(internal::PlaceTurn(waiter, 4).outcome, ShareOutcome::kGranted);
+  ASSERT_EQ(internal::PlaceMarkers(waiter, kAllMarkers).outcome, ShareOutcome::kGranted);
+  internal::Holds holds;
+  constexpr uint8_t kReader = kMarkRead;
+  ASSERT_EQ(internal::LookAtHolds(waiter, kReader, {0, 3}, holds).outcome, ShareOutcome::kGranted);
+  EXPECT_FALSE(holds.refuse);
+  EXPECT_EQ(holds.firstTurn, -1);
+  internal::RemoveMarkers(waiter, kAllMarkers);
+  const int other = Describe();
+  ASSERT_EQ(internal::PlaceMarkers(other, kMarkRead).outcome, ShareOutcome::kGranted);
+  ASSERT_EQ(internal::LookAtHolds(waiter, kReader, {0, 3}, holds).outcome, ShareOutcome::kGranted);
+  EXPECT_FALSE(holds.refuse) << "readers share";
+  ASSERT_EQ(internal::LookAtHolds(waiter, kAllMarkers, {0, 3}, holds).outcome,
             ShareOutcome::kGranted);
+  EXPECT_TRUE(holds.refuse) << "a writer that denies all meets the reader";
+  internal::RemoveMarkers(other, kMarkRead);
+  ASSERT_EQ(internal::TakeGuard(other).outcome, ShareOutcome::kGranted);
+  ASSERT_EQ(internal::LookAtHolds(waiter, kReader, {0, 3}, holds).outcome, ShareOutcome::kGranted);
+  EXPECT_TRUE(holds.refuse) << "a claim under way";
+  internal::DropGuard(other);
 }
 
 }  // namespace
