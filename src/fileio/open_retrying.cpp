@@ -37,8 +37,8 @@ constexpr uint64_t EndOfShortPausesUs() {
 }
 static_assert(EndOfShortPausesUs() == kRetryPauseUs);
 
-// The turn of a writer that waits (platform::SetTurnWait): a reader gives
-// way to one for its first 50 ms of waiting, then meets only the holds, as
+// The turns of writers that wait (platform::SetTurnWait): a reader gives
+// way to them for its first 50 ms of waiting, then meets only the holds, as
 // before. A writer is so served before readers that come after it, while a
 // writer that is not served (one that waits for a listing held at
 // "More?", or is stopped while it waits) delays a reader by no more than
@@ -59,9 +59,9 @@ constexpr uint64_t kPassOverMs = 50;
 
 // What a writer's wait has seen of the turns before its own.
 struct TurnWatch {
-  int64_t first = -1;       // the first turn before its own, -1 for none
+  int64_t first = -1;        // the first turn before its own, -1 for none
   uint64_t opensFromMs = 0;  // since when the file could have been opened
-  bool opens = false;       // it could, at every look since opensFromMs
+  bool opens = false;        // it could, at every look since opensFromMs
 };
 
 // Looks at the turn after a busy try at `nowMs`: restarts the quick pauses

@@ -41,7 +41,8 @@ constexpr int16_t kRetrySeconds = 10;
 constexpr uint32_t kRetryPauseMs = 500;
 
 // The pause after a busy result, in microseconds, for a file busy since the
-// first try `busyForMs` ago, after `longPauses` pauses longer than the
+// first try `busyForMs` ago (for a writer with a turn, since the writers
+// before it last moved on), after `longPauses` pauses longer than the
 // first ones: 50 us while it has been busy for less than 100 ms, then 25,
 // 50, 100 and 225 ms, then kRetryPauseMs for good. The short pauses reach
 // kRetryPauseMs, so every later try falls on the same half-second steps as
@@ -68,7 +69,10 @@ void SetRetryCutShort(RetryCutShort test);
 // signals are served meanwhile), until a result is not busy, or the open
 // was refused for good (LastOpenRefusedForGood), or the retry is cut short
 // (SetRetryCutShort), or, for RetryBounded, a busy try finds ten whole
-// seconds gone since the first; then SetShareMode(ShareReadWrite). Returns
+// seconds gone since the first; then SetShareMode(ShareReadWrite). A
+// writer takes its turn among the writers that wait (platform::SetTurnWait)
+// and, while one before it is still to be served, looks instead of
+// trying; see open_retrying.cpp. Returns
 // the last open result: 0 means open; anything else means missing,
 // unreadable or still busy. `isBusy` chooses which results count as busy
 // (IsFileBusy unless told otherwise).

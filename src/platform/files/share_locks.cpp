@@ -337,7 +337,8 @@ ShareResult HighestTurn(int fd, int64_t& highest) {
 ShareResult LookAtHolds(int fd, uint8_t wanted, TurnRange ahead, Holds& holds) {
   holds = Holds{};
   const bool turns = ahead.first <= ahead.last;
-  const off_t last = turns && ahead.first == 0 ? TurnByte(ahead.last) : MarkerByte(kMarkerCount - 1);
+  const off_t last =
+      turns && ahead.first == 0 ? TurnByte(ahead.last) : MarkerByte(kMarkerCount - 1);
   bool met = false;
   LockMet lock;
   ShareResult result = MeetLock(fd, kGuardByte, last, met, lock);
