@@ -112,10 +112,37 @@ mh_kill_host() {
 mh_cut() { ip -n "$MH_SWITCH" link set "$(mh_switch_end "$1")" down; }
 mh_heal() { ip -n "$MH_SWITCH" link set "$(mh_switch_end "$1")" up; }
 
+# Aborts the FUSE connections of the file system mounts under MH_WORK that
+# the hosts still have. A FUSE client killed while one of its own threads
+# waits on a FUSE mount never ends (the thread waits for an answer no one
+# gives, its process a zombie that cannot be reaped); an aborted connection
+# answers every waiting request. Only connections found in the hosts' own
+# mount tables are touched. The control file system is mounted in a mount
+# namespace of its own.
+mh_abort_fuse_connections() {
+  local n keeper connections=()
+  for n in "${MH_HOSTS[@]}"; do
+    keeper=${MH_KEEPER[$n]:-}
+    [ -n "$keeper" ] && [ -e "/proc/$keeper/mountinfo" ] || continue
+    connections+=($(awk -v work="$MH_WORK" '{
+        for (i = 7; i < NF && $i != "-"; i++) ;
+        if (index($5, work) == 1 && $(i + 1) ~ /^fuse/) { split($3, d, ":"); print d[2] }
+      }' "/proc/$keeper/mountinfo"))
+  done
+  (( ${#connections[@]} )) || return 0
+  unshare --mount --propagation private sh -c '
+    mount -t fusectl none /sys/fs/fuse/connections 2>/dev/null
+    for c; do
+      [ -e "/sys/fs/fuse/connections/$c/abort" ] && echo 1 >"/sys/fs/fuse/connections/$c/abort"
+    done
+    true' _ "${connections[@]}"
+}
+
 # Removes every host and the bridge. Gives 1 when anything of the run is
 # left behind: a process in a host, a namespace, a mount under MH_WORK.
 mh_remove_hosts() {
   local n left=0
+  mh_abort_fuse_connections
   for n in "${MH_HOSTS[@]}"; do
     mh_kill_host "$n" || { echo "multihost: host $n keeps processes" >&2; left=1; }
   done
