@@ -22,19 +22,31 @@ bool CheckAsked() {
   return *Asked;
 }
 
+// How many times a conflict seen is looked at again while other claims
+// keep the guard; each wait for the guard lasts up to a tenth of a second.
+constexpr int kGuardRounds = 20;
+
 // True when another description holds markers that the handle's sharing
 // refuses. Another node's claim places its markers for a moment before it
 // looks and takes them away again when it is refused; such a claim is made
 // under the guard, so a conflict seen is asked once more under the guard
-// before it counts.
+// before it counts. Where other claims keep the guard longer (many nodes
+// trying the file at once over a slow network), the markers are looked at
+// again: a claim in flight takes its markers away, a holder keeps them.
 bool AnotherHoldsItToo(const OpenHandle& entry, uint8_t markers) {
-  uint8_t others = 0;
-  ShareResult look = HeldMarkers(entry.fd, kAllMarkers, others);
-  if (look.outcome == ShareOutcome::kGranted && !ShareConflict(others, markers)) return false;
-  if (!entry.fdWritable || TakeGuard(entry.fd).outcome != ShareOutcome::kGranted) return true;
-  look = HeldMarkers(entry.fd, kAllMarkers, others);
-  DropGuard(entry.fd);
-  return look.outcome != ShareOutcome::kGranted || ShareConflict(others, markers);
+  for (int round = 0; round < kGuardRounds; ++round) {
+    uint8_t others = 0;
+    ShareResult look = HeldMarkers(entry.fd, kAllMarkers, others);
+    if (look.outcome == ShareOutcome::kGranted && !ShareConflict(others, markers)) return false;
+    if (!entry.fdWritable) return true;
+    const ShareResult guard = TakeGuard(entry.fd);
+    if (guard.outcome == ShareOutcome::kRefused) continue;
+    if (guard.outcome != ShareOutcome::kGranted) return true;
+    look = HeldMarkers(entry.fd, kAllMarkers, others);
+    DropGuard(entry.fd);
+    return look.outcome != ShareOutcome::kGranted || ShareConflict(others, markers);
+  }
+  return true;
 }
 
 }  // namespace

@@ -8,7 +8,8 @@
 // its own, meets the handle's markers as another holder's (they are still
 // in force where the locks are kept), and the handle's own descriptor
 // meets no other description's marker that its sharing refuses (asked
-// again under the guard, past another node's claim in flight). Between
+// again under the guard, past another node's claim in flight, and looked
+// at again for up to some seconds while other claims keep the guard). Between
 // this look and the write the locks can still go; the look only makes that
 // window the few microseconds before the write instead of everything the
 // handle held.
