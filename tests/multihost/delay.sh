@@ -24,8 +24,6 @@ mh_delay() {
   ip -n "$MH_SWITCH" link add "dl$n" type bridge || mh_fail "the delayed link's bridge"
   ip -n "$MH_SWITCH" tuntap add mode tap name "ta$n" || mh_fail "tap device A"
   ip -n "$MH_SWITCH" tuntap add mode tap name "tb$n" || mh_fail "tap device B"
-  ip -n "$MH_SWITCH" link set "$(mh_switch_end "$n")" nomaster
-  ip -n "$MH_SWITCH" link set "$(mh_switch_end "$n")" master "dl$n"
   ip -n "$MH_SWITCH" link set "ta$n" master "dl$n"
   ip -n "$MH_SWITCH" link set "tb$n" master br0
   local dev
@@ -36,8 +34,21 @@ mh_delay() {
   mh_wait_for 100 test -S "$sock/ctl" || mh_fail "vde_switch made no socket: $(cat "$MH_WORK/delay.log")"
   mh_in_switch setsid -f sh -c 'sleep infinity | exec wirefilter -v "$1:tap://$2" -d "$3"' \
     _ "$sock" "tb$n" "$ms" || mh_fail "wirefilter did not start: $(cat "$MH_WORK/delay.log")"
+  mh_wait_for 100 mh_wirefilter_running "$sock" ||
+    mh_fail "wirefilter did not start: $(cat "$MH_WORK/delay.log")"
+  # Only now does the cable move, in one step: the host's connections never
+  # meet a link that carries nothing (a gap of seconds under load ran out
+  # its servers' TCP time-out, and its client lost the volume for a while).
+  ip -n "$MH_SWITCH" link set "$(mh_switch_end "$n")" master "dl$n"
   mh_wait_for 100 mh_link_answers "$n" ||
     mh_fail "host $n's delayed link carries nothing: $(cat "$MH_WORK/delay.log")"
+  mh_wait_for 600 mh_fs_client_back "$n" ||
+    mh_fail "host $n's client is not back on the volume after the delay began"
+}
+
+# True once wirefilter is plugged into the hub at `sock`.
+mh_wirefilter_running() {
+  ip netns pids "$MH_SWITCH" 2>/dev/null | xargs -r ps -o comm= -p 2>/dev/null | grep -qx wirefilter
 }
 
 # Round trips from host n to host 1, `count` of them, a line of
@@ -71,9 +82,9 @@ mh_end_delay_processes() {
 mh_undelay() {
   local n=$MH_DELAYED
   [ -n "$n" ] || return 0
-  mh_end_delay_processes || mh_fail "the delay's processes did not end"
-  ip -n "$MH_SWITCH" link set "$(mh_switch_end "$n")" nomaster
+  # The cable goes back first, in one step, then the delay's processes end.
   ip -n "$MH_SWITCH" link set "$(mh_switch_end "$n")" master br0
+  mh_end_delay_processes || mh_fail "the delay's processes did not end"
   ip -n "$MH_SWITCH" link del "dl$n"
   ip -n "$MH_SWITCH" link del "ta$n"
   ip -n "$MH_SWITCH" link del "tb$n"

@@ -171,7 +171,8 @@ mh_remove_hosts() {
 
 # Removes the hosts, bridges and directories of earlier runs whose script
 # is no longer running: namespaces vmPID-..., directories
-# vortan-multihost.PID.* under `tmp`.
+# vortan-multihost.PID.* under `tmp` (but for one its run kept on purpose,
+# MH_KEEP, which holds the file "kept").
 mh_sweep_stale() {
   local tmp=$1 ns pid dir
   for ns in $(ip netns list | awk '{ print $1 }' | grep -E '^vm[0-9]+-(h[0-9]+|sw)$'); do
@@ -186,6 +187,7 @@ mh_sweep_stale() {
     [ -d "$dir" ] || continue
     pid=${dir#"$tmp"/vortan-multihost.}; pid=${pid%%.*}
     kill -0 "$pid" 2>/dev/null && continue
+    [ -e "$dir/kept" ] && continue
     grep -q " $dir" /proc/mounts || rm -rf "$dir"
   done
 }

@@ -81,6 +81,10 @@ mh_fs_ready() {
   mh_in 1 sh -c "echo ready >'$MH_MOUNT/.ready'" && [ "$(mh_in "$1" cat "$MH_MOUNT/.ready")" = ready ]
 }
 
+# mfsmount logs to the system log, which the hosts share with the machine:
+# nothing of its own to report.
+mh_fs_client_log() { true; }
+
 mh_fs_report() { echo "master on host 1 (session sustain $MH_MFS_SUSTAIN s), chunk servers on hosts 2 and 3, mounted on hosts 1-5"; }
 
 # True once host n's client answers again after its cable was put back.
@@ -90,9 +94,6 @@ mh_fs_client_back() { mh_in "$1" stat "$MH_BBS/DOOR/." >/dev/null 2>&1; }
 # MooseFS lets that write through. The doors ask their claim again before
 # each write and refuse it (README.md, "Nodes on several hosts").
 export VORTAN_CHECK_LOCKS=1
-# A new file read under the lock just after another host's first write is
-# now and then found empty there (README.md): the run counts it and says so.
-MH_STALE_FIRST_READS_KNOWN=1
 # A cut-off client takes a minute or more to be back once its cable is.
 MH_FS_BACK_TENTHS=3000
 # The master keeps a dead client's locks with its session: the phases

@@ -82,6 +82,7 @@ teardown() {
   jobs_left=$(jobs -p)
   [ -n "$jobs_left" ] && kill $jobs_left 2>/dev/null
   if [ $left -eq 0 ] && [ -n "${MH_KEEP:-}" ]; then
+    : >"$MH_WORK/kept"
     mh_say "teardown: no process, namespace or mount left; $MH_WORK kept (MH_KEEP)"
   elif [ $left -eq 0 ]; then
     rm -rf "$MH_WORK"

@@ -1,12 +1,17 @@
 // The stale read after a first write, looked for on purpose: one host makes
 // new files one after another as the door makes VORTAN.DAT (create-new,
-// which holds the new file, a record written, closed); another host waits
-// for each name and opens the file as the door opens VORTAN.DAT (read-write
-// in compatibility mode, a busy file tried again) and reads it under that
-// hold, as soon as it can. A read of fewer bytes than were written is a
-// stale read: a host that believes the new file still empty.
+// which holds the new file, a record written, closed); another host looks
+// for each name in the directory's listing until it is there, waits for
+// the writer's note that the file is closed, and opens the file as the
+// door opens VORTAN.DAT (read-write in compatibility mode, a busy file
+// tried again) and reads it under that hold. A read of fewer bytes than
+// were written is a stale read: a host that believes the new file still
+// empty. (An open between the create and its claim, before the note, finds
+// the file empty as it is then; the door's create-new sees to that case,
+// so the reader does not open before the note.)
 //
-//   multihost_first_write write DIR COUNT   makes DIR/FWnnnn.DAT, waits for
+//   multihost_first_write write DIR COUNT   makes DIR/FWnnnn.DAT, then the
+//                                           note DIR/FWnnnn.CLO, waits for
 //                                           the reader's DIR/FWnnnn.ACK
 //   multihost_first_write read DIR COUNT    reads each, says
 //                                           "read N of COUNT whole, S short"
@@ -39,6 +44,14 @@ bool IsThere(const std::string& name) {
   return platform::FindFirst(name, found) == 0;
 }
 
+// Makes the empty file `name`; false when it cannot.
+bool MakeNote(const std::string& name) {
+  const int16_t handle = HandleCreateNew(ToAsciiz(name).c_str());
+  if (handle < 0) return false;
+  HandleClose(handle);
+  return true;
+}
+
 // Waits for `name` to be there, looking every millisecond.
 bool WaitFor(const std::string& name) {
   const uint64_t until = platform::MonotonicMs() + kWaitMs;
@@ -61,7 +74,8 @@ int Write(const std::string& dir, int count) {
     const int16_t handle = HandleCreateNew(ToAsciiz(name).c_str());
     if (handle < 0) return Fail("cannot make " + name);
     if (HandleWrite(handle, record.data(), kRecordSize) != 0) return Fail("cannot write " + name);
-    HandleClose(handle);
+    if (HandleClose(handle) != 0) return Fail("cannot close " + name);
+    if (!MakeNote(Numbered(dir, i, "CLO"))) return Fail("cannot make the note of " + name);
     if (!WaitFor(Numbered(dir, i, "ACK"))) return Fail("no reader for " + name);
   }
   return 0;
@@ -73,6 +87,7 @@ int Read(const std::string& dir, int count) {
   for (int i = 1; i <= count; ++i) {
     const std::string name = Numbered(dir, i, "DAT");
     if (!WaitFor(name)) return Fail(name + " never came");
+    if (!WaitFor(Numbered(dir, i, "CLO"))) return Fail(name + " was never closed");
     int16_t handle = -1;
     if (const uint16_t code = OpenHandleRetrying(name, ShareReadWrite, RetryBounded, handle)) {
       return Fail("cannot open " + name + ": DOS error " + std::to_string(code));
@@ -87,9 +102,7 @@ int Read(const std::string& dir, int count) {
     } else if (shortReads.size() < 200) {
       shortReads += " FW" + std::to_string(i) + ":" + std::to_string(got);
     }
-    const int16_t ack = HandleCreateNew(ToAsciiz(Numbered(dir, i, "ACK")).c_str());
-    if (ack < 0) return Fail("cannot make the note of " + name);
-    HandleClose(ack);
+    if (!MakeNote(Numbered(dir, i, "ACK"))) return Fail("cannot make the reader's note of " + name);
   }
   std::printf("read %d of %d whole, %d short%s\n", whole, count, count - whole, shortReads.c_str());
   return 0;

@@ -15,8 +15,8 @@ if (( short )); then mh_new_accounts 4; else mh_new_accounts 20; fi
 
 # The stale read after a first write, looked for on purpose: host 2 makes
 # new files one after another as the door makes VORTAN.DAT, host 4 reads
-# each under the door's hold as soon as it can; every read must find the
-# record written.
+# each under the door's hold as soon as host 2 has closed it; every read
+# must find the record written.
 if (( short )); then first_writes=50; else first_writes=300; fi
 mh_in 1 mkdir -p "$MH_MOUNT/FIRSTW"
 mh_in 2 "$build/multihost_first_write" write "$MH_MOUNT/FIRSTW" "$first_writes" \
@@ -28,14 +28,9 @@ reader_status=$?
 wait "$writer"; writer_status=$?
 (( reader_status == 0 && writer_status == 0 )) ||
   mh_fail "the first writes: $(cat "$MH_WORK/first-write.out" "$MH_WORK/first-read.out")"
-if grep -q "^read $first_writes of $first_writes whole, 0 short$" "$MH_WORK/first-read.out"; then
-  mh_say "first writes: $first_writes new files made on host 2, each read whole under the lock on host 4 just after"
-elif (( MH_STALE_FIRST_READS_KNOWN )); then
-  # A file system whose stale first reads the guide names: told, not failed.
-  mh_say "first writes on $MH_FS_NAME: a stale read under the lock just after another host's first write: $(cat "$MH_WORK/first-read.out") (a door there would take VORTAN.DAT for empty)"
-else
+grep -q "^read $first_writes of $first_writes whole, 0 short$" "$MH_WORK/first-read.out" ||
   mh_fail "a stale read after a first write: $(cat "$MH_WORK/first-read.out")"
-fi
+mh_say "first writes: $first_writes new files made on host 2, each read whole under the lock on host 4 just after it was closed"
 
 # Doors on every host at once, one node each, one account.
 if (( short )); then rounds=1; count=6; else rounds=3; count=20; fi
@@ -51,6 +46,11 @@ for (( round = 1; round <= rounds; round++ )); do
   busy=$(cat "$MH_WORK"/round$round-h*.out | grep -c ' busy$')
   mh_say "round $round: 5 doors on 5 hosts, $MH_EXPECTED_MOVES moves accepted so far ($busy busy), balance $MH_EXPECTED: in VORTAN.DAT, line 16 and the log"
 done
+
+# Changes of the bank from host 1 (new files renamed onto VORTAN.DAT)
+# while doors on the other hosts move.
+source "$here/bank_changes.sh"
+if (( short )); then mh_bank_changes 5; else mh_bank_changes 20; fi
 
 (( short )) || source "$here/measure.sh"
 

@@ -103,10 +103,11 @@ mh_make_fs() { mh_make_volume 1 2 3; }
 mh_mount_fs() { mh_mount_volume "$1" $(( ($1 - 1) % 3 + 1 )) "$(mh_addr 2):$(mh_addr 3)"; }
 mh_fs_report() { echo "volume $MH_VOLUME: replica 3 on hosts 1-3, mounted on hosts 1-5"; }
 mh_fs_ready() { true; }
+# The last warnings and errors of host n's client, for a failure's report.
+mh_fs_client_log() { cat "$(mh_dir "$1")"/log/*mnt.log 2>/dev/null | grep ' [EW] \[' | tail -n "${2:-12}" | cut -c1-300; }
 mh_fs_client_back() { mh_client_on_every_brick "$1" 1; }
 MH_DEAD_LOCK_RETRIES=0  # a dead host's locks go within the door's ten seconds
 MH_FS_BACK_TENTHS=600   # how long a cut-off host's client may take to be back
-MH_STALE_FIRST_READS_KNOWN=0  # a stale read after a first write fails the run
 
 # True when host n's mount is connected to every brick again, as the
 # servers see it.
