@@ -2,8 +2,6 @@
 // hold and written whole; restore makes the bank that copy again, whole;
 // import --replace of a backup takes its accounts back into the bank as
 // it is.
-#include <sys/stat.h>
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -13,6 +11,7 @@
 #include "accounts/account_file.h"
 #include "admin/admin_test_fixture.h"
 #include "platform/testing_files.h"
+#include "support/host_files.h"
 
 namespace {
 
@@ -46,7 +45,7 @@ TEST_F(BackupTest, ABackupIsTheBanksWholeRecordsWrittenWhole) {
 
   // Again over the old backup: replaced whole, its mode kept; a torn tail
   // of the bank is left out and said.
-  ASSERT_EQ(chmod(Path("SAVE/BANK.BAK").c_str(), 0600), 0);
+  ASSERT_TRUE(SetFileMode(Path("SAVE/BANK.BAK"), 0600));
   WriteAccounts({FixedTimeAccount("ANN", 11)}, "TORN");
   run = Run({"backup", "SAVE\\BANK.BAK"});
   EXPECT_EQ(run.code, 0) << run.err;
@@ -54,9 +53,9 @@ TEST_F(BackupTest, ABackupIsTheBanksWholeRecordsWrittenWhole) {
             "backed up VORTAN.DAT to SAVE\\BANK.BAK: 1 record, 1 account, 11 minutes\n"
             "left out: a torn tail of 4 bytes after the last whole record (see check)\n");
   EXPECT_EQ(Read("SAVE/BANK.BAK"), RecordBytes(FixedTimeAccount("ANN", 11)));
-  struct stat st {};
-  ASSERT_EQ(stat(Path("SAVE/BANK.BAK").c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 07777, 0600u);
+  const FileLook look = LookAtName(Path("SAVE/BANK.BAK"));
+  ASSERT_TRUE(look.found);
+  EXPECT_EQ(look.permissions, 0600u);
   EXPECT_FALSE(Exists("SAVE/BANK.$$$"));
 }
 

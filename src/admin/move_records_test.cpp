@@ -2,7 +2,6 @@
 // is reported (exit 4), --repair settles those no door holds as the node's
 // next door would, and moves left for the sysop stay reported.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <string>
 #include <vector>
@@ -10,6 +9,7 @@
 #include "accounts/move_record.h"
 #include "admin/admin_test_fixture.h"
 #include "support/file_holder.h"
+#include "support/host_files.h"
 
 namespace {
 
@@ -25,7 +25,7 @@ class MoveRecordsCheckTest : public AdminTest {
     after.Hundredths = 7;
     WriteAccounts({FixedTimeAccount("ANN", 3), after});
     MakeDirectory("NODE1");
-    EXPECT_EQ(mkdir(HostPath("NODE1/SFDOORS.$$$").c_str(), 0700), 0);
+    EXPECT_TRUE(MakeDirectoryOfMode(HostPath("NODE1/SFDOORS.$$$"), 0700));
     if (waiting) Write("NODE1/SFDOORS.$$$/00000001.001", "the new door file");
     MoveRecord move;
     move.state = MoveState::kMoving;

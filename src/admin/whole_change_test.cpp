@@ -3,9 +3,6 @@
 // and its directory as they were; where no new file can be made the
 // change is refused; what a change cut short left is removed by the next
 // command, and check says so.
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -14,6 +11,7 @@
 
 #include "admin/admin_test_fixture.h"
 #include "platform/testing_files.h"
+#include "support/host_files.h"
 
 namespace {
 
@@ -57,7 +55,7 @@ TEST_F(WholeChangeTest, ADiskThatFillsWhileTheNewBankIsWrittenChangesNothing) {
 // Something that is not this user's working directory under VORTAN.$$$
 // (a link, here) is neither followed nor removed: the change is refused.
 TEST_F(WholeChangeTest, WhereNoNewBankCanBeMadeTheChangeIsRefused) {
-  ASSERT_EQ(symlink("elsewhere", Path("VORTAN.$$$").c_str()), 0);
+  ASSERT_TRUE(MakeSymlink("elsewhere", Path("VORTAN.$$$")));
   const AdminRun run = Purge();
   EXPECT_EQ(run.code, 1);
   EXPECT_EQ(run.out, "");
@@ -76,7 +74,7 @@ TEST_F(WholeChangeTest, WhereNoNewBankCanBeMadeTheChangeIsRefused) {
 // directory: the next command that opens the bank removes it, and check
 // says so; the bank is the one before that change.
 TEST_F(WholeChangeTest, WhatAChangeCutShortLeftIsRemovedAndCheckSaysSo) {
-  ASSERT_EQ(mkdir(Path("VORTAN.$$$").c_str(), 0700), 0);
+  ASSERT_TRUE(MakeDirectoryOfMode(Path("VORTAN.$$$"), 0700));
   Write("VORTAN.$$$/VORTAN.$$$", "half a new bank");
   AdminRun run = Run({"check"});
   EXPECT_EQ(run.code, 0);
@@ -86,7 +84,7 @@ TEST_F(WholeChangeTest, WhatAChangeCutShortLeftIsRemovedAndCheckSaysSo) {
             "VORTAN.DAT: removed (VORTAN.DAT is the bank as it was before that change)\n"
             "no faults\n");
   EXPECT_FALSE(Exists("VORTAN.$$$"));
-  ASSERT_EQ(mkdir(Path("VORTAN.$$$").c_str(), 0700), 0);
+  ASSERT_TRUE(MakeDirectoryOfMode(Path("VORTAN.$$$"), 0700));
   Write("VORTAN.$$$/VORTAN.$$$", "half a new bank");
   run = Run({"list"});
   EXPECT_EQ(run.code, 0);

@@ -1,8 +1,6 @@
 #include "cmdlog/activity_log.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 
 #include <cstdint>
@@ -16,6 +14,8 @@
 #include "platform/dos_codes.h"
 #include "platform/program_exit.h"
 #include "platform/testing.h"
+#include "support/host_files.h"
+#include "support/host_users.h"
 #include "support/log_socket.h"
 #include "support/temp_dir.h"
 
@@ -204,14 +204,14 @@ TEST_F(ActivityLog, ALogThatCannotBeOpenedSendsItsLineToTheFallbackAtOnce) {
 // A link another node user planted in a shared directory is refused, and
 // the log says so; a planted log sends its lines, and that, to the fallback.
 TEST_F(ActivityLog, ALinkAnotherUserPlantedIsRefusedAndLogged) {
-  if (geteuid() != 0) GTEST_SKIP() << "a link of another user needs root (lchown)";
+  if (!RunsAsRoot()) GTEST_SKIP() << "a link of another user needs root (lchown)";
   Write("c/VICTIM.DAT", "victim");
   MakeDirectory("c/NODE");
   for (const char* name : {"c/NODE/VORTAN.DAT", "c/NODE/VORTAN.LOG"}) {
-    ASSERT_EQ(symlink(Path("c/VICTIM.DAT").c_str(), Path(name).c_str()), 0);
-    ASSERT_EQ(lchown(Path(name).c_str(), 4321, static_cast<gid_t>(-1)), 0);
+    ASSERT_TRUE(MakeSymlink(Path("c/VICTIM.DAT"), Path(name)));
+    ASSERT_TRUE(SetLinkOwner(Path(name), kOtherUser));
   }
-  ASSERT_EQ(chmod(Path("c/NODE").c_str(), 0775), 0);
+  ASSERT_TRUE(SetFileMode(Path("c/NODE"), 0775));
 
   UseCommandLine(" /LOG=C:\\CALLERS.TMP");
   EXPECT_EQ(HandleOpen("C:\\NODE\\VORTAN.DAT", 2), -1);
@@ -344,7 +344,7 @@ TEST_F(ActivityLog, EveryLineGoesToTheHostLogAndTheLastMessageSaysHowItEnded) {
   for (const std::string& message : support::TakeLogMessages(receiver)) {
     texts.push_back(message.substr(0, 4) + " " + message.substr(message.find("]: ") + 3));
   }
-  close(receiver);
+  support::CloseLogSocket(receiver);
   EXPECT_EQ(texts, (std::vector<std::string>{
                        "<14> node ?, ?: a line before the caller is known",
                        "<14> node 2, ANN LEE: Deposited 5 minutes^[[2J",

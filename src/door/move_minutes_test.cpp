@@ -1,10 +1,10 @@
 // A move that a door left unfinished, settled by the node's next start:
-// the door is a forked child that dies (_exit, running nothing more of its
-// own) at a named step of its move, leaving the files as it had them.
+// the door is a forked child that dies (EndChildAtOnce, running nothing
+// more of its own) at a named step of its move, leaving the files as it
+// had them.
 #include "door/move_minutes.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -17,6 +17,8 @@
 #include "platform/testing_files.h"
 #include "support/child_process.h"
 #include "support/file_holder.h"
+#include "support/host_files.h"
+#include "support/host_users.h"
 
 namespace {
 
@@ -33,7 +35,7 @@ class UnfinishedMoveTest : public DoorBoardTest {
   // `trigger`'s kind on the file `name`.
   void DepositDyingAt(Trigger trigger, const char* name) {
     const ChildEnd end = RunInChild([&](int) {
-      trigger(name, [] { _exit(77); });
+      trigger(name, [] { EndChildAtOnce(77); });
       pt::PushKeys("10\r");
       DepositTime();
     });
@@ -178,14 +180,14 @@ TEST_F(UnfinishedMoveTest, ADoorFileRewrittenInPlaceIsLeftAsItIs) {
       {pt::AfterWrite, "VORTAN.DAT", ".   Unfinished move left as it is: Jane Caller +10", 40},
       {pt::AfterWrite, "SFDOORS.DAT", ".   Unfinished move left as it is: Jane Caller +10", 40},
   };
-  if (geteuid() != 0) GTEST_SKIP() << "a file of another user needs root";
+  if (!RunsAsRoot()) GTEST_SKIP() << "a file of another user needs root";
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string("died after writing ") + c.name);
     GiveBalance(30);
     fs::remove(HostPath("VORTAN.001"));
     fs::remove_all(HostPath("NODE1/SFDOORS.$$$"));
     Write("NODE1/SFDOORS.$$$", "another user's");
-    ASSERT_EQ(chown(HostPath("NODE1/SFDOORS.$$$").c_str(), 4321, 4321), 0);
+    ASSERT_TRUE(SetFileOwner(HostPath("NODE1/SFDOORS.$$$"), kOtherUser, kOtherGroup));
     Write("NODE1/SFDOORS.DAT", boardfiles::DoorFileText(CallerDoorValues()));
     DepositDyingAt(c.trigger, c.name);
     ASSERT_TRUE(NodeRecord().inPlace);

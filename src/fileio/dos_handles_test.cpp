@@ -1,8 +1,6 @@
 // The DOS handle operations on real files: open, create, create-new, seek,
 // read, write, close and what each leaves in LastDosError.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <string>
@@ -12,6 +10,8 @@
 #include "fileio/dos_handles.h"
 #include "fileio/share_mode.h"
 #include "platform/dos_codes.h"
+#include "support/host_files.h"
+#include "support/host_users.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -128,15 +128,15 @@ void NoteReport(std::string_view name) {
 }
 
 TEST_F(HandleFiles, ARefusedLinkIsReportedAndRefusedForGood) {
-  if (geteuid() != 0) GTEST_SKIP() << "a link of another user needs root (lchown)";
+  if (!RunsAsRoot()) GTEST_SKIP() << "a link of another user needs root (lchown)";
   Write("VICTIM.DAT", "victim");
   Write("OTHER.LOG", "");
   OtherFile = Path("OTHER.LOG");
   MakeDirectory("NODE");
   const std::string link = Path("NODE/VORTAN.DAT");
-  ASSERT_EQ(symlink(Path("VICTIM.DAT").c_str(), link.c_str()), 0);
-  ASSERT_EQ(lchown(link.c_str(), 4321, static_cast<gid_t>(-1)), 0);
-  ASSERT_EQ(chmod(Path("NODE").c_str(), 0775), 0);
+  ASSERT_TRUE(MakeSymlink(Path("VICTIM.DAT"), link));
+  ASSERT_TRUE(SetLinkOwner(link, kOtherUser));
+  ASSERT_TRUE(SetFileMode(Path("NODE"), 0775));
   Reported.clear();
   SetRefusedLinkReport(NoteReport);
   OpenMode = ShareReadWrite;
@@ -155,7 +155,7 @@ TEST_F(HandleFiles, ARefusedLinkIsReportedAndRefusedForGood) {
 }
 
 TEST_F(HandleFiles, AFileThatIsNotARegularOneIsRefusedForGood) {
-  ASSERT_EQ(mkfifo(Path("PIPE.DAT").c_str(), 0666), 0);
+  ASSERT_TRUE(MakeFifo(Path("PIPE.DAT"), 0666));
   EXPECT_EQ(HandleOpen(Path("PIPE.DAT").c_str(), 0), -1);
   EXPECT_EQ(LastDosError, platform::kAccessDenied);
   EXPECT_TRUE(LastOpenRefusedForGood);

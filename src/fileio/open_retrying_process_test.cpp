@@ -1,9 +1,5 @@
 // The retrying open against a file that another process holds.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <string>
@@ -20,6 +16,8 @@
 #include "platform/wait.h"
 #include "support/child_process.h"
 #include "support/file_holder.h"
+#include "support/host_files.h"
+#include "support/host_users.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -159,7 +157,7 @@ TEST_F(HeldFile, BoundedOpenGivesUpAfterTenSecondsOfAProcessStoppedInItsClaim) {
   ASSERT_GT(stopped.pid, 0);
   const std::string path = path_;
   const ChildEnd end = RunInChild([&](int out) {
-    alarm(30);  // a wait for the stopped process would never end
+    EndChildAfterSeconds(30);  // a wait for the stopped process would never end
     const uint64_t start = platform::MonotonicMs();
     int tries = 0;
     const uint16_t rc = OpenRetrying(ShareReadDenyWrite, RetryBounded, [&] {
@@ -184,38 +182,39 @@ void NoteHangUp() {
   WriteAll(Out, "[hang-up at " + std::to_string(platform::MonotonicMs()) + " ms]");
   platform::EndProgram(0);
 }
-void SendSignal(void* number) { kill(getpid(), *static_cast<int*>(number)); }
+void SendSignal(void* signal) { SignalThisProcess(*static_cast<HostSignal*>(signal)); }
 
 // A signal that ends the door ends it while it waits for the stopped node,
 // at the pause it arrives in, bounded or not.
 TEST_F(HeldFile, ASignalEndsTheWaitForAProcessStoppedInItsClaim) {
   struct Case {
-    int signal;
+    HostSignal signal;
+    const char* name;
     RetryLimit limit;
     const char* expected;
   };
   const Case cases[] = {
-      {SIGTERM, RetryBounded, "[stop at 2000 ms][ended 0]"},
-      {SIGTERM, RetryForever, "[stop at 2000 ms][ended 0]"},
-      {SIGHUP, RetryForever, "[hang-up at 2000 ms][ended 0]"},
+      {HostSignal::kTerminate, "SIGTERM", RetryBounded, "[stop at 2000 ms][ended 0]"},
+      {HostSignal::kTerminate, "SIGTERM", RetryForever, "[stop at 2000 ms][ended 0]"},
+      {HostSignal::kHangUp, "SIGHUP", RetryForever, "[hang-up at 2000 ms][ended 0]"},
   };
   FileHolder stopped = StopInClaim(path_, 2);
   ASSERT_GT(stopped.pid, 0);
   for (const Case& c : cases) {
     const std::string path = path_;
     const ChildEnd end = RunInChild([&](int out) {
-      alarm(30);  // a wait the signal does not end would never end
+      EndChildAfterSeconds(30);  // a wait the signal does not end would never end
       Out = out;
       pt::InstallSignalHandlers();
       platform::SetStopAction(NoteStop);
       platform::SetHangUpAction(NoteHangUp);
-      int number = c.signal;
-      pt::AtMs(2000, SendSignal, &number);
+      HostSignal signal = c.signal;
+      pt::AtMs(2000, SendSignal, &signal);
       int16_t handle = -1;
       const uint16_t rc = OpenHandleRetrying(path, ShareReadWrite, c.limit, handle);
       WriteAll(out, "[gave " + std::to_string(rc) + "]");
     });
-    EXPECT_EQ(end.output, c.expected) << c.signal;
+    EXPECT_EQ(end.output, c.expected) << c.name;
     EXPECT_TRUE(end.exited) << "ended by signal " << end.signal;
   }
 }
@@ -227,12 +226,12 @@ TEST_F(HeldFile, AHeldSignalLeavesTheWaitToItsBound) {
   ASSERT_GT(stopped.pid, 0);
   const std::string path = path_;
   const ChildEnd end = RunInChild([&](int out) {
-    alarm(30);
+    EndChildAfterSeconds(30);
     Out = out;
     pt::InstallSignalHandlers();
     platform::SetStopAction(NoteStop);
-    int number = SIGTERM;
-    pt::AtMs(2000, SendSignal, &number);
+    HostSignal signal = HostSignal::kTerminate;
+    pt::AtMs(2000, SendSignal, &signal);
     platform::HoldStopSignals();
     int16_t handle = -1;
     const uint16_t rc = OpenHandleRetrying(path, ShareReadWrite, RetryBounded, handle);
@@ -250,57 +249,27 @@ TEST_F(HeldFile, AHeldSignalLeavesTheWaitToItsBound) {
 }
 
 // A reader, another node, started before the writer waits and held at a
-// gate: once let through it opens the file as the door's lookup does,
-// telling the parent the result of its first try, then the file's first
-// byte as it finds it.
-struct LaterReader {
-  pid_t pid = -1;
-  int gate = -1;    // a byte written here lets it through
-  int report = -1;  // what it tells
-};
-
-LaterReader StartLaterReader(const std::string& path) {
-  LaterReader reader;
-  int gate[2], report[2];
-  if (pipe(gate) != 0 || pipe(report) != 0) {
-    ADD_FAILURE() << "no pipes for the reader";
-    return reader;
-  }
-  reader.pid = fork();
-  if (reader.pid == 0) {
+// gate: once let through (a byte on its input) it opens the file as the
+// door's lookup does, telling the parent the result of its first try, then
+// the file's first byte as it finds it.
+RunningChild StartLaterReader(const std::string& path) {
+  return StartChild([&](int gate, int report) {
     pt::UseRealPlatform();  // its pauses take real time, as another node's do
-    char go = 0;
-    if (read(gate[0], &go, 1) != 1) _exit(2);
+    if (ReadUpTo(gate, 'g').empty()) EndChildAtOnce(2);
     int tries = 0;
     int16_t handle = -1;
     const uint16_t rc = OpenRetrying(ShareReadDenyWrite, RetryBounded, [&] {
       handle = HandleOpen(path.c_str(), OpenMode);
       const uint16_t result = handle == -1 ? LastDosError : uint16_t{0};
-      if (++tries == 1) WriteAll(report[1], std::to_string(result) + ";");
+      if (++tries == 1) WriteAll(report, std::to_string(result) + ";");
       return result;
     });
     char first = '-';
     uint32_t got = 0;
     if (rc == 0) HandleRead(handle, &first, 1, got);
-    WriteAll(report[1], std::string(1, first));
-    _exit(0);
-  }
-  close(gate[0]);
-  close(report[1]);
-  reader.gate = gate[1];
-  reader.report = report[0];
-  return reader;
-}
-
-// Reads the reader's report up to `stop` (included).
-std::string ReportUpTo(const LaterReader& reader, char stop) {
-  std::string text;
-  char c = 0;
-  while (read(reader.report, &c, 1) == 1) {
-    text += c;
-    if (c == stop) break;
-  }
-  return text;
+    WriteAll(report, std::string(1, first));
+    EndChildAtOnce(0);
+  });
 }
 
 // A writer that waits is served before a reader that comes after it: the
@@ -308,19 +277,19 @@ std::string ReportUpTo(const LaterReader& reader, char stop) {
 // them, and the writer gets the file as soon as the lookup lets go.
 TEST_F(HeldFile, AWaitingWriterIsServedBeforeAReaderThatComesAfterIt) {
   Hold(0x20);  // another node's lookup: read, deny write
-  LaterReader reader = StartLaterReader(path_);
+  RunningChild reader = StartLaterReader(path_);
   ASSERT_GT(reader.pid, 0);
   struct Meanwhile {
     FileHolder* lookup;
-    LaterReader* reader;
+    RunningChild* reader;
     std::string firstTry;
   } meanwhile{&holder_, &reader, ""};
   // Once the writer waits: the lookup lets go, the reader comes.
   pt::AtMs(platform::MonotonicMs() + 1, [](void* context) {
     auto* m = static_cast<Meanwhile*>(context);
     ReleaseFile(*m->lookup);
-    WriteAll(m->reader->gate, "g");
-    m->firstTry = ReportUpTo(*m->reader, ';');
+    WriteAll(m->reader->input, "g");
+    m->firstTry = ReadUpTo(m->reader->output, ';');
   }, &meanwhile);
   int16_t handle = -1;
   int tries = 0;
@@ -333,25 +302,21 @@ TEST_F(HeldFile, AWaitingWriterIsServedBeforeAReaderThatComesAfterIt) {
   EXPECT_EQ(meanwhile.firstTry, std::to_string(platform::kAccessDenied) + ";");
   EXPECT_EQ(HandleWrite(handle, "W", 1), 0);
   EXPECT_EQ(HandleClose(handle), 0);
-  EXPECT_EQ(ReportUpTo(reader, '\0'), "W") << "the reader came first";
-  int status = 0;
-  waitpid(reader.pid, &status, 0);
-  close(reader.gate);
-  close(reader.report);
+  EXPECT_EQ(FinishChild(reader).output, "W") << "the reader came first";
 }
 
 // Neither a file that is not a regular one nor a planted link is worth a
 // retry: the open gives access denied at once.
 TEST_F(HeldFile, ARefusalForGoodIsNotRetried) {
-  ASSERT_EQ(mkfifo(Path("PIPE.DAT").c_str(), 0666), 0);
-  ASSERT_EQ(symlink("/dev/zero", Path("ZERO.DAT").c_str()), 0);
+  ASSERT_TRUE(MakeFifo(Path("PIPE.DAT"), 0666));
+  ASSERT_TRUE(MakeSymlink("/dev/zero", Path("ZERO.DAT")));
   MakeDirectory("FOLDER.DAT");
   std::vector<std::string> names = {"PIPE.DAT", "ZERO.DAT", "FOLDER.DAT"};
-  if (geteuid() == 0) {  // a link of another user needs lchown
+  if (RunsAsRoot()) {  // a link of another user needs lchown
     MakeDirectory("NODE");
-    ASSERT_EQ(symlink(path_.c_str(), Path("NODE/VORTAN.DAT").c_str()), 0);
-    ASSERT_EQ(lchown(Path("NODE/VORTAN.DAT").c_str(), 4321, static_cast<gid_t>(-1)), 0);
-    ASSERT_EQ(chmod(Path("NODE").c_str(), 0770), 0);
+    ASSERT_TRUE(MakeSymlink(path_, Path("NODE/VORTAN.DAT")));
+    ASSERT_TRUE(SetLinkOwner(Path("NODE/VORTAN.DAT"), kOtherUser));
+    ASSERT_TRUE(SetFileMode(Path("NODE"), 0770));
     names.push_back("NODE/VORTAN.DAT");
   }
   for (const RetryLimit limit : {RetryBounded, RetryForever}) {

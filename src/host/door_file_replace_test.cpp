@@ -4,10 +4,7 @@
 // and whose it is once it is in place.
 #include "host/door_file_replace.h"
 
-#include <grp.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -18,6 +15,8 @@
 #include "host/board_dir_test_fixture.h"
 #include "platform/testing_files.h"
 #include "support/child_process.h"
+#include "support/host_files.h"
+#include "support/host_users.h"
 
 namespace {
 
@@ -36,19 +35,19 @@ class DoorFileReplaceTest : public BoardDirTest {
     if (HasFatalFailure()) return;
     Write("SF/SFDOORS.DAT", kOld);
     Write("OTHER/VICTIM.DAT", kVictimText);
-    ASSERT_EQ(chmod(HostPath("OTHER/VICTIM.DAT").c_str(), 0600), 0);
+    ASSERT_TRUE(SetFileMode(HostPath("OTHER/VICTIM.DAT"), 0600));
   }
 
-  struct stat Lstat(std::string_view relative) const {
-    struct stat st {};
-    EXPECT_EQ(lstat(HostPath(relative).c_str(), &st), 0) << relative;
-    return st;
+  FileLook Lstat(std::string_view relative) const {
+    const FileLook look = LookAtName(HostPath(relative));
+    EXPECT_TRUE(look.found) << relative;
+    return look;
   }
 
   // The victim as it was made: its content and mode.
   void ExpectVictimUntouched() const {
     EXPECT_EQ(Read("OTHER/VICTIM.DAT"), kVictimText);
-    EXPECT_EQ(Lstat("OTHER/VICTIM.DAT").st_mode & 07777, 0600u);
+    EXPECT_EQ(Lstat("OTHER/VICTIM.DAT").permissions, 0600u);
   }
 
   // Another user's move: `relative` (whatever it is) goes aside and a
@@ -81,7 +80,7 @@ TEST_F(DoorFileReplaceTest, ALinkSwappedInOnTheWayChangesNoOtherFile) {
     boardfiles::RemoveTree(HostPath("SF"));
     fs::remove_all(HostPath("OTHER/MOVED ASIDE"));
     Write("SF/SFDOORS.DAT", kOld);
-    ASSERT_EQ(chmod(HostPath("SF/SFDOORS.DAT").c_str(), 0666), 0);
+    ASSERT_TRUE(SetFileMode(HostPath("SF/SFDOORS.DAT"), 0666));
     bool swapped = false;
     c.trigger("SFDOORS.$$$", [&] {
       SwapForLinkToVictim(c.swapped);
@@ -92,7 +91,7 @@ TEST_F(DoorFileReplaceTest, ALinkSwappedInOnTheWayChangesNoOtherFile) {
     MapDriveC();
     EXPECT_TRUE(swapped);
     ExpectVictimUntouched();
-    EXPECT_TRUE(S_ISREG(Lstat("SF/SFDOORS.DAT").st_mode)) << "the board's file became a link";
+    EXPECT_TRUE(Lstat("SF/SFDOORS.DAT").regular) << "the board's file became a link";
     EXPECT_EQ(Read("SF/SFDOORS.DAT"), kNew);
   }
 }
@@ -101,8 +100,8 @@ TEST_F(DoorFileReplaceTest, ALinkSwappedInOnTheWayChangesNoOtherFile) {
 // caller's data where anyone but the door's user could open it, whatever
 // the umask; the board's own file is kept at 0600 here.
 TEST_F(DoorFileReplaceTest, TheNewFileIsOpenToNobodyElseOnItsWay) {
-  umask(0);
-  ASSERT_EQ(chmod(HostPath("SF/SFDOORS.DAT").c_str(), 0600), 0);
+  SetUmask(0);
+  ASSERT_TRUE(SetFileMode(HostPath("SF/SFDOORS.DAT"), 0600));
   std::vector<std::string> open;
   int looks = 0;
   auto look = [&] {
@@ -110,8 +109,8 @@ TEST_F(DoorFileReplaceTest, TheNewFileIsOpenToNobodyElseOnItsWay) {
     for (const auto& entry : fs::recursive_directory_iterator(HostPath("SF"))) {
       const std::string name = entry.path().filename().string();
       if (!entry.is_regular_file() || name == "SFDOORS.DAT") continue;
-      const struct stat st = Lstat(fs::relative(entry.path(), Root()).string());
-      if (st.st_mode & 077) open.push_back(name);
+      const FileLook look = Lstat(fs::relative(entry.path(), Root()).string());
+      if (look.permissions & 077) open.push_back(name);
     }
   };
   pt::AfterCreate("SFDOORS.$$$", look);
@@ -121,7 +120,7 @@ TEST_F(DoorFileReplaceTest, TheNewFileIsOpenToNobodyElseOnItsWay) {
   EXPECT_EQ(looks, 3);
   EXPECT_EQ(open, std::vector<std::string>{});
   EXPECT_EQ(Read("SF/SFDOORS.DAT"), kNew);
-  EXPECT_EQ(Lstat("SF/SFDOORS.DAT").st_mode & 07777, 0600u);
+  EXPECT_EQ(Lstat("SF/SFDOORS.DAT").permissions, 0600u);
   EXPECT_EQ(Entries("SF"), std::vector<std::string>{"SFDOORS.DAT"});
 }
 
@@ -139,7 +138,7 @@ TEST_F(DoorFileReplaceTest, AStaleWorkingNameIsClearedOnlyWhenItIsTheDoorsOwn) {
       {"the door's directory with its file",
        [&] {
          Write("SF/SFDOORS.$$$/SFDOORS.$$$", "half a door file");
-         ASSERT_EQ(chmod(HostPath("SF/SFDOORS.$$$").c_str(), 0700), 0);
+         ASSERT_TRUE(SetFileMode(HostPath("SF/SFDOORS.$$$"), 0700));
        },
        true},
       {"a link to a file", [&] { SwapForLinkToVictim("SF/SFDOORS.$$$"); }, false},
@@ -147,11 +146,11 @@ TEST_F(DoorFileReplaceTest, AStaleWorkingNameIsClearedOnlyWhenItIsTheDoorsOwn) {
        [&] { fs::create_directory_symlink(HostPath("OTHER"), HostPath("SF/SFDOORS.$$$")); }, false},
       {"a dangling link",
        [&] { fs::create_symlink(HostPath("OTHER/NONE"), HostPath("SF/SFDOORS.$$$")); }, false},
-      {"a FIFO", [&] { ASSERT_EQ(mkfifo(HostPath("SF/SFDOORS.$$$").c_str(), 0666), 0); }, false},
+      {"a FIFO", [&] { ASSERT_TRUE(MakeFifo(HostPath("SF/SFDOORS.$$$"), 0666)); }, false},
       {"a directory of another mode",
        [&] {
          MakeDirectory("SF/SFDOORS.$$$");
-         ASSERT_EQ(chmod(HostPath("SF/SFDOORS.$$$").c_str(), 0755), 0);
+         ASSERT_TRUE(SetFileMode(HostPath("SF/SFDOORS.$$$"), 0755));
        },
        false},
   };
@@ -161,7 +160,7 @@ TEST_F(DoorFileReplaceTest, AStaleWorkingNameIsClearedOnlyWhenItIsTheDoorsOwn) {
     Write("SF/SFDOORS.DAT", kOld);
     c.make();
     const uint64_t before = InodeOf("SF/SFDOORS.DAT");
-    const struct stat stale = Lstat("SF/SFDOORS.$$$");
+    const FileLook stale = Lstat("SF/SFDOORS.$$$");
     EXPECT_EQ(ReplaceDoorFile(kBoardName, kNew), 0);
     EXPECT_EQ(Read("SF/SFDOORS.DAT"), kNew);
     ExpectVictimUntouched();
@@ -170,9 +169,9 @@ TEST_F(DoorFileReplaceTest, AStaleWorkingNameIsClearedOnlyWhenItIsTheDoorsOwn) {
       EXPECT_EQ(Entries("SF"), std::vector<std::string>{"SFDOORS.DAT"});
     } else {
       EXPECT_EQ(InodeOf("SF/SFDOORS.DAT"), before);  // rewritten in place
-      const struct stat after = Lstat("SF/SFDOORS.$$$");
-      EXPECT_EQ(after.st_ino, stale.st_ino);
-      EXPECT_EQ(after.st_mode, stale.st_mode);
+      const FileLook after = Lstat("SF/SFDOORS.$$$");
+      EXPECT_EQ(after.inode, stale.inode);
+      EXPECT_EQ(after.mode, stale.mode);
     }
   }
 }
@@ -182,28 +181,28 @@ TEST_F(DoorFileReplaceTest, AStaleWorkingNameIsClearedOnlyWhenItIsTheDoorsOwn) {
 // write the directory.
 class DoorFileOwnerTest : public DoorFileReplaceTest {
  protected:
-  static constexpr uid_t kBoardUser = 2000;
-  static constexpr uid_t kDoorUser = 2001;
-  static constexpr gid_t kBoardGroup = 3000;
+  static constexpr uint32_t kBoardUser = 2000;
+  static constexpr uint32_t kDoorUser = 2001;
+  static constexpr uint32_t kBoardGroup = 3000;
 
   void SetUp() override {
-    if (geteuid() != 0) {
+    if (!RunsAsRoot()) {
       GTEST_SKIP() << "giving files to other users needs root";
     }
     DoorFileReplaceTest::SetUp();
     if (HasFatalFailure()) return;
-    ASSERT_EQ(chmod(Root().c_str(), 0755), 0);
-    ASSERT_EQ(chmod(HostPath("SF").c_str(), 0777), 0);
-    ASSERT_EQ(chown(HostPath("SF/SFDOORS.DAT").c_str(), kBoardUser, kBoardGroup), 0);
-    ASSERT_EQ(chmod(HostPath("SF/SFDOORS.DAT").c_str(), 0660), 0);
+    ASSERT_TRUE(SetFileMode(Root(), 0755));
+    ASSERT_TRUE(SetFileMode(HostPath("SF"), 0777));
+    ASSERT_TRUE(SetFileOwner(HostPath("SF/SFDOORS.DAT"), kBoardUser, kBoardGroup));
+    ASSERT_TRUE(SetFileMode(HostPath("SF/SFDOORS.DAT"), 0660));
   }
 
   void ExpectTheBoardsFile() const {
-    const struct stat st = Lstat("SF/SFDOORS.DAT");
-    EXPECT_TRUE(S_ISREG(st.st_mode));
-    EXPECT_EQ(st.st_uid, kBoardUser);
-    EXPECT_EQ(st.st_gid, kBoardGroup);
-    EXPECT_EQ(st.st_mode & 07777, 0660u);
+    const FileLook look = Lstat("SF/SFDOORS.DAT");
+    EXPECT_TRUE(look.regular);
+    EXPECT_EQ(look.owner, kBoardUser);
+    EXPECT_EQ(look.group, kBoardGroup);
+    EXPECT_EQ(look.permissions, 0660u);
     EXPECT_EQ(Read("SF/SFDOORS.DAT"), kNew);
     EXPECT_EQ(Entries("SF"), std::vector<std::string>{"SFDOORS.DAT"});
   }
@@ -219,12 +218,8 @@ TEST_F(DoorFileOwnerTest, ADoorThatMayGiveTheOwnerReplacesTheFileWithItsOwner) {
 TEST_F(DoorFileOwnerTest, ADoorOfAnotherUserRewritesTheFileInPlace) {
   const uint64_t before = InodeOf("SF/SFDOORS.DAT");
   const ChildEnd end = RunInChild([](int) {
-    const gid_t groups[] = {kBoardGroup};
-    if (setgroups(1, groups) != 0 || setresgid(kBoardGroup, kBoardGroup, kBoardGroup) != 0 ||
-        setresuid(kDoorUser, kDoorUser, kDoorUser) != 0) {
-      _exit(99);
-    }
-    _exit(ReplaceDoorFile(kBoardName, kNew));
+    if (!BecomeUser(kDoorUser, kBoardGroup)) EndChildAtOnce(99);
+    EndChildAtOnce(ReplaceDoorFile(kBoardName, kNew));
   });
   ASSERT_TRUE(end.exited);
   EXPECT_EQ(end.exitCode, 0);

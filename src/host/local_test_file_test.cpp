@@ -3,8 +3,6 @@
 #include "host/local_test_file.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <string>
 
@@ -13,6 +11,8 @@
 #include "host/board_dir_test_fixture.h"
 #include "host/door_info.h"
 #include "platform/testing.h"
+#include "support/host_files.h"
+#include "support/host_users.h"
 
 namespace {
 
@@ -48,11 +48,11 @@ TEST_F(LocalTestFileTest, WritesTheLocalCallerAndReadsItBack) {
 // Another node user plants SFDOORS.DAT as a link to a file of theirs in
 // the shared directory: the door does not write through it.
 TEST_F(LocalTestFileTest, APlantedLinkIsNotWrittenThrough) {
-  if (geteuid() != 0) GTEST_SKIP() << "a link of another user needs root (lchown)";
+  if (!RunsAsRoot()) GTEST_SKIP() << "a link of another user needs root (lchown)";
   Write("VICTIM.TXT", "9 bytes.\n");
-  ASSERT_EQ(symlink(Path("VICTIM.TXT").c_str(), Path("SFDOORS.DAT").c_str()), 0);
-  ASSERT_EQ(lchown(Path("SFDOORS.DAT").c_str(), 4321, static_cast<gid_t>(-1)), 0);
-  ASSERT_EQ(chmod(dir_.c_str(), 0775), 0);
+  ASSERT_TRUE(MakeSymlink(Path("VICTIM.TXT"), Path("SFDOORS.DAT")));
+  ASSERT_TRUE(SetLinkOwner(Path("SFDOORS.DAT"), kOtherUser));
+  ASSERT_TRUE(SetFileMode(dir_.string(), 0775));
   platform::testing::SetEnv("RK", "YES");
   CommandLine = " /L /NOLOG";
   platform::testing::TakeConsoleOutput();

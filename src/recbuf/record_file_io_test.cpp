@@ -1,7 +1,5 @@
 // The record file's open, bulk reads, end test and close on real files.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -15,6 +13,7 @@
 #include "platform/dos_codes.h"
 #include "platform/testing.h"
 #include "recbuf/record_file.h"
+#include "support/host_files.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -128,8 +127,8 @@ TEST_F(RecordFileIo, AMissingFileIsNotRetried) {
 // A FIFO or a device in place of the file is refused for good: access
 // denied at once, without the retries a busy file gets.
 TEST_F(RecordFileIo, AFileThatIsNotARegularOneIsNotRetried) {
-  ASSERT_EQ(mkfifo(Path("PIPE.DAT").c_str(), 0666), 0);
-  ASSERT_EQ(symlink("/dev/zero", Path("ZERO.DAT").c_str()), 0);
+  ASSERT_TRUE(MakeFifo(Path("PIPE.DAT"), 0666));
+  ASSERT_TRUE(MakeSymlink("/dev/zero", Path("ZERO.DAT")));
   for (const char* name : {"PIPE.DAT", "ZERO.DAT"}) {
     for (const bool create : {false, true}) {
       EventFile events;

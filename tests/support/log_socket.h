@@ -28,6 +28,9 @@ inline int BindLogSocket(const std::string& path) {
   return fd;
 }
 
+// Closes a socket BindLogSocket made.
+inline void CloseLogSocket(int fd) { close(fd); }
+
 // One message, waiting up to `waitMs` for it; false when none came.
 inline bool TakeLogMessage(int fd, int waitMs, std::string& message) {
   pollfd wait = {fd, POLLIN, 0};
