@@ -186,11 +186,9 @@ class DoorFileOwnerTest : public DoorFileReplaceTest {
   static constexpr uint32_t kBoardGroup = 3000;
 
   void SetUp() override {
-    if (!RunsAsRoot()) {
-      GTEST_SKIP() << "giving files to other users needs root";
-    }
-    DoorFileReplaceTest::SetUp();
+    DoorFileReplaceTest::SetUp();  // first: TearDown needs what it keeps
     if (HasFatalFailure()) return;
+    if (!RunsAsRoot()) GTEST_SKIP() << "giving files to other users needs root";
     ASSERT_TRUE(SetFileMode(Root(), 0755));
     ASSERT_TRUE(SetFileMode(HostPath("SF"), 0777));
     ASSERT_TRUE(SetFileOwner(HostPath("SF/SFDOORS.DAT"), kBoardUser, kBoardGroup));
