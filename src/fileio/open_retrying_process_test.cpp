@@ -122,6 +122,51 @@ TEST_F(HeldFile, AWriterPastItsQuickTriesIsNotOvertakenByNewcomers) {
   for (FileHolder& newcomer : stream.refused) ReleaseFile(newcomer);
 }
 
+// A writer behind others whose turns go one after another keeps its quick
+// tries however long it has waited: the file that comes free at 320 ms is
+// opened at once, not at the try of 500 ms that a wait of one hold makes.
+TEST_F(HeldFile, AWriterBehindWritersThatMoveOnKeepsItsQuickTries) {
+  Hold(2);
+  std::vector<FileHolder> before;
+  for (int i = 0; i < 3; ++i) {
+    before.push_back(HoldFileAtFirstTry(path_, 2));
+    ASSERT_EQ(before.back().openResult, platform::kCriticalSharingViolation);
+  }
+  const uint64_t start = platform::MonotonicMs();
+  for (std::size_t i = 0; i < before.size(); ++i) {
+    pt::AtMs(start + 90 * (i + 1), ReleaseFileAction, &before[i]);
+  }
+  pt::AtMs(start + 320, ReleaseFileAction, &holder_);
+  int16_t handle = -1;
+  const uint16_t rc = OpenHandleRetrying(path_, ShareReadWrite, RetryBounded, handle);
+  EXPECT_EQ(rc, 0);
+  EXPECT_EQ(platform::MonotonicMs() - start, 320u);
+  EXPECT_EQ(HandleClose(handle), 0);
+}
+
+// A writer whose turn comes first but who does not take the file (stopped,
+// or in a long pause of its own) holds the next one back for 50 ms of the
+// file being free, no longer: the next passes over it and opens.
+TEST_F(HeldFile, AWriterPassesOverATurnBeforeItsOwnLeftUnused) {
+  Hold(2);
+  FileHolder stalled = HoldFileAtFirstTry(path_, 2);
+  ASSERT_EQ(stalled.openResult, platform::kCriticalSharingViolation);
+  const uint64_t start = platform::MonotonicMs();
+  pt::AtMs(start + 10, ReleaseFileAction, &holder_);
+  int tries = 0;
+  int16_t handle = -1;
+  const uint16_t rc = OpenRetrying(ShareReadWrite, RetryBounded, [&] {
+    ++tries;
+    handle = HandleOpen(path_.c_str(), OpenMode);
+    return handle == -1 ? LastDosError : uint16_t{0};
+  });
+  EXPECT_EQ(rc, 0);
+  EXPECT_EQ(platform::MonotonicMs() - start, 60u);
+  EXPECT_EQ(tries, 2) << "while the turn before its own stood, it only looked";
+  EXPECT_EQ(HandleClose(handle), 0);
+  ReleaseFile(stalled);
+}
+
 // Another node's hold, met by a sharing-mode open (5) or a compatibility
 // open (163), is worth a retry; a plain denial, also 5, is not.
 TEST_F(HeldFile, OnlyAnotherNodesHoldCountsAsHeldByAnotherNode) {
