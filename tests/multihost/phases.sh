@@ -1,8 +1,11 @@
 # The phases of the multi-host run, sourced by multihost.sh once the volume
 # is mounted on every host: new callers on every host making their first
-# move at once, doors on every host at once on one account, then a host killed
-# while its door holds the account file, then a host cut off while its door
-# is in a move. After each phase the board is read back (doors.sh).
+# move at once, new files read on another host just after they are made,
+# doors on every host at once on one account, doors moving while another
+# host's vortan-admin renames new banks onto VORTAN.DAT, (long form) the
+# figures, the sharing check, then a host killed while its door holds the
+# account file, then a host cut off while its door is in a move. After each
+# phase the board is read back (doors.sh).
 
 mh_in 1 "$build/vortan-board" init "$MH_BBS" --nodes 5 --switches "/M=1000000" >/dev/null ||
   mh_fail "vortan-board init on the volume"
