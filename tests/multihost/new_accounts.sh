@@ -10,6 +10,17 @@
 # mh_new_accounts N [BOARD]: N callers on each host, on a new board BOARD
 # (NEWBANK) on the volume; fails the run on the first difference.
 
+# The CPU seconds the run's GlusterFS or MooseFS processes have used so far.
+mh_servers_cpu() {
+  local total=0 name t pids
+  pids=$(pgrep -d, -f "$MH_WORK")
+  [ -n "$pids" ] || { echo 0; return; }
+  while read -r name t; do
+    case $name in gluster*|mfs*) total=$(( total + t )) ;; esac
+  done < <(ps -o comm=,times= -p "$pids" 2>/dev/null)
+  echo "$total"
+}
+
 mh_new_accounts() {
   local per_host=$1 bbs="$MH_MOUNT/${2:-NEWBANK}" go="$MH_WORK/new-accounts.go"
   rm -f "$go"
@@ -37,6 +48,8 @@ mh_new_accounts() {
       mh_wait_for 600 at_menu "$MH_WORK/new-$node.out" || mh_fail "new caller $node did not reach the menu"
     done
   done
+  local began=$SECONDS servers_cpu
+  servers_cpu=$(mh_servers_cpu)
   touch "$go"
   for (( node = 1; node <= callers; node++ )); do
     out="$MH_WORK/new-$node.out"
@@ -44,6 +57,8 @@ mh_new_accounts() {
       mh_fail "new caller $node ended before its move: $(cat "$out"; tail -c 300 "$MH_WORK/new-$node.console")"
   done
   wait "${pids[@]}"
+  local took=$(( SECONDS - began ))
+  servers_cpu=$(( $(mh_servers_cpu) - servers_cpu ))
 
   # Each caller: its move accepted (a busy answer, asked again, logs the
   # request and the busy file), its door ended well, line 16 of its node.
@@ -106,5 +121,5 @@ mh_new_accounts() {
   (( lost == 0 && extra == 0 )) ||
     faults+="VORTAN.LOG: $lost of the callers' $(wc -l <"$expected_lines") lines lost, $extra lines that no caller wrote (such as: $(comm -3 "$expected_lines" "$logged" | head -3 | tr '\n' '|'))"
   [ -z "$faults" ] || mh_fail "new accounts, after $callers first moves: $faults"
-  mh_say "new accounts: $callers new callers on 5 hosts made their first move at once ($requests busy, asked again): $callers whole records and all $(( $(wc -l <"$expected_lines") + creating )) log lines ($creating made the file, $fallback in C:\\PRIVATE.LOG)"
+  mh_say "new accounts: $callers new callers on 5 hosts made their first move at once ($requests busy, asked again): $callers whole records and all $(( $(wc -l <"$expected_lines") + creating )) log lines ($creating made the file, $fallback in C:\\PRIVATE.LOG), in $took s, the file system's servers and clients $servers_cpu s of CPU"
 }

@@ -14,7 +14,10 @@ mh_in 1 test ! -e "$MH_BBS/DOOR/VORTAN.DAT" || mh_fail "the board starts with a 
 # New accounts first: the phase that a stale size of VORTAN.DAT or the log
 # shows in at once.
 source "$here/new_accounts.sh"
-if (( short )); then mh_new_accounts 4; else mh_new_accounts 20; fi
+if [ -n "${MH_NEW_ACCOUNTS:-}" ]; then mh_new_accounts "$MH_NEW_ACCOUNTS"
+elif (( short )); then mh_new_accounts 4; else mh_new_accounts 20; fi
+# MH_ONLY_NEW_ACCOUNTS: the run ends here (to count a phase run after run).
+[ -z "${MH_ONLY_NEW_ACCOUNTS:-}" ] || return 0
 
 # The stale read after a first write, looked for on purpose: host 2 makes
 # new files one after another as the door makes VORTAN.DAT, host 4 reads
