@@ -1,6 +1,5 @@
 #include "platform/files/claim_in_force.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <optional>
@@ -8,6 +7,7 @@
 
 #include "platform/dos_codes.h"
 #include "platform/environment.h"
+#include "platform/files/file_table.h"
 #include "platform/files/share_locks.h"
 
 namespace platform::internal {
@@ -54,8 +54,7 @@ bool AnotherHoldsItToo(const OpenHandle& entry, uint8_t markers) {
 uint16_t ClaimStillInForce(const OpenHandle& entry) {
   const uint8_t markers = entry.markers & kAllMarkers;
   if (markers == 0 || entry.fd < 0 || !CheckAsked()) return 0;
-  const std::string self = "/proc/self/fd/" + std::to_string(entry.fd);
-  const int second = open(self.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  const int second = OpenAnotherDescription(entry.fd);
   if (second < 0) return Failed(kWriteFault);
   uint8_t seen = 0;
   const ShareResult ours = HeldMarkers(second, markers, seen);

@@ -5,7 +5,6 @@
 #include "platform/files/commit.h"
 
 #include <fcntl.h>
-#include <limits.h>
 #include <sys/sysmacros.h>
 #include <sys/vfs.h>
 #include <unistd.h>
@@ -50,15 +49,11 @@ namespace {
 // The directory that holds the file open on `fd`, opened for reading (an
 // fsync needs more than a path descriptor); -1 with errno set.
 int OpenHoldingDirectory(int fd) {
-  char link[32];
-  std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
-  char target[PATH_MAX];
-  const ssize_t length = readlink(link, target, sizeof target);
-  if (length <= 0 || length >= static_cast<ssize_t>(sizeof target) || target[0] != '/') {
+  const std::string path = internal::PathOfDescriptor(fd);
+  if (path.empty()) {
     errno = ENOENT;
     return -1;
   }
-  const std::string path(target, static_cast<std::size_t>(length));
   const std::size_t slash = path.rfind('/');
   const std::string directory = slash == 0 ? "/" : path.substr(0, slash);
   return internal::OpenDirectoryPlace(directory, O_RDONLY);
@@ -159,9 +154,7 @@ uint16_t CloseFileCommitted(int16_t handle) {
   }
   // A description of its own: the handle's holds go with the close, and
   // the data written through it are the file's, whichever descriptor asks.
-  char link[32];
-  std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
-  const int again = open(link, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  const int again = internal::OpenAnotherDescription(fd);
   int error = 0;
   if (again < 0) error = internal::CommitDescriptor(fd, true);
   const uint16_t closed = CloseFile(handle);

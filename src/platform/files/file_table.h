@@ -76,6 +76,12 @@ OpenRefusal NotedOpenRefusal();
 // cannot be read). files/held_name.cpp.
 std::string PathOfDescriptor(int fd);
 
+// A second open file description of the file open on `fd`, for reading,
+// made through the kernel's link to it (so on the file itself, not on a
+// name another process could change); -1 with errno set.
+// files/held_name.cpp.
+int OpenAnotherDescription(int fd);
+
 // The console device's pending input (device_files.cpp).
 uint32_t ReadConsoleBytes(void* buffer, uint32_t count);
 void ForgetConsoleInput();

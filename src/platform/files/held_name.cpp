@@ -40,13 +40,25 @@ int OpenToLook(const std::string& path) {
 
 namespace internal {
 
+namespace {
+
+void KernelLink(int fd, char (&link)[32]) { std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd); }
+
+}  // namespace
+
 std::string PathOfDescriptor(int fd) {
   char link[32];
-  std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+  KernelLink(fd, link);
   char target[PATH_MAX];
   const ssize_t length = readlink(link, target, sizeof target);
   if (length <= 0 || length >= static_cast<ssize_t>(sizeof target) || target[0] != '/') return {};
   return std::string(target, static_cast<std::size_t>(length));
+}
+
+int OpenAnotherDescription(int fd) {
+  char link[32];
+  KernelLink(fd, link);
+  return open(link, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
 }
 
 }  // namespace internal
