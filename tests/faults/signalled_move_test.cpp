@@ -1,6 +1,7 @@
 // A stop signal at every system call of a move of minutes, a new door for
 // each: SIGTERM (a board or a service manager stopping the node), SIGINT (a
-// sysop's Ctrl-C) and SIGHUP (the board's hang-up). The signal arrives at
+// sysop's Ctrl-C), SIGHUP (the board's hang-up) and SIGQUIT (Ctrl-\ at a
+// terminal, which the door takes as a stop too). The signal arrives at
 // the entry of the call, one call later than the run before, from the
 // caller's Enter to the log line that ends the move. Whatever call it
 // meets, the door ends with exit code 0 and never leaves one file without
@@ -96,7 +97,8 @@ TEST_P(SignalledMove, NeverOneFileWithoutTheOther) {
   std::printf("%s: %d runs, the move made in %d\n", GetParam().what, runs, moved);
 }
 
-const Stop kStops[] = {{"Sigterm", SIGTERM}, {"Sigint", SIGINT}, {"Sighup", SIGHUP}};
+const Stop kStops[] = {{"Sigterm", SIGTERM}, {"Sigint", SIGINT}, {"Sighup", SIGHUP},
+                       {"Sigquit", SIGQUIT}};
 
 INSTANTIATE_TEST_SUITE_P(Signals, SignalledMove, ::testing::ValuesIn(kStops),
                          [](const ::testing::TestParamInfo<Stop>& info) {
